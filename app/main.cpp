@@ -1,0 +1,38 @@
+// Program start: identity, style, embedded fonts, the main window and the event loop.
+#include "app/startup.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+int main(int argc, char* argv[])
+{
+    Q_INIT_RESOURCE(resources);
+    QApplication app(argc, argv);
+    // Plug-ins come from the program's own folder, never from the working directory, which
+    // may be a folder of downloaded files.
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    qDebug() << "Welcome.";
+    QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
+    QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+
+    for (const QString& key : QStyleFactory::keys())
+        qDebug().noquote() << QStringLiteral("style: ") + key;
+    const QString style = Startup::preferredStyle(QStyleFactory::keys());
+    if (!style.isEmpty())
+        QApplication::setStyle(QStyleFactory::create(style));
+
+    const QString failedFont = Startup::registerFonts();
+    if (!failedFont.isEmpty())
+        QMessageBox::warning(nullptr, QObject::tr("Application"),
+                             QObject::tr("Can't open the font %1 %2 %3.")
+                                 .arg(QChar(0x00AB), failedFont, QChar(0x00BB)));
+
+    MainWindow window;
+    window.show();
+    window.checkVersion();
+    return app.exec();
+}

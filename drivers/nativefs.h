@@ -1,0 +1,43 @@
+// The host folder driver: the process's current directory served as a disk.
+#pragma once
+
+#include "drivers/filedriverbase.h"
+
+#include <QFile>
+
+class NativeFS : public FileDriverBase
+{
+public:
+    NativeFS() = default;
+
+    void setListingOptions(const QString& nameFilters, bool showDirectories);
+
+    const QStringList& extensions() const override;
+    bool mountHostImage(const QString& hostPath) override;
+    void unmountHostImage() override;
+    bool supportsListing() const override;
+    bool sendListing(ISendLine& out) override;
+    bool supportsMediaInfo() const override;
+    bool sendMediaInfo(ISendLine& out) override;
+    int reservedStatus(const QString& unused) override;
+    bool fopen(const QString& name) override;
+    int fopenWrite(const QString& name, bool replace) override;
+    QString openedFileName() const override;
+    qint64 openedFileSize() const override;
+    bool fileExists(const QString& name) override;
+    int renameFile(const QString& oldName, const QString& newName) override;
+    int copyFiles(const QStringList& sources, const QString& destination) override;
+    bool deleteFile(const QString& name) override;
+    char getc() override;
+    bool isEOF() const override;
+    bool putc(char c) override;
+    bool close() override;
+    bool setCurrentDirectory(const QString& dir) override;
+
+protected:
+    QFile m_file;
+
+private:
+    QString m_nameFilters;
+    bool m_showDirectories = false;
+};

@@ -1,0 +1,111 @@
+// The drive engine: answers the board's requests on behalf of a 1541 drive.
+#pragma once
+
+#include "drivers/d64.h"
+#include "drivers/isendline.h"
+#include "drivers/m2i.h"
+#include "drivers/nativefs.h"
+#include "drivers/t64.h"
+#include "drivers/x00fs.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace CBMDos {
+class Command;
+}
+
+// Outcome of the last open; a channel-0 open sends it as its response byte.
+enum LastOperation
+{
+    NoOperation = 0,
+    MediaInfo = 1,
+    FileOpen = 2,
+    DirectoryListing = 3,
+    OpenError = 4,
+    SaveFile = 5,
+    SaveReplace = 6,
+    CommandChannel = 7
+};
+
+class Interface : public ISendLine
+{
+public:
+    // Everything the engine tells the board or the user goes through this interface.
+    class IFileOpsNotify
+    {
+    public:
+        virtual void hostDirectoryChanged(const QString& path) = 0;
+        virtual void imageMounted(const QString& imageName, FileDriverBase* driver) = 0;
+        virtual void imageUnmounted() = 0;
+        virtual void fileLoading(const QString& fileName, quint16 fileSize) = 0;
+        virtual void fileSaving(const QString& fileName) = 0;
+        virtual void bytesRead(int count) = 0;
+        virtual void bytesWritten(int count) = 0;
+        virtual void fileClosed(const QString& fileName) = 0;
+        virtual bool isWriteProtected() const = 0;
+        virtual int deviceNumber() const = 0;
+        virtual void setDeviceNumber(int number) = 0;
+        virtual void deviceReset() = 0;
+        virtual void writeResponse(const QByteArray& bytes, bool flush) = 0;
+
+    protected:
+        ~IFileOpsNotify() = default;
+    };
+
+    Interface();
+    virtual ~Interface();
+
+    void sendLine(short lineNumber, const QString& text) override;
+
+    void setFileOpsNotify(IFileOpsNotify* target);
+    void setImageFilters(const QString& filters, bool showDirectories);
+    bool setImageDirectory(const QString& path);
+    int reset(bool notifyUnmount);
+
+    // Requests from the board.
+    void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);
+    void processReadFileRequest(quint16 chunkSize);
+    void processWriteFileRequest(const QByteArray& data);
+    void processGetOpenFileSize();
+    void processCloseFile();
+    void processLineRequest();
+    void processStatusTextRequest(int code);
+
+    int openOrMount(const QString& name);
+    FileDriverBase* driverForName(const QString& fileName);
+    void writeDriveMemory(quint16 address, const QByteArray& data);
+    static QString dosStatusText(int code);
+
+    // Read-only views for callers that observe the drive (tests, benchmarks).
+    int status() const { return dosStatus; }
+    int lastOpenOutcome() const { return lastOperation; }
+    const FileDriverBase* activeDriver() const { return currentDriver; }
+    const QByteArray& ram() const { return driveRam; }
+    const QByteArray& io() const { return driveIo; }
+
+private:
+    friend class CBMDos::Command;
+
+    void sendOpenResponse(int code);
+    void leaveDirectory(bool toRoot);
+    void produceListing();
+    void processCommandChannel(const QByteArray& name);
+
+    D64 d64;
+    T64 t64;
+    M2I m2i;
+    x00FS x00fs;
+    NativeFS nativeFs;
+    QList<FileDriverBase*> drivers;
+    FileDriverBase* currentDriver = &nativeFs;
+    int dosStatus = 0;
+    int lastOperation = NoOperation;
+    quint16 readChunkSize = 256;
+    QList<QByteArray> listingQueue;
+    IFileOpsNotify* fileOpsNotify = nullptr;
+    QByteArray romImage;
+    QByteArray driveRam;
+    QByteArray driveIo;
+};

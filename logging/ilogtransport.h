@@ -1,0 +1,28 @@
+// The sink interface through which the logger hands out each record.
+#pragma once
+
+#include <QString>
+
+namespace Logging {
+
+enum LogLevel
+{
+    error = 0,
+    warning = 1,
+    info = 2,
+    success = 3
+};
+
+// Sinks are never deleted through this interface, hence no virtual destructor.
+class ILogTransport
+{
+public:
+    virtual void appendTime(const QString& timeText) = 0;
+    virtual void appendLevel(LogLevel level, const QString& levelText) = 0;
+    virtual void appendMessage(const QString& message) = 0;
+
+protected:
+    ~ILogTransport() = default;
+};
+
+} // namespace Logging

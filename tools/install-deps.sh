@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing KORVENT needs, when missing.
+# Usage: tools/install-deps.sh run|test
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev)
+if [ "${1:-run}" = test ]; then
+    packages+=(cc1541 cbmconvert xvfb xauth socat)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "Please install these packages (Debian names): ${missing[*]}" >&2
+    exit 1
+fi
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "Run as root, or install: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=sudo
+fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

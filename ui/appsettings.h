@@ -1,0 +1,24 @@
+// The persisted user settings, one plain record edited in place by the settings dialog.
+#pragma once
+
+#include <QString>
+
+struct AppSettings
+{
+    quint16 deviceNumber = 8;
+    quint32 baudRate = 115200;
+    QString portName;
+    int atnPin = 5;
+    int clockPin = 4;
+    int dataPin = 3;
+    int resetPin = 7;
+    int srqInPin = 2;
+    QString imageFilters = QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID");
+    QString imageDirectory;
+    QString singleImageName;
+    bool showDirectories = false;
+    QString lastProgramVersion = QStringLiteral("unset");
+    QString cbmMachine = QStringLiteral("C 64");
+    QString emulatorPalette = QStringLiteral("ccs64");
+    quint16 cbmBorderWidth = 60;
+};
