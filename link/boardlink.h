@@ -1,0 +1,62 @@
+// The serial link to the board: port, receive buffer, handshake, board log lines and the
+// request decoder that hands each request to the drive engine.
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QString>
+
+class Interface;
+struct AppSettings;
+
+class BoardLink : public QObject
+{
+    Q_OBJECT
+public:
+    // The link reads the device number, the pins, the port name and the speed from settings.
+    BoardLink(Interface& engine, const AppSettings& settings, QObject* parent = nullptr);
+
+    // Start-up, in this order: line format, port list (before the settings are loaded),
+    // then baud rate, port selection, open and the start-up log line.
+    void setLineFormat();
+    void refreshPorts();
+    void openConfiguredPort();
+
+    const QList<QSerialPortInfo>& availablePorts() const { return portList; }
+    QSerialPort& port() { return serialPort; }
+    bool connected() const { return isConnected; }
+
+    // Writes an engine reply to the port when it is open (flushing on request).
+    void write(const QByteArray& bytes, bool flush);
+    // Cuts whole requests off the front of buffer and hands them to the engine, exactly as
+    // for bytes from the board; used by the command line simulation with its own buffer.
+    void decodeRequests(QByteArray& buffer);
+
+    // The reset button.
+    void resetBoard();
+    // After the settings dialog was accepted: reacts to a changed speed or port name.
+    void applySettingsChange(const AppSettings& before);
+
+public slots:
+    void onDataAvailable();
+
+private:
+    bool checkConnectionLine();
+    void registerBoardFacility(const QString& line);
+    void logBoardMessage(const QString& line);
+    void selectPortByName(const QString& name);
+    void decodeRequests();
+
+    Interface& engine;
+    const AppSettings& settings;
+    QSerialPort serialPort;
+    QByteArray receiveBuffer;
+    bool isConnected = false;
+    QMap<QChar, QString> boardFacilities;
+    QList<QSerialPortInfo> portList;
+};
