@@ -1,0 +1,43 @@
+// The mount specific file dialog: a path typed or browsed, returned on Mount.
+#include "app/mountspecificfile.h"
+
+#include "ui_mountspecificfile.h"
+
+#include <QFileDialog>
+
+MountSpecificFile::MountSpecificFile(const QString& initialPath, QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::MountSpecificFile)
+{
+    m_ui->setupUi(this);
+    m_ui->singleImageName->setText(initialPath);
+}
+
+MountSpecificFile::~MountSpecificFile()
+{
+    delete m_ui;
+}
+
+QString MountSpecificFile::filePath() const
+{
+    return m_ui->singleImageName->text();
+}
+
+void MountSpecificFile::on_browseSingle_clicked()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Please choose image to mount."), m_ui->singleImageName->text(),
+        tr("CBM Images (*.d64 *.t64 *.m2i);;All files (*)"));
+    if (!file.isEmpty())
+        m_ui->singleImageName->setText(file);
+}
+
+// The path is returned as typed; the engine reports a file it cannot mount.
+void MountSpecificFile::on_mountSingle_clicked()
+{
+    accept();
+}
+
+void MountSpecificFile::on_cancel_clicked()
+{
+    reject();
+}

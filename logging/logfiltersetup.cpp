@@ -1,0 +1,78 @@
+// The log filter dialog, and the logger's one member that needs widgets.
+#include "logging/logfiltersetup.h"
+#include "logging/logger.h"
+
+#include "ui_logfiltersetup.h"
+
+namespace {
+
+// The severity rows list the most harmless level first: row r stands for level 3 - r.
+constexpr int severityRows = 4;
+
+int levelOfRow(int row)
+{
+    return severityRows - 1 - row;
+}
+
+Qt::CheckState checkStateOf(bool enabled)
+{
+    return enabled ? Qt::Checked : Qt::Unchecked;
+}
+
+bool isChecked(const QListWidgetItem* item)
+{
+    return item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+} // namespace
+
+LogFilterSetup::LogFilterSetup(QMap<QString, bool>& facilityFilter, QVector<bool>& levelFilter,
+                               QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::LogFilterSetup), m_facilityFilter(facilityFilter),
+      m_levelFilter(levelFilter)
+{
+    m_ui->setupUi(this);
+
+    // Each check state set here comes back through the item-changed slots, which store the
+    // value just shown, so filling the lists leaves both tables as they were.
+    const QStringList facilities = m_facilityFilter.keys();
+    for (const QString& facility : facilities) {
+        auto* item = new QListWidgetItem(facility, m_ui->m_facilityFilterList);
+        item->setData(Qt::CheckStateRole, checkStateOf(m_facilityFilter.value(facility)));
+    }
+    for (int row = 0; row < severityRows; ++row) {
+        const int level = levelOfRow(row);
+        if (level < m_levelFilter.size())
+            m_ui->m_severityFilterList->item(row)->setData(Qt::CheckStateRole,
+                                                           checkStateOf(m_levelFilter.at(level)));
+    }
+}
+
+LogFilterSetup::~LogFilterSetup()
+{
+    delete m_ui;
+}
+
+void LogFilterSetup::on_m_close_clicked()
+{
+    close();
+}
+
+void LogFilterSetup::on_m_facilityFilterList_itemChanged(QListWidgetItem* item)
+{
+    m_facilityFilter[item->data(Qt::DisplayRole).toString()] = isChecked(item);
+}
+
+void LogFilterSetup::on_m_severityFilterList_itemChanged(QListWidgetItem* item)
+{
+    const int level = levelOfRow(m_ui->m_severityFilterList->row(item));
+    if (level >= 0 && level < m_levelFilter.size())
+        m_levelFilter[level] = isChecked(item);
+}
+
+// Defined here rather than in logger.cpp so that the core library never needs widgets.
+void Logging::Logger::configureFilters(QWidget* parent)
+{
+    LogFilterSetup dialog(m_facilityFilter, m_levelFilter, parent);
+    dialog.exec();
+}
