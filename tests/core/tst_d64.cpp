@@ -389,11 +389,13 @@ void TestD64::damagedFileChainEndsTheWalk_data()
     QTest::addColumn<int>("brokenSector"); // which sector of the chain gets the bad link, from 0
     QTest::addColumn<int>("track");        // -1: the chain's own first sector
     QTest::addColumn<int>("sector");
-    QTest::newRow("first sector links to itself") << 0 << -1 << -1;
-    QTest::newRow("third sector links back to the first") << 2 << -1 << -1;
-    QTest::newRow("link to track 41") << 1 << 41 << 0;
-    QTest::newRow("link to track 255") << 0 << 255 << 3;
-    QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0;
+    QTest::addColumn<int>("hostSize"); // 0: as cc1541 wrote it
+    QTest::newRow("first sector links to itself") << 0 << -1 << -1 << 0;
+    QTest::newRow("third sector links back to the first") << 2 << -1 << -1 << 0;
+    QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0 << 0;
+    // An oversized host file holds bytes there, but the zone table ends at track 40.
+    QTest::newRow("link to track 41") << 1 << 41 << 0 << (2 << 20);
+    QTest::newRow("link to track 255") << 0 << 255 << 3 << (2 << 20);
 }
 
 void TestD64::damagedFileChainEndsTheWalk()
@@ -401,7 +403,10 @@ void TestD64::damagedFileChainEndsTheWalk()
     QFETCH(int, brokenSector);
     QFETCH(int, track);
     QFETCH(int, sector);
+    QFETCH(int, hostSize);
     const QString path = copyOfDisk("damaged.d64");
+    if (hostSize != 0)
+        QVERIFY(QFile::resize(path, hostSize));
     const QByteArray image = readFile(path);
     const int firstTrack = uchar(image.at(directoryEntryOffset + 3));
     const int firstSector = uchar(image.at(directoryEntryOffset + 4));
