@@ -6,7 +6,6 @@
 #include "listingrecorder.h"
 #include "t64builder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
