@@ -197,6 +197,9 @@ bool NativeFS::isEOF() const
 
 bool NativeFS::putc(char c)
 {
+    // Refused without a write attempt, which would warn once per byte of a lost save.
+    if (!m_file.isWritable())
+        return false;
     return m_file.write(&c, 1) == 1;
 }
 
