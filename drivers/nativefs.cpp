@@ -183,7 +183,7 @@ bool NativeFS::deleteFile(const QString& name)
 char NativeFS::getc()
 {
     char c = 0;
-    if (m_file.read(&c, 1) != 1) {
+    if (!m_file.isReadable() || m_file.read(&c, 1) != 1) {
         m_status = FILE_EOF;
         return 0;
     }
