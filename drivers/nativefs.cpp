@@ -80,7 +80,8 @@ bool NativeFS::sendListing(ISendLine& out)
     const QFileInfoList entries =
         QDir::current().entryInfoList(m_nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts),
                                       filters, QDir::Name | QDir::DirsFirst);
-    Log(facility, Logging::info, QStringLiteral("Listing %1 entrie(s) to CBM.").arg(entries.size()));
+    Log(facility, Logging::info,
+        QStringLiteral("Listing %1 entrie(s) to CBM.").arg(entries.size()));
 
     for (const QFileInfo& entry : entries) {
         QString text = QStringLiteral("   \"") + entry.fileName().toUpper() + QStringLiteral("\" ");
