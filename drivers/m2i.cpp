@@ -168,9 +168,24 @@ bool M2I::sendListing(ISendLine& out)
 
 std::optional<M2I::Entry> M2I::findEntry(const QString& name, bool wildcards) const
 {
+    return findFirst(name, wildcards, false);
+}
+
+// LOAD and SCRATCH patterns act on program entries: a DEL entry that matches first must not
+// hide the program behind it.
+std::optional<M2I::Entry> M2I::findProgram(const QString& pattern) const
+{
+    return findFirst(pattern, true, true);
+}
+
+std::optional<M2I::Entry> M2I::findFirst(const QString& name, bool wildcards,
+                                         bool programsOnly) const
+{
     const QString request = name.trimmed();
     const QRegExp pattern(request, Qt::CaseInsensitive, QRegExp::Wildcard);
     for (const Entry& entry : m_entries) {
+        if (programsOnly && entry.type != programEntry)
+            continue;
         const bool matches =
             wildcards ? pattern.exactMatch(entry.cbmName.trimmed())
                       : QString::compare(entry.cbmName, request, Qt::CaseInsensitive) == 0;
@@ -220,10 +235,10 @@ void M2I::closeDataFile()
 
 bool M2I::fopen(const QString& name)
 {
-    // A file left open by an unmount would otherwise block every later open.
+    // An unmount leaves the data file open; close it before the handle takes the next name.
     closeDataFile();
-    const std::optional<Entry> entry = findEntry(name, true);
-    if (!entry || entry->type != programEntry)
+    const std::optional<Entry> entry = findProgram(name);
+    if (!entry)
         return false;
     m_dataFile.setFileName(hostPath(entry->dosName));
     if (m_dataFile.open(QIODevice::ReadOnly)) {
@@ -298,8 +313,8 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
 
 bool M2I::deleteFile(const QString& name)
 {
-    const std::optional<Entry> entry = findEntry(name, true);
-    if (!entry || entry->type != programEntry)
+    const std::optional<Entry> entry = findProgram(name);
+    if (!entry)
         return false;
     const QString path = hostPath(entry->dosName);
     if (!QFile::remove(path) && QFile::exists(path))

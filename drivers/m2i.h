@@ -52,6 +52,8 @@ private:
 
     bool parseIndex(const QString& path);
     std::optional<Entry> findEntry(const QString& name, bool wildcards) const;
+    std::optional<Entry> findProgram(const QString& pattern) const;
+    std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
     QString hostPath(const QString& dosName) const;
     QByteArray indexText() const;

@@ -2,6 +2,7 @@
 #include "capturedlog.h"
 #include "drivers/x00fs.h"
 #include "externaltool.h"
+#include "hostfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <memory>
 
 using TestSupport::CapturedLog;
+using TestSupport::readHostFile;
+using TestSupport::writeHostFile;
 
 namespace {
 
@@ -20,18 +23,6 @@ QByteArray programBytes(int length)
     for (int i = 0; bytes.size() < length; ++i)
         bytes.append(static_cast<char>(i * 7 + 3));
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A container header with the zero-filled name field other tools write.
@@ -78,7 +69,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, cbmName);
         const QByteArray program = programBytes(length);
-        QVERIFY(writeFile(prgName + ".prg", program));
+        QVERIFY(writeHostFile(prgName + ".prg", program));
         const auto tool =
             TestSupport::runTool("cbmconvert", {"-P", "-n", prgName + ".prg"}, m_dir->path());
         QVERIFY2(tool.started && tool.exitCode == 0, qPrintable(tool.output));
@@ -116,7 +107,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, warned);
         if (warned)
-            QVERIFY(writeFile("X.P00", content));
+            QVERIFY(writeHostFile("X.P00", content));
 
         CapturedLog log;
         x00FS driver;
@@ -127,7 +118,7 @@ private slots:
         QCOMPARE(log.messages(Logging::warning), warned ? expected : QStringList());
 
         // The refused file was closed: a valid container mounts on the same driver afterwards.
-        QVERIFY(writeFile("GOOD.P00", containerHeader("OK") + "Z"));
+        QVERIFY(writeHostFile("GOOD.P00", containerHeader("OK") + "Z"));
         QVERIFY(driver.mountHostImage("GOOD.P00"));
         QCOMPARE(readAllThrough(driver), QByteArray("Z"));
     }
@@ -152,7 +143,7 @@ private slots:
         QVERIFY(driver.putc('A'));
         QVERIFY(driver.putc('\0'));
         QVERIFY(!driver.close());
-        QCOMPARE(readFile(name), header + QByteArray("A\0", 2));
+        QCOMPARE(readHostFile(name), header + QByteArray("A\0", 2));
 
         // What was written reads back as a container.
         QVERIFY(driver.mountHostImage(name));
@@ -161,13 +152,14 @@ private slots:
 
     void fopenWriteKeepsExistingFileWithoutReplace()
     {
-        QVERIFY(writeFile("OLD.P00", "keep"));
+        QVERIFY(writeHostFile("OLD.P00", "keep"));
         x00FS driver;
         QCOMPARE(driver.fopenWrite("OLD.P00", false), 63);
-        QCOMPARE(readFile("OLD.P00"), QByteArray("keep"));
+        QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
         QCOMPARE(driver.fopenWrite("OLD.P00", true), 0);
         QVERIFY(!driver.close());
-        QCOMPARE(readFile("OLD.P00"), QByteArray("C64File\0OLD\0", 12) + QByteArray(14, '\x01'));
+        QCOMPARE(readHostFile("OLD.P00"),
+                 QByteArray("C64File\0OLD\0", 12) + QByteArray(14, '\x01'));
     }
 
     void describesItselfAsContainer()
