@@ -215,6 +215,7 @@ private slots:
         QVERIFY(driver.mountHostImage("DISK.M2I"));
         const QByteArray program = everyByteValue();
         QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
         for (char c : program)
             QVERIFY(driver.putc(c));
         QVERIFY(driver.close());
