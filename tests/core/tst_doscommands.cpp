@@ -1,6 +1,8 @@
 // DOS commands sent on channel 15 and read back as drive status, acting on a host folder.
 #include "engine/interface.h"
+#include "link/boardlink.h"
 #include "recordingnotify.h"
+#include "ui/appsettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +21,12 @@ QStringList filesBelow(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// An 'O' request as the board frames it; the length byte counts the whole request.
+QByteArray openRequest(quint8 channel, const QByteArray& name)
+{
+    return QByteArray(1, 'O') + char(name.size() + 3) + char(channel) + name;
 }
 
 // The files of the fixture's current folder before any command ran.
@@ -54,7 +62,9 @@ private slots:
     void memoryWrite();
     void deviceAddress_data();
     void deviceAddress();
+    void newDiskOfAnotherType();
     void initializeResetsDrive();
+    void initializeLeavesImage();
     void changeDirectory();
     void otherCommands_data();
     void otherCommands();
@@ -62,7 +72,8 @@ private slots:
     void withoutTarget();
 
 private:
-    // Sends the line on channel 15, then reads the status as the board does.
+    // Sends the line on channel 15, then reads the status, both as requests over the wire;
+    // -1 unless the status read is the only reply.
     int command(const QByteArray& line);
     void createFile(const QString& relativePath, const QByteArray& content);
     QString disk() const { return m_root->filePath(QStringLiteral("disk")); }
@@ -73,6 +84,8 @@ private:
     QString m_startFolder;
     QScopedPointer<QTemporaryDir> m_root;
     QScopedPointer<Interface> m_engine;
+    AppSettings m_settings;
+    QScopedPointer<BoardLink> m_link;
     TestSupport::RecordingNotify m_target;
     QScopedPointer<TestSupport::LogCapture> m_log;
 };
@@ -102,12 +115,14 @@ void TestDosCommands::init()
     m_target = TestSupport::RecordingNotify();
     m_engine.reset(new Interface);
     m_engine->setFileOpsNotify(&m_target);
+    m_link.reset(new BoardLink(*m_engine, m_settings));
     m_log.reset(new TestSupport::LogCapture);
 }
 
 void TestDosCommands::cleanup()
 {
     m_log.reset();
+    m_link.reset();
     m_engine.reset();
     QDir::setCurrent(m_startFolder);
     m_root.reset();
@@ -115,10 +130,12 @@ void TestDosCommands::cleanup()
 
 int TestDosCommands::command(const QByteArray& line)
 {
-    m_engine->processOpenCommand(15, line, false);
+    QByteArray wire = openRequest(15, line) + openRequest(15, QByteArray());
     m_target.takeReplies();
-    m_engine->processOpenCommand(15, QByteArray(), false);
+    m_link->decodeRequests(wire);
     const QByteArray reply = m_target.takeReplies();
+    if (!wire.isEmpty())
+        return -1;
     if (reply.size() != 3 || reply.at(0) != '>' || reply.at(2) != '\r')
         return -1;
     return static_cast<quint8>(reply.at(1));
@@ -360,6 +377,15 @@ void TestDosCommands::deviceAddress()
     }
 }
 
+void TestDosCommands::newDiskOfAnotherType()
+{
+    QCOMPARE(command("N:DISK.M2I,01"), 0);
+    QCOMPARE(contentOf(QStringLiteral("DISK.M2I")), QByteArray("DISK\r\n"));
+    // Created by the index driver, but the native file system stays current.
+    QCOMPARE(m_engine->activeDriver()->extensionsJoined(), QString());
+    QCOMPARE(m_target.events, QStringList());
+}
+
 void TestDosCommands::initializeResetsDrive()
 {
     QCOMPARE(command(QByteArrayLiteral("M-W") + QByteArray("\x00\x05\x01\x41", 4)), 0);
@@ -368,6 +394,19 @@ void TestDosCommands::initializeResetsDrive()
     QCOMPARE(m_target.events, QStringList{QStringLiteral("deviceReset")});
     QCOMPARE(m_engine->ram(), QByteArray(2048, '\0'));
     QCOMPARE(command("UJ"), 73);
+}
+
+void TestDosCommands::initializeLeavesImage()
+{
+    createFile(QStringLiteral("disk/DISK.M2I"), "DISK\r\nP:A:A\r\n");
+    QCOMPARE(command("CD:DISK.M2I"), 0);
+    QCOMPARE(m_engine->activeDriver()->extensionsJoined(), QStringLiteral("M2I"));
+    QCOMPARE(m_target.events, QStringList{QStringLiteral("imageMounted DISK.M2I M2I")});
+    m_target.events.clear();
+
+    QCOMPARE(command("I"), 73);
+    QCOMPARE(m_engine->activeDriver()->extensionsJoined(), QString());
+    QCOMPARE(m_target.events, QStringList{QStringLiteral("deviceReset")});
 }
 
 void TestDosCommands::changeDirectory()
