@@ -97,7 +97,7 @@ bool T64::sendListing(ISendLine& out)
         if (!inUse(slot))
             continue;
         const QString name =
-            QString::fromLocal8Bit(reinterpret_cast<const char*>(&slot[nameByte]), 16);
+            QString::fromLatin1(reinterpret_cast<const char*>(&slot[nameByte]), 16);
         const auto blocks = quint16((dataSize(slot) + 255) / 256);
         const QString text = QStringLiteral("  \"%1\" %2").arg(name, QStringLiteral("PRG"));
         out.sendLine(short(blocks), alignColumns(blocks, text));

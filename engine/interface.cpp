@@ -77,7 +77,9 @@ int Interface::reset(bool notifyUnmount)
 
 void Interface::sendLine(short lineNumber, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit().left(maxLineTextBytes);
+    // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
+    // travels as the one byte of the same code, whatever the host's locale encoding is.
+    const QByteArray bytes = text.toLatin1().left(maxLineTextBytes);
     const auto number = static_cast<quint16>(lineNumber);
     QByteArray frame;
     frame.reserve(bytes.size() + 4);

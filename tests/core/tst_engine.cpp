@@ -74,6 +74,9 @@ private slots:
                              << QByteArray("L\x04\x98\x02"
                                            "AB",
                                            6);
+        QTest::newRow("character codes above 127 stay single bytes")
+            << 2 << QStringLiteral("\"\u00c1\u00a0\u00ff\"")
+            << QByteArray("L\x07\x02\x00\"\xc1\xa0\xff\"", 9);
         QTest::newRow("16-bit pattern") << -1 << QString() << QByteArray("L\x02\xff\xff", 4);
         QTest::newRow("longer than the length byte holds")
             << 0 << QString(300, QLatin1Char('y'))
