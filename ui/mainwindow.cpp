@@ -60,8 +60,7 @@ MainWindow::MainWindow(QWidget* parent)
     loadSettings();
     link.openConfiguredPort();
 
-    connect(&link.port(), &QSerialPort::readyRead, &link, &BoardLink::onDataAvailable,
-            Qt::UniqueConnection);
+    // The link listens to its port's readyRead() itself.
     connect(ui->imageDirList, &QCmdTextEdit::commandIssued, this, &MainWindow::onCommandIssued);
 
     QAction* logToggle = ui->dockWidget->toggleViewAction();
