@@ -183,7 +183,7 @@ bool NativeFS::deleteFile(const QString& name)
 char NativeFS::getc()
 {
     char c = 0;
-    if (m_file.read(&c, 1) != 1) {
+    if (!m_file.isReadable() || m_file.read(&c, 1) != 1) {
         m_status = FILE_EOF;
         return 0;
     }
@@ -197,6 +197,9 @@ bool NativeFS::isEOF() const
 
 bool NativeFS::putc(char c)
 {
+    // Refused without a write attempt, which would warn once per byte of a lost save.
+    if (!m_file.isWritable())
+        return false;
     return m_file.write(&c, 1) == 1;
 }
 

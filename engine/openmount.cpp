@@ -55,7 +55,9 @@ void Interface::openForWriting(const QString& name)
 {
     lastOperation = NoOperation;
     const bool replace = name.startsWith(QLatin1Char('@'));
-    const QString fileName = replace ? name.mid(1) : name;
+    // Leading colons are drive prefixes as in a load (@:NAME replaces NAME); left in place they
+    // would also make the host name a resource path that can never be written.
+    const QString fileName = withoutLeadingColons(replace ? name.mid(1) : name);
     if (fileName.isEmpty()) {
         dosStatus = syntaxError;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
