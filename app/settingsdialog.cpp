@@ -10,6 +10,23 @@
 
 namespace {
 
+// QIntValidator lets a number above its top pass as intermediate while it has no more digits
+// than the top (101 to 999 for 100), and Ok would then store it. No further typing can bring
+// such a number back into range, so it is refused at once.
+class BorderWidthValidator : public QIntValidator
+{
+public:
+    using QIntValidator::QIntValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        bool isNumber = false;
+        const int value = locale().toInt(input, &isNumber);
+        return state == Intermediate && isNumber && value > top() ? Invalid : state;
+    }
+};
+
 // A value missing from the box's items leaves it without a current item.
 void selectNumber(QComboBox* box, qint64 value)
 {
@@ -32,7 +49,7 @@ SettingsDialog::SettingsDialog(const QList<QSerialPortInfo>& ports, AppSettings&
     : QDialog(parent), m_ui(new Ui::SettingsDialog), m_settings(settings)
 {
     m_ui->setupUi(this);
-    m_borderValidator = new QIntValidator(0, 100, this);
+    m_borderValidator = new BorderWidthValidator(0, 100, this);
     connect(m_ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     for (const QSerialPortInfo& port : ports)

@@ -1,0 +1,138 @@
+// Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
+#include "app/mountspecificfile.h"
+#include "modalfiledialog.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+template <typename Widget> Widget* child(QDialog& dialog, const char* name)
+{
+    auto* widget = dialog.findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+class TestMountSpecificFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+
+    void mountReturnsPath_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("returned");
+        QTest::newRow("last path at once") << "/games/last.d64" << QString() << "/games/last.d64";
+        QTest::newRow("typed path that does not exist") << "/games/last.d64"
+                                                        << "/no/such/image.xyz"
+                                                        << "/no/such/image.xyz";
+        QTest::newRow("first use, nothing typed") << QString() << QString() << QString();
+    }
+    void mountReturnsPath()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, typed);
+        QFETCH(QString, returned);
+        MountSpecificFile dialog(initial);
+        QLineEdit* path = child<QLineEdit>(dialog, "singleImageName");
+        QCOMPARE(path->text(), initial);
+        if (!typed.isEmpty()) {
+            path->clear();
+            QTest::keyClicks(path, typed);
+        }
+        child<QPushButton>(dialog, "mountSingle")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.filePath(), returned);
+    }
+
+    void rejected_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+    void rejected()
+    {
+        QFETCH(bool, byEscape);
+        MountSpecificFile dialog(QStringLiteral("/games/last.d64"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (byEscape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            child<QPushButton>(dialog, "cancel")->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // No button is a default button: Enter in the path field must not mount.
+    void enterDoesNotMount()
+    {
+        MountSpecificFile dialog(QStringLiteral("/games/last.d64"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* path = child<QLineEdit>(dialog, "singleImageName");
+        QTest::keyClick(path, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    void browseOpensBesideCurrentPathWithImageFilter_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("chooser cancelled") << false;
+    }
+    void browseOpensBesideCurrentPathWithImageFilter()
+    {
+        QFETCH(bool, choose);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString current = folder.filePath(QStringLiteral("current.d64"));
+        const QString other = folder.filePath(QStringLiteral("other.t64"));
+        QVERIFY(touch(current) && touch(other));
+        MountSpecificFile dialog(current);
+
+        QString openedIn;
+        QString nameFilter;
+        TestSupport::answerNextFileDialog(&dialog, [&](QFileDialog* chooser) {
+            openedIn = chooser->directory().absolutePath();
+            nameFilter = chooser->selectedNameFilter();
+            if (!choose) {
+                chooser->reject();
+                return;
+            }
+            chooser->selectFile(other);
+            static_cast<QDialog*>(chooser)->accept(); // QFileDialog hides accept()
+        });
+        child<QPushButton>(dialog, "browseSingle")->click();
+
+        QCOMPARE(openedIn, QDir(folder.path()).absolutePath());
+        QCOMPARE(nameFilter, QStringLiteral("CBM Images (*.d64 *.t64 *.m2i)"));
+        QCOMPARE(QFileInfo(dialog.filePath()).absoluteFilePath(),
+                 QFileInfo(choose ? other : current).absoluteFilePath());
+
+        // A browsed file is still only a proposal: Cancel leaves the caller nothing to mount.
+        child<QPushButton>(dialog, "cancel")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestMountSpecificFile)
+#include "tst_mountspecificfile.moc"
