@@ -34,7 +34,7 @@ private slots:
 
     void firstRunWritesEveryKeyWithItsDefault()
     {
-        resetStore();
+        QSettings().clear();
         window = openWindow(folder);
         window->close();
 

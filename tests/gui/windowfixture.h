@@ -27,11 +27,13 @@ inline void isolateSettings(const QString& folder)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
-// Replaces the whole store with the given keys.
+// Replaces the whole store with the given keys. Unless a port is named, the window is pointed
+// at a port that does not exist, so no test opens a real serial device of the machine.
 inline void resetStore(const QVariantMap& values = {})
 {
     QSettings store;
     store.clear();
+    store.setValue(QStringLiteral("portName"), QStringLiteral("no-such-port"));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         store.setValue(it.key(), it.value());
 }
