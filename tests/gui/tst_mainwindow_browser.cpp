@@ -2,6 +2,8 @@
 // and mounting from the list.
 #include "windowfixture.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +132,7 @@ private slots:
         resetStore({{"imageDirectory", folder}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
+        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
         writeFile(folder + QStringLiteral("/added.prg"), 1);
 
         QTest::keyClicks(widget<QLineEdit>(*window, "imageFilter"), QStringLiteral("a"));
@@ -145,6 +148,7 @@ private slots:
         resetStore({{"imageDirectory", folder}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
+        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
         writeFile(folder + QStringLiteral("/added.prg"), 1);
 
         QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
@@ -196,6 +200,43 @@ private slots:
         widget<QPushButton>(*window, "mountSelected")->click();
         QCOMPARE(column(*view, 0), before);
         QCOMPARE(QDir::currentPath(), folder);
+    }
+
+    void settingsDialogReloadsOnlyForFolderChanges_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("names");
+        const QStringList unchanged{"Alpha.D64", "arcade.t64", "beta.prg"};
+        QTest::newRow("baud rate only") << "baudRate"
+                                        << "Ok" << unchanged;
+        QTest::newRow("filters") << "imageFilters"
+                                 << "Ok" << QStringList{"added.prg", "beta.prg", "notes.txt"};
+        QTest::newRow("filters cancelled") << "imageFilters"
+                                           << "Cancel" << unchanged;
+    }
+    void settingsDialogReloadsOnlyForFolderChanges()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, button);
+        QFETCH(QStringList, names);
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        // The dialog runs an event loop: keep the watcher from reloading on its own.
+        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
+        writeFile(folder + QStringLiteral("/added.prg"), 1);
+
+        ModalAnswer answer([field, button](QWidget* dialog) {
+            if (auto* combo = dialog->findChild<QComboBox*>(field))
+                combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+            if (auto* edit = dialog->findChild<QLineEdit*>(field))
+                edit->setText(QStringLiteral("*.TXT,*.PRG"));
+            dialog->findChild<QPushButton*>(button)->click();
+        });
+        widget<QAction>(*window, "actionSettings")->trigger();
+        QCOMPARE(answer.seen(), QStringLiteral("SettingsDialog"));
+        QCOMPARE(column(*view, 0), names);
     }
 
 private:
