@@ -113,6 +113,7 @@ private slots:
     void t64ListsAndDeliversLoadAddressFirst();
     void p00OpensAtOnceAndHandsBackTheFolder();
     void m2iSaveLoadScratch();
+    void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
 
@@ -371,6 +372,36 @@ void TestWireImages::m2iSaveLoadScratch()
     w.board.send(openRequest(0, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
+}
+
+// A SAVE must never leave an index that the next mount refuses: every disk file would be lost.
+void TestWireImages::m2iSaveKeepsTheIndexReadable()
+{
+    Wire w;
+    QVERIFY(writeFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
+    QVERIFY(writeFile(w.f.path("OLD.PRG"), program(300, 13)));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+
+    // The entry keeps 12 characters as host name and the CBM name before the last dot.
+    w.board.send(openRequest(1, "SIXTEEN CHARS.PR"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(writeRequest("saved") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
+    QCOMPARE(readFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
+
+    w.board.send(openRequest(0, "_"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
+    QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.load("OLD"), program(300, 13));
 }
 
 // Each row writes one damaged or hostile image as IMAGE and sends one LOAD; the request must be
