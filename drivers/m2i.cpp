@@ -257,7 +257,11 @@ int M2I::fopenWrite(const QString& name, bool replace)
     if (!acceptableNewName(name))
         return syntaxError;
 
-    m_dataFile.setFileName(hostPath(name));
+    // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
+    // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
+    const QString dosName = name.trimmed().left(dosNameColumns);
+    const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
+    m_dataFile.setFileName(hostPath(dosName));
     if ((m_dataFile.exists() || findEntry(name, false)) && !replace)
         return fileExistsCode;
     if (!m_dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -268,7 +272,7 @@ int M2I::fopenWrite(const QString& name, bool replace)
     }
     m_status |= FILE_OPEN;
 
-    m_entries.append({programEntry, name, cutBeforeLastDot(name.toUpper())});
+    m_entries.append({programEntry, dosName, cbmName});
     if (!writeIndex()) {
         m_entries.removeLast();
         close();

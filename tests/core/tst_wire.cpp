@@ -1,9 +1,6 @@
 // End to end over a pseudo-terminal: a fake board talks to the link and the engine through a
 // real serial port, byte for byte as a board would.
-#include "enginefixture.h"
-#include "fakeboard.h"
-#include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "wirefixture.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,63 +10,6 @@ using namespace TestSupport;
 
 namespace {
 const QByteArray connectLine("connect_arduino:2\r");
-
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + static_cast<char>(name.size() + 3) + static_cast<char>(channel) +
-           name;
-}
-
-QByteArray writeRequest(const QByteArray& data)
-{
-    return QByteArray(1, 'W') + static_cast<char>(data.size() + 2) + data;
-}
-
-// The board, the engine serving a temporary folder and the link between them.
-struct Wire
-{
-    Wire()
-    {
-        settings.portName = board.portName();
-        f.notify.forward = [this](const QByteArray& bytes, bool flush) {
-            link.write(bytes, flush);
-        };
-        link.setLineFormat();
-        link.refreshPorts();
-        link.openConfiguredPort();
-    }
-
-    bool handshake()
-    {
-        board.send(connectLine);
-        return board.receiveLine().startsWith("OK>") && link.connected();
-    }
-
-    // Loads a host file with 'R' (or 'N' with chunkSize) until the 'E' chunk.
-    QByteArray load(const QByteArray& name, quint8 chunkSize = 0)
-    {
-        board.send(openRequest(0, name));
-        if (board.receive(3) != QByteArray(">\x02\r", 3))
-            return "open failed";
-        QByteArray data;
-        for (int chunk = 0; chunk < 10000; ++chunk) {
-            board.send(chunkSize ? QByteArray(1, 'N') + static_cast<char>(chunkSize) : "R");
-            const QByteArray reply = board.receiveChunk();
-            const int expected = chunkSize ? chunkSize - 2 : 254;
-            if (reply.size() < 2 || (reply.at(0) == 'B' && reply.size() != expected + 2))
-                return "bad chunk " + reply.left(2).toHex();
-            data += reply.mid(2);
-            if (reply.at(0) == 'E')
-                return data;
-        }
-        return "no end";
-    }
-
-    EngineFixture f;
-    AppSettings settings;
-    FakeBoard board;
-    BoardLink link{f.engine, settings};
-};
 } // namespace
 
 class TestWire : public QObject

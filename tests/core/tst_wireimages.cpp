@@ -1,0 +1,514 @@
+// Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
+// from fixtures made by third-party tools, and damaged images that must not stall the link.
+#include "externaltool.h"
+#include "t64builder.h"
+#include "wirefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr int imageSize = 174848;
+constexpr int directoryEntries = 357 * 256 + 256; // sector (18, 1)
+
+// A program file: load address 0x0801, then bytes that differ per seed and position.
+QByteArray program(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i < 2 ? "\x01\x08"[i] : (i * 29 + seed * 41 + i / 253) & 0xFF);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    const ToolResult result = TestSupport::runTool(program, arguments, folder);
+    if (!result.started || result.exitCode != 0)
+        qWarning() << program << arguments << "failed:" << result.output;
+    return result.started && result.exitCode == 0;
+}
+
+int sectorOffset(int track, int sector)
+{
+    int index = sector;
+    for (int t = 1; t < track; ++t)
+        index += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+    return index * 256;
+}
+
+QByteArray patched(QByteArray image, int offset, const QByteArray& bytes)
+{
+    return image.replace(offset, bytes.size(), bytes);
+}
+
+QByteArray blanks(int count)
+{
+    return QByteArray(count, ' ');
+}
+
+QByteArray padded(const QByteArray& name, int width)
+{
+    return name + blanks(width - name.size());
+}
+
+const QByteArray blocksFree = "BLOCKS FREE." + blanks(13);
+
+// The T64 fixture: two files, one with a shifted letter in its name.
+T64Builder tape()
+{
+    T64Builder builder;
+    builder.tapeName = "WIRE TAPE";
+    builder.slotCount = 4;
+    builder.files = {{"INTRO", 0x0801, program(600, 7).mid(2)},
+                     {"T\xC1PE", 0xC000, program(3000, 8).mid(2)}};
+    return builder;
+}
+
+QByteArray withLoadAddress(const T64File& file)
+{
+    return QByteArray(1, char(file.loadAddress & 0xFF)) + char(file.loadAddress >> 8) + file.data;
+}
+
+QByteArray sizeReply(int size)
+{
+    return QByteArray(1, 'S') + char(size >> 8) + char(size & 0xFF);
+}
+
+QByteArray closeReply(char kind, const QByteArray& nameBytes)
+{
+    const QByteArray name = QString::fromLatin1(nameBytes).toUtf8();
+    return QByteArray(1, kind) + char(name.size()) + name;
+}
+
+} // namespace
+
+class TestWireImages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void d64ListsItsDirectory();
+    void d64DeliversEachProgram_data();
+    void d64DeliversEachProgram();
+    void cbmconvertD64();
+    void t64ListsAndDeliversLoadAddressFirst();
+    void p00OpensAtOnceAndHandsBackTheFolder();
+    void m2iSaveLoadScratch();
+    void m2iSaveKeepsTheIndexReadable();
+    void damagedImageAnswersAndTheLinkGoesOn_data();
+    void damagedImageAnswersAndTheLinkGoesOn();
+
+private:
+    QTemporaryDir m_tools; // the fixtures the third-party tools wrote, never changed by a test
+    QMap<QString, QByteArray> m_programs;
+    QByteArray m_disk;      // cc1541
+    QByteArray m_converted; // cbmconvert -D4
+    QByteArray m_wide;      // cc1541, 40 tracks, BIG starting on track 35
+};
+
+void TestWireImages::initTestCase()
+{
+    qRegisterMetaType<QSerialPort::SerialPortError>();
+    QVERIFY(m_tools.isValid());
+    m_programs = {{"hello", program(3000, 1)},  {"data", program(400, 2)},
+                  {"locked", program(300, 3)},  {"long", program(600, 4)},
+                  {"shifted", program(254, 5)}, {"first", program(700, 6)},
+                  {"second", program(2540, 9)}, {"big", program(6000, 10)}};
+    for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
+        QVERIFY(writeFile(m_tools.filePath(it.key() + ".prg"), it.value()));
+
+    // cc1541 writes lower-case names as the PETSCII capitals the computer sends and capitals as
+    // shifted letters: "xAb" is stored as X, 0xC1, B.
+    QVERIFY(toolSucceeds("cc1541", {"-q",        "-n",
+                                    "wire disk", "-i",
+                                    "wd 2a",     "-f",
+                                    "hello",     "-w",
+                                    "hello.prg", "-f",
+                                    "data",      "-T",
+                                    "SEQ",       "-w",
+                                    "data.prg",  "-f",
+                                    "locked",    "-P",
+                                    "-w",        "locked.prg",
+                                    "-f",        "abcdefghijklmnop",
+                                    "-w",        "long.prg",
+                                    "-f",        "xAb",
+                                    "-w",        "shifted.prg",
+                                    "disk.d64"},
+                         m_tools.path()));
+    m_disk = readFile(m_tools.filePath("disk.d64"));
+    QCOMPARE(m_disk.size(), imageSize);
+    QCOMPARE(m_disk.mid(directoryEntries + 4 * 32 + 5, 4), QByteArray("X\xC1"
+                                                                      "B\xA0"));
+
+    QVERIFY(toolSucceeds("cbmconvert", {"-D4", "conv.d64", "-n", "first.prg", "second.prg"},
+                         m_tools.path()));
+    m_converted = readFile(m_tools.filePath("conv.d64"));
+
+    QVERIFY(toolSucceeds("cc1541",
+                         {"-q", "-4", "-f", "big", "-r", "35", "-w", "big.prg", "wide.d64"},
+                         m_tools.path()));
+    m_wide = readFile(m_tools.filePath("wide.d64"));
+    QCOMPARE(m_wide.size(), 196608);
+}
+
+void TestWireImages::d64ListsItsDirectory()
+{
+    Wire w;
+    QVERIFY(writeFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
+
+    // Each text byte is the image's byte: the shifted letter travels as the one byte 0xC1.
+    const QList<QByteArray> expected = {
+        listingFrame(0, "\x12\"" + padded("WIRE DISK", 16) + "\" WD 2A"),
+        listingFrame(12, "  \"HELLO\"" + blanks(12) + "PRG  "),
+        listingFrame(2, "   \"DATA\"" + blanks(13) + "SEQ  "),
+        listingFrame(2, "   \"LOCKED\"" + blanks(11) + "PRG< "),
+        listingFrame(3, "   \"ABCDEFGHIJKLMNOP\" PRG  "),
+        listingFrame(1, "   \"X\xC1"
+                        "B\"" +
+                            blanks(14) + "PRG  "),
+        listingFrame(0, blocksFree),
+        "l"};
+    QCOMPARE(w.listing(), expected);
+    w.board.send("L");
+    QCOMPARE(w.board.receive(1), QByteArray("l"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+}
+
+void TestWireImages::d64DeliversEachProgram_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("12 blocks, last one partly used") << QByteArray("HELLO") << "hello" << 12;
+    QTest::newRow("* opens the first program") << QByteArray("*") << "hello" << 12;
+    QTest::newRow("SEQ file") << QByteArray("DATA") << "data" << 2;
+    QTest::newRow("locked file, by pattern") << QByteArray("L*") << "locked" << 2;
+    QTest::newRow("16-character name") << QByteArray("ABCDEFGHIJKLMNOP") << "long" << 3;
+    QTest::newRow("longer request: first 16 count")
+        << QByteArray("ABCDEFGHIJKLMNOPQR") << "long" << 3;
+    QTest::newRow("shifted letter in the name") << QByteArray("X\xC1"
+                                                              "B")
+                                                << "shifted" << 1;
+}
+
+void TestWireImages::d64DeliversEachProgram()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, source);
+    QFETCH(int, blocks);
+    Wire w;
+    QVERIFY(writeFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+
+    w.board.send(openRequest(0, request) + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(blocks * 254));
+    QCOMPARE(w.readOpenFile(), m_programs.value(source));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+
+    // The image stays mounted: the same file loads again, in 64-byte chunks this time.
+    QCOMPARE(w.load(request, 64), m_programs.value(source));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+    QCOMPARE(w.statusRead(), 0);
+}
+
+void TestWireImages::cbmconvertD64()
+{
+    Wire w;
+    QVERIFY(writeFile(w.f.path("CONV.D64"), m_converted));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "CONV.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    // The header shows the disk name, ID and DOS type the tool wrote at (18, 0).
+    const QByteArray raw = m_converted.mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
+    const QList<QByteArray> expected = {
+        listingFrame(0, "\x12\"" + raw.left(16) + '"' + raw.mid(17)),
+        listingFrame(3, "   \"FIRST\"" + blanks(12) + "PRG  "),
+        listingFrame(10, "  \"SECOND\"" + blanks(11) + "PRG  "), listingFrame(0, blocksFree), "l"};
+    QCOMPARE(w.listing(), expected);
+
+    QCOMPARE(w.load("SECOND"), m_programs.value("second"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x06SECOND"));
+    w.board.send(openRequest(0, "FIRST") + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(3 * 254));
+    QCOMPARE(w.readOpenFile(), m_programs.value("first"));
+}
+
+void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
+{
+    const T64Builder builder = tape();
+    const QByteArray archive = builder.build();
+
+    // No packaged tool writes T64: an independent reader must accept the fixture first.
+    QTemporaryDir extracted;
+    QVERIFY(writeFile(extracted.filePath("tape.t64"), archive));
+    QVERIFY(toolSucceeds("cbmconvert", {"-N", "-t", "tape.t64"}, extracted.path()));
+    QCOMPARE(readFile(extracted.filePath("intro.prg")), withLoadAddress(builder.files.at(0)));
+    QCOMPARE(readFile(extracted.filePath("tApe.prg")), withLoadAddress(builder.files.at(1)));
+
+    Wire w;
+    QVERIFY(writeFile(w.f.path("TAPE.T64"), archive));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "TAPE.T64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> expected = {
+        listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
+        listingFrame(3, "  \"" + padded("INTRO", 16) + "\" PRG"),
+        listingFrame(12, " \"" + padded("T\xC1PE", 16) + "\" PRG"), listingFrame(0, "TAPE END."),
+        "l"};
+    QCOMPARE(w.listing(), expected);
+
+    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(builder.files.at(1).data.size()));
+    QCOMPARE(w.readOpenFile(), withLoadAddress(builder.files.at(1)));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', "T\xC1PE"));
+
+    QCOMPARE(w.load("IN*"), program(600, 7));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03IN*"));
+}
+
+void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
+{
+    Wire w;
+    const QByteArray game = program(1000, 11);
+    QVERIFY(writeFile(w.f.path("game.prg"), game));
+    QVERIFY(toolSucceeds("cbmconvert", {"-P", "-n", "game.prg"}, w.f.path()));
+    QVERIFY(QFile::remove(w.f.path("game.prg")));
+    QVERIFY(QFile::rename(w.f.path("game.p00"), w.f.path("GAME.P00")));
+    QCOMPARE(readFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
+    QVERIFY(w.handshake());
+
+    w.board.send(openRequest(0, "GAME.P00") + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(26 + game.size()));
+    QCOMPARE(w.readOpenFile(), game);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x08GAME.P00"));
+    QCOMPARE(w.f.notify.events.last(), QStringLiteral("imageUnmounted"));
+
+    // The folder is current again: its listing, not the container's, answers "$".
+    w.board.send(openRequest(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> frames = w.listing();
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
+    QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
+}
+
+void TestWireImages::m2iSaveLoadScratch()
+{
+    Wire w;
+    QVERIFY(writeFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "\x12\"DISK\" M2I"),
+                                             listingFrame(0, "M2I END."), "l"}));
+
+    const QByteArray saved = program(1500, 12);
+    w.board.send(openRequest(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    for (int offset = 0; offset < saved.size(); offset += 253)
+        w.board.send(writeRequest(saved.mid(offset, 253)));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
+    QCOMPARE(readFile(w.f.path("NEW")), saved);
+    QCOMPARE(w.statusRead(), 0);
+
+    QCOMPARE(w.load("NEW"), saved);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
+    w.board.send(openRequest(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
+
+    // A name that would leave the index's folder is refused; the index is served on.
+    w.board.send(openRequest(1, "../ESCAPE"));
+    QCOMPARE(w.board.receive(3), openReply(30));
+    QVERIFY(!QFile::exists(w.f.path("../ESCAPE")));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+
+    w.board.send(openRequest(15, "S:NEW"));
+    QVERIFY(w.board.receiveFor(100).isEmpty());
+    QCOMPARE(w.statusRead(), 1);
+    QVERIFY(!QFile::exists(w.f.path("NEW")));
+    QCOMPARE(readFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
+    w.board.send(openRequest(0, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    QCOMPARE(w.statusRead(), 62);
+}
+
+// A SAVE must never leave an index that the next mount refuses: every disk file would be lost.
+void TestWireImages::m2iSaveKeepsTheIndexReadable()
+{
+    Wire w;
+    QVERIFY(writeFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
+    QVERIFY(writeFile(w.f.path("OLD.PRG"), program(300, 13)));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+
+    // The entry keeps 12 characters as host name and the CBM name before the last dot.
+    w.board.send(openRequest(1, "SIXTEEN CHARS.PR"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(writeRequest("saved") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
+    QCOMPARE(readFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
+
+    w.board.send(openRequest(0, "_"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
+    QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.load("OLD"), program(300, 13));
+}
+
+// Each row writes one damaged or hostile image as IMAGE and sends one LOAD; the request must be
+// answered and the link must serve the next requests.
+void TestWireImages::damagedImageAnswersAndTheLinkGoesOn_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("request");  // after the image is mounted; empty: none
+    QTest::addColumn<int>("openCode");        // of the last LOAD
+    QTest::addColumn<QByteArray>("original"); // what a load delivers a prefix of
+    QTest::addColumn<QByteArray>("lastLine"); // of a listing, before the end marker
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("mounted"); // whether the image is still current
+
+    const QByteArray hello = m_programs.value("hello");
+    const int helloStart = sectorOffset(uchar(m_disk.at(directoryEntries + 3)),
+                                        uchar(m_disk.at(directoryEntries + 4)));
+    const QByteArray helloTs = m_disk.mid(directoryEntries + 3, 2);
+
+    QTest::newRow("D64 one byte short of 35 tracks")
+        << "BAD.D64" << m_disk.left(imageSize - 1) << QByteArray() << 4 << QByteArray()
+        << QByteArray() << 74 << false;
+    QTest::newRow("D64 cut inside a file's chain")
+        << "CUT.D64" << m_wide.left(imageSize + 5 * 256) << QByteArray("BIG") << 2
+        << m_programs.value("big") << QByteArray() << 0 << true;
+    QTest::newRow("D64 directory sector linking to itself")
+        << "LOOP.D64" << patched(m_disk, directoryEntries, "\x12\x01") << QByteArray() << 3
+        << QByteArray() << blocksFree << 0 << true;
+    QTest::newRow("D64 file chain linking back to its start")
+        << "CHAIN.D64" << patched(m_disk, helloStart, helloTs) << QByteArray("HELLO") << 2 << hello
+        << QByteArray() << 0 << true;
+    QTest::newRow("D64 entry starting on track 0")
+        << "ZERO.D64" << patched(m_disk, directoryEntries + 3, QByteArray(1, '\0'))
+        << QByteArray("HELLO") << 0 << QByteArray() << QByteArray() << 62 << true;
+
+    T64Builder huge = tape();
+    QByteArray hugeArchive = huge.build();
+    hugeArchive[0x22] = '\xFF';
+    hugeArchive[0x23] = '\xFF';
+    QTest::newRow("T64 claiming 65535 slots")
+        << "HUGE.T64" << hugeArchive << QByteArray() << 3 << QByteArray() << QByteArray("TAPE END.")
+        << 0 << true;
+    QTest::newRow("T64 without its signature")
+        << "SIG.T64" << QByteArray("C46" + tape().build().mid(3)) << QByteArray() << 4
+        << QByteArray() << QByteArray() << 74 << false;
+
+    QTest::newRow("M2I entry reaching the parent folder")
+        << "UP.M2I" << QByteArray("DISK\r\nP:../ESC.PRG:ESC\r\n") << QByteArray() << 4
+        << QByteArray() << QByteArray() << 74 << false;
+    QTest::newRow("M2I entry with an absolute path")
+        << "ABS.M2I" << QByteArray("DISK\r\nP:/etc/hosts:HOSTS\r\n") << QByteArray() << 4
+        << QByteArray() << QByteArray() << 74 << false;
+    QTest::newRow("short P00") << "SHORT.P00" << QByteArray("C64File\0AB", 10) << QByteArray() << 4
+                               << QByteArray() << QByteArray() << 74 << false;
+}
+
+void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
+{
+    QFETCH(QString, image);
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, request);
+    QFETCH(int, openCode);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, lastLine);
+    QFETCH(int, status);
+    QFETCH(bool, mounted);
+    Wire w;
+    QVERIFY(writeFile(w.f.path(image), contents));
+    QVERIFY(w.handshake());
+
+    const QByteArray mountName = image.toLatin1();
+    w.board.send(openRequest(0, mountName));
+    const int mountCode = request.isEmpty() ? openCode : 3;
+    QCOMPARE(w.board.receive(3), openReply(mountCode));
+    QList<QByteArray> frames;
+    if (mountCode == 3) {
+        frames = w.listing();
+        QVERIFY(frames.size() >= 2);
+        QCOMPARE(frames.last(), QByteArray("l"));
+    }
+    if (!request.isEmpty()) {
+        w.board.send(openRequest(0, request));
+        QCOMPARE(w.board.receive(3), openReply(openCode));
+    }
+    if (openCode == 2) {
+        const QByteArray delivered = w.readOpenFile();
+        QVERIFY(!delivered.isEmpty());
+        QVERIFY2(delivered.size() < original.size(), delivered.left(16).constData());
+        QVERIFY(original.startsWith(delivered));
+    }
+    if (!lastLine.isEmpty())
+        QCOMPARE(frames.value(frames.size() - 2).mid(4), lastLine);
+    w.board.send("C");
+    QVERIFY(!w.board.receiveCloseReply().isEmpty());
+    QCOMPARE(w.statusRead(), status);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined().isEmpty(), !mounted);
+
+    // Back in the folder, which still lists the image.
+    w.board.send(openRequest(0, mounted ? "_" : "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> folder = w.listing();
+    QCOMPARE(folder.last(), QByteArray("l"));
+    QCOMPARE(folder.size(), 3);
+    QVERIFY2(folder.at(1).contains("\"" + mountName.toUpper() + "\""), folder.at(1).constData());
+    QCOMPARE(w.statusRead(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWireImages)
+#include "tst_wireimages.moc"

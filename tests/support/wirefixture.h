@@ -1,0 +1,45 @@
+// The fake board, the drive engine serving a temporary folder and the link between them, over a
+// real serial port on a pseudo-terminal.
+#pragma once
+
+#include "enginefixture.h"
+#include "fakeboard.h"
+#include "link/boardlink.h"
+#include "ui/appsettings.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace TestSupport {
+
+// Requests as the board frames them.
+QByteArray openRequest(quint8 channel, const QByteArray& name);
+QByteArray writeRequest(const QByteArray& data);
+// Replies as the host frames them.
+QByteArray openReply(int code);
+QByteArray listingFrame(quint16 lineNumber, const QByteArray& text);
+
+struct Wire
+{
+    Wire();
+
+    bool handshake();
+
+    // Pulls the open file with 'R' (or 'N' with chunkSize) until the 'E' chunk; a malformed
+    // chunk or a missing end gives a text that names the fault instead.
+    QByteArray readOpenFile(quint8 chunkSize = 0);
+    // Opens a name on channel 0, expects a file (code 2) and reads it.
+    QByteArray load(const QByteArray& name, quint8 chunkSize = 0);
+    // Fetches listing frames with 'L' up to and including the end marker 'l' (bounded; a frame
+    // that does not arrive ends the list early).
+    QList<QByteArray> listing();
+    // Opens channel 15 with an empty name and returns the status byte (-1 when no reply came).
+    int statusRead();
+
+    EngineFixture f;
+    AppSettings settings;
+    FakeBoard board;
+    BoardLink link{f.engine, settings};
+};
+
+} // namespace TestSupport
