@@ -30,20 +30,6 @@ public:
     static bool isPlainName(const QString& name);
 
 protected:
-    // The DOS status codes the commands answer with.
-    enum Code
-    {
-        ok = 0,
-        filesScratched = 1,
-        writeProtectOn = 26,
-        syntaxError = 30,
-        noName = 34,
-        fileNotFound = 62,
-        fileExists = 63,
-        driveNotReady = 74,
-        notImplemented = 98
-    };
-
     ~Command() = default;
 
     // The engine's state as the commands see it.

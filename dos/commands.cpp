@@ -1,5 +1,6 @@
 // What the eight acting DOS commands do with their parameters and the engine.
 #include "dos/commands.h"
+#include "drivers/dosstatus.h"
 
 #include "drivers/filedriverbase.h"
 #include "logging/logger.h"
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 using Logging::Log;
+using namespace DosStatus;
 
 namespace CBMDos {
 

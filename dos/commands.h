@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dos/command.h"
+#include "drivers/dosstatus.h"
 
 namespace CBMDos {
 
@@ -20,7 +21,7 @@ class ValidateDisk final : public Command
 public:
     QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Creates a new empty medium, of another type than the current one if its name says so.
@@ -65,7 +66,7 @@ class SetPosition final : public Command
 public:
     QString keywords() const override { return QStringLiteral("POSITION|P"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -74,7 +75,7 @@ class BlockRead final : public Command
 public:
     QString keywords() const override { return QStringLiteral("B-R|U1"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -83,7 +84,7 @@ class BlockWrite final : public Command
 public:
     QString keywords() const override { return QStringLiteral("B-W|U2"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -92,7 +93,7 @@ class MemoryRead final : public Command
 public:
     QString keywords() const override { return QStringLiteral("M-R"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Writes raw bytes into the drive memory image: address low, address high, count, data.
@@ -110,7 +111,7 @@ class BufferPointer final : public Command
 public:
     QString keywords() const override { return QStringLiteral("BUFFER-POINTER|B-P"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -119,7 +120,7 @@ class BlockAllocate final : public Command
 public:
     QString keywords() const override { return QStringLiteral("BLOCK-ALLOCATE|B-A"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -128,7 +129,7 @@ class BlockFree final : public Command
 public:
     QString keywords() const override { return QStringLiteral("BLOCK-FREE|B-F"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -137,7 +138,7 @@ class BlockExecute final : public Command
 public:
     QString keywords() const override { return QStringLiteral("BLOCK-EXECUTE|B-E"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -149,7 +150,7 @@ public:
         return QStringLiteral("M-E|USER3|U3|USER4|U4|USER5|U5|USER6|U6|USER7|U7");
     }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -158,7 +159,7 @@ class VC20ModeOnOff final : public Command
 public:
     QString keywords() const override { return QStringLiteral("USERI|UI"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Changes the device number the drive answers to.
@@ -185,7 +186,7 @@ class MakeDirectory final : public Command
 public:
     QString keywords() const override { return QStringLiteral("MAKEDIR|MD"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 // Not implemented: answers 98 whatever its parameters.
@@ -194,7 +195,7 @@ class RemoveDirectory final : public Command
 public:
     QString keywords() const override { return QStringLiteral("RMDIR|RD"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 } // namespace CBMDos

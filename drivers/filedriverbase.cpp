@@ -1,10 +1,6 @@
 // Default behaviour of the media driver contract.
 #include "drivers/filedriverbase.h"
-
-namespace {
-constexpr int notImplemented = 98;
-constexpr int writeProtectOn = 26;
-} // namespace
+#include "drivers/dosstatus.h"
 
 QString FileDriverBase::extensionsJoined() const
 {
@@ -33,7 +29,7 @@ bool FileDriverBase::sendMediaInfo(ISendLine&)
 
 int FileDriverBase::reservedStatus(const QString&)
 {
-    return writeProtectOn;
+    return DosStatus::writeProtectOn;
 }
 
 bool FileDriverBase::fopen(const QString&)
@@ -43,7 +39,7 @@ bool FileDriverBase::fopen(const QString&)
 
 int FileDriverBase::fopenWrite(const QString&, bool)
 {
-    return notImplemented;
+    return DosStatus::notImplemented;
 }
 
 bool FileDriverBase::fileExists(const QString&)
@@ -53,12 +49,12 @@ bool FileDriverBase::fileExists(const QString&)
 
 int FileDriverBase::renameFile(const QString&, const QString&)
 {
-    return notImplemented;
+    return DosStatus::notImplemented;
 }
 
 int FileDriverBase::copyFiles(const QStringList&, const QString&)
 {
-    return notImplemented;
+    return DosStatus::notImplemented;
 }
 
 bool FileDriverBase::deleteFile(const QString&)
@@ -83,7 +79,7 @@ bool FileDriverBase::setCurrentDirectory(const QString&)
 
 int FileDriverBase::newDisk(const QString&, const QString&)
 {
-    return notImplemented;
+    return DosStatus::notImplemented;
 }
 
 bool FileDriverBase::matchesExtension(const QString& fileName) const

@@ -1,5 +1,6 @@
 // The M2I driver: a text index that presents a set of host files as one CBM disk.
 #include "drivers/m2i.h"
+#include "drivers/dosstatus.h"
 
 #include "drivers/isendline.h"
 #include "logging/logger.h"
@@ -25,14 +26,6 @@ constexpr int maxTitleLength = 16;
 constexpr int dosNameColumns = 12;
 constexpr int cbmNameColumns = 16;
 constexpr int quotedNameColumns = 19;
-
-constexpr int ok = 0;
-constexpr int writeProtectOn = 26;
-constexpr int syntaxError = 30;
-constexpr int fileNotOpen = 61;
-constexpr int fileNotFound = 62;
-constexpr int fileExistsCode = 63;
-constexpr int driveNotReady = 74;
 
 // Index files may come from anywhere: a DOS name must stay a plain name inside the index's
 // folder, so LOAD, SAVE, SCRATCH and RENAME never reach another host file.
@@ -253,9 +246,9 @@ int M2I::fopenWrite(const QString& name, bool replace)
     closeDataFile();
     // Without a mounted index the new entry would overwrite whatever index was mounted last.
     if (!(m_status & IMAGE_OK))
-        return driveNotReady;
+        return DosStatus::driveNotReady;
     if (!acceptableNewName(name))
-        return syntaxError;
+        return DosStatus::syntaxError;
 
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
     // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
@@ -263,12 +256,12 @@ int M2I::fopenWrite(const QString& name, bool replace)
     const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
     m_dataFile.setFileName(hostPath(dosName));
     if ((m_dataFile.exists() || findEntry(name, false)) && !replace)
-        return fileExistsCode;
+        return DosStatus::fileExists;
     if (!m_dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QFileDevice::FileError error = m_dataFile.error();
         return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-                   ? writeProtectOn
-                   : fileNotOpen;
+                   ? DosStatus::writeProtectOn
+                   : DosStatus::fileNotOpen;
     }
     m_status |= FILE_OPEN;
 
@@ -276,11 +269,11 @@ int M2I::fopenWrite(const QString& name, bool replace)
     if (!writeIndex()) {
         m_entries.removeLast();
         close();
-        return fileNotOpen;
+        return DosStatus::fileNotOpen;
     }
     // The close reply names the file just saved, not the one loaded before it.
     m_openCbmName = m_entries.last().cbmName;
-    return ok;
+    return DosStatus::ok;
 }
 
 QString M2I::openedFileName() const
@@ -303,18 +296,18 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
 {
     const std::optional<Entry> found = findEntry(oldName, false);
     if (!found || found->type != programEntry)
-        return fileNotFound;
+        return DosStatus::fileNotFound;
     if (!acceptableNewName(newName))
-        return syntaxError;
+        return DosStatus::syntaxError;
 
     Entry renamed = *found;
     renamed.dosName = newName.trimmed().left(dosNameColumns);
     renamed.cbmName = cutBeforeLastDot(newName.trimmed().left(cbmNameColumns));
     // The file stays in the index's folder, and the entry changes only when the host file did.
     if (!QFile::rename(hostPath(found->dosName), hostPath(renamed.dosName)))
-        return fileNotFound;
+        return DosStatus::fileNotFound;
     m_entries[m_entries.indexOf(*found)] = renamed;
-    return writeIndex() ? ok : fileNotOpen;
+    return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
 }
 
 bool M2I::deleteFile(const QString& name)
@@ -363,18 +356,18 @@ bool M2I::close()
 int M2I::newDisk(const QString& name, const QString&)
 {
     if (!acceptableNewName(name))
-        return syntaxError;
+        return DosStatus::syntaxError;
     unmountHostImage();
     m_title = name.toUpper();
 
     QFile newIndex(name + QStringLiteral(".M2I"));
     if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return writeProtectOn;
+        return DosStatus::writeProtectOn;
     newIndex.write(indexText());
     newIndex.close();
 
     const QString mountedBefore = m_indexFile.fileName();
     if (QString::compare(newIndex.fileName(), mountedBefore, Qt::CaseInsensitive) != 0)
-        return ok;
-    return mountHostImage(mountedBefore) ? ok : driveNotReady;
+        return DosStatus::ok;
+    return mountHostImage(mountedBefore) ? DosStatus::ok : DosStatus::driveNotReady;
 }

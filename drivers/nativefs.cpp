@@ -1,5 +1,6 @@
 // The host folder driver: the process's current directory served as a disk.
 #include "drivers/nativefs.h"
+#include "drivers/dosstatus.h"
 
 #include "drivers/isendline.h"
 #include "logging/logger.h"
@@ -16,13 +17,6 @@ const QString prgText = QStringLiteral("PRG");
 constexpr int headerNameLength = 23;
 constexpr int quotePosition = 16;
 constexpr int nameColumns = 16;
-
-constexpr int ok = 0;
-constexpr int writeProtectOn = 26;
-constexpr int fileNotOpen = 61;
-constexpr int fileNotFound = 62;
-constexpr int fileExistsCode = 63;
-constexpr int driveNotReady = 74;
 
 QString listingHeader()
 {
@@ -110,7 +104,7 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
 
 int NativeFS::reservedStatus(const QString&)
 {
-    return driveNotReady;
+    return DosStatus::driveNotReady;
 }
 
 bool NativeFS::fopen(const QString& name)
@@ -127,16 +121,16 @@ int NativeFS::fopenWrite(const QString& name, bool replace)
     unmountHostImage();
     m_file.setFileName(name);
     if (m_file.exists() && !replace)
-        return fileExistsCode;
+        return DosStatus::fileExists;
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_status = FILE_OPEN;
-        return ok;
+        return DosStatus::ok;
     }
     m_status = 0;
     const QFileDevice::FileError error = m_file.error();
     return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-               ? writeProtectOn
-               : fileNotOpen;
+               ? DosStatus::writeProtectOn
+               : DosStatus::fileNotOpen;
 }
 
 QString NativeFS::openedFileName() const
@@ -156,24 +150,24 @@ bool NativeFS::fileExists(const QString& name)
 
 int NativeFS::renameFile(const QString& oldName, const QString& newName)
 {
-    return QFile::rename(oldName, newName) ? ok : fileNotFound;
+    return QFile::rename(oldName, newName) ? DosStatus::ok : DosStatus::fileNotFound;
 }
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
 {
     QFile target(destination);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return writeProtectOn;
+        return DosStatus::writeProtectOn;
     for (const QString& source : sources) {
         QFile input(source);
         if (!input.open(QIODevice::ReadOnly)) {
             target.close();
             target.remove();
-            return fileNotFound;
+            return DosStatus::fileNotFound;
         }
         target.write(input.readAll());
     }
-    return ok;
+    return DosStatus::ok;
 }
 
 bool NativeFS::deleteFile(const QString& name)

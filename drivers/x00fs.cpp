@@ -1,5 +1,6 @@
 // The P00/R00/S00 container driver: one host file whose 26-byte header carries the CBM name.
 #include "drivers/x00fs.h"
+#include "drivers/dosstatus.h"
 
 #include "logging/logger.h"
 
@@ -13,7 +14,6 @@ const QString facility = QStringLiteral("X00FS");
 const QByteArray signature = QByteArrayLiteral("C64File\0");
 constexpr int nameOffset = 8;
 constexpr int nameBytes = 17;
-constexpr int ok = 0;
 } // namespace
 
 const QStringList& x00FS::extensions() const
@@ -68,7 +68,7 @@ bool x00FS::fopen(const QString& name)
 int x00FS::fopenWrite(const QString& name, bool replace)
 {
     const int result = NativeFS::fopenWrite(name, replace);
-    if (result != ok)
+    if (result != DosStatus::ok)
         return result;
 
     m_header.replace(0, signature.size(), signature);
@@ -78,7 +78,7 @@ int x00FS::fopenWrite(const QString& name, bool replace)
     m_header.replace(nameOffset, cbmName.size(), cbmName);
     m_header[nameOffset + cbmName.size()] = '\0';
     m_file.write(m_header);
-    return ok;
+    return DosStatus::ok;
 }
 
 bool x00FS::close()

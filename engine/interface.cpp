@@ -1,5 +1,6 @@
 // Engine construction, reset, the listing sink, driver lookup, drive memory and the setters.
 #include "engine/interface.h"
+#include "drivers/dosstatus.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,7 +18,6 @@ constexpr int ramSize = 2048;
 constexpr int ioSize = 16;
 constexpr quint16 ioBase = 0x1800;
 constexpr quint16 ioEnd = ioBase + ioSize;
-constexpr int driveIdentification = 73;
 // The frame's length byte also counts the two line number bytes.
 constexpr int maxLineTextBytes = 255 - 2;
 
@@ -71,8 +71,8 @@ int Interface::reset(bool notifyUnmount)
         driver->unmountHostImage();
     if (fileOpsNotify)
         fileOpsNotify->deviceReset();
-    dosStatus = driveIdentification;
-    return driveIdentification;
+    dosStatus = DosStatus::driveIdentification;
+    return DosStatus::driveIdentification;
 }
 
 void Interface::sendLine(short lineNumber, const QString& text)

@@ -1,4 +1,5 @@
 // Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
+#include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "logging/logger.h"
 
@@ -6,7 +7,6 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-constexpr int directoryError = 71;
 
 struct ListingTexts
 {
@@ -42,7 +42,7 @@ void Interface::produceListing()
     } else {
         // The lines produced so far are still served; the status tells the computer.
         Log(facility, Logging::warning, QString::fromLatin1(texts.failed).arg(listingQueue.size()));
-        dosStatus = directoryError;
+        dosStatus = DosStatus::directoryError;
     }
 }
 

@@ -1,5 +1,6 @@
 // Open requests: name resolution, mounting by extension, folder moves and the command channel.
 #include "dos/command.h"
+#include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
@@ -12,12 +13,6 @@ using Logging::Log;
 namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
-constexpr int ok = 0;
-constexpr int syntaxError = 34;
-constexpr int syntaxErrorUnknownCommand = 39;
-constexpr int writeProtectOn = 26;
-constexpr int fileNotFound = 62;
-constexpr int driveNotReady = 74;
 
 // The CBM may put any number of ':' in front of a name; none of them is part of it.
 QString withoutLeadingColons(QString name)
@@ -59,20 +54,20 @@ void Interface::openForWriting(const QString& name)
     // would also make the host name a resource path that can never be written.
     const QString fileName = withoutLeadingColons(replace ? name.mid(1) : name);
     if (fileName.isEmpty()) {
-        dosStatus = syntaxError;
+        dosStatus = DosStatus::noName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
-        dosStatus = writeProtectOn;
+        dosStatus = DosStatus::writeProtectOn;
     } else {
         dosStatus = currentDriver->fopenWrite(fileName, replace);
-        if (dosStatus == ok) {
+        if (dosStatus == DosStatus::ok) {
             fileOpsNotify->fileSaving(fileName);
             lastOperation = replace ? SaveReplace : SaveFile;
         }
     }
-    if (dosStatus != ok)
+    if (dosStatus != DosStatus::ok)
         lastOperation = OpenError;
     sendOpenResponse(dosStatus);
-    Log(facility, dosStatus == ok ? Logging::success : Logging::error,
+    Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
         QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
 }
 
@@ -86,7 +81,8 @@ void Interface::openForReading(const QString& name, bool localMount)
     dosStatus = openOrMount(name);
     if (localMount)
         return;
-    if (dosStatus == ok && (lastOperation == MediaInfo || lastOperation == DirectoryListing))
+    if (dosStatus == DosStatus::ok &&
+        (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
     sendOpenResponse(lastOperation);
     const bool failed = lastOperation == NoOperation || lastOperation == OpenError;
@@ -118,18 +114,18 @@ int Interface::openOrMount(const QString& name)
         Log(facility, Logging::success,
             QStringLiteral("Resetting, going back to NativeFS and sending media info."));
         lastOperation = MediaInfo;
-        return ok;
+        return DosStatus::ok;
     }
     if (path == QStringLiteral("!!")) {
         lastOperation = currentDriver->supportsMediaInfo() ? MediaInfo : NoOperation;
-        return ok;
+        return DosStatus::ok;
     }
     const bool imageMounted = currentDriver != &nativeFs;
     if (path.isEmpty() && !imageMounted)
-        return lastOperation != NoOperation ? ok : notFound(path);
+        return lastOperation != NoOperation ? DosStatus::ok : notFound(path);
     if (path.startsWith(QLatin1Char('$'))) {
         lastOperation = DirectoryListing;
-        return ok;
+        return DosStatus::ok;
     }
     return imageMounted ? openOnImage(path) : openOnHost(path);
 }
@@ -141,10 +137,10 @@ int Interface::openOnImage(const QString& name)
             .arg(name, currentDriver->extensionsJoined()));
     if (currentDriver->fopen(name)) {
         lastOperation = FileOpen;
-        return ok;
+        return DosStatus::ok;
     }
     lastOperation = NoOperation;
-    return fileNotFound;
+    return DosStatus::fileNotFound;
 }
 
 int Interface::openOnHost(const QString& name)
@@ -154,7 +150,7 @@ int Interface::openOnHost(const QString& name)
             QStringLiteral("Changed to native FS directory: %1").arg(name));
         announceHostDirectory();
         lastOperation = DirectoryListing;
-        return ok;
+        return DosStatus::ok;
     }
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
@@ -167,7 +163,7 @@ int Interface::openOnHost(const QString& name)
                            "in native file mode.")
                 .arg(name));
         lastOperation = FileOpen;
-        return ok;
+        return DosStatus::ok;
     }
 
     nativeFs.unmountHostImage();
@@ -180,14 +176,14 @@ int Interface::openOnHost(const QString& name)
             fileOpsNotify->imageMounted(name, driver);
         Log(facility, Logging::success,
             QStringLiteral("Mount OK of image: %1").arg(driver->openedFileName()));
-        return ok;
+        return DosStatus::ok;
     }
     Log(facility, Logging::error,
         QStringLiteral("Error initializing driver for FS.ext: %1. Going back to Native FS.")
             .arg(driver->extensionsJoined()));
     currentDriver = &nativeFs;
     lastOperation = OpenError;
-    return driveNotReady;
+    return DosStatus::driveNotReady;
 }
 
 int Interface::notFound(const QString& name)
@@ -195,7 +191,7 @@ int Interface::notFound(const QString& name)
     Log(facility, Logging::warning,
         QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
     lastOperation = NoOperation;
-    return fileNotFound;
+    return DosStatus::fileNotFound;
 }
 
 void Interface::leaveDirectory(bool toRoot)
@@ -233,8 +229,8 @@ void Interface::processCommandChannel(const QByteArray& name)
             line.chop(1);
         QByteArray params;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
-        dosStatus = command ? command->execute(params, *this) : syntaxErrorUnknownCommand;
-        Log(facility, dosStatus == ok ? Logging::success : Logging::error,
+        dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
+        Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
             QStringLiteral("CmdChannel_Response code: %1 = '%2'")
                 .arg(dosStatus)
                 .arg(dosStatusText(dosStatus)));

@@ -1,4 +1,5 @@
 // File transfer requests: size, read chunks, written data and the close reply.
+#include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "logging/logger.h"
 
@@ -10,7 +11,6 @@ constexpr int chunkHeaderBytes = 2;
 // The count byte of a chunk reply: at most 254 data bytes travel in one chunk.
 constexpr int maxChunkData = 254;
 constexpr int maxNameBytes = 255;
-constexpr int writeError = 25;
 constexpr char defaultDeviceNumber = 8;
 
 // The name's UTF-8 bytes, cut at a character boundary so that the length byte can hold them.
@@ -70,7 +70,7 @@ void Interface::processWriteFileRequest(const QByteArray& data)
         fileOpsNotify->bytesWritten(data.size());
     if (refused > 0) {
         // The board gets no reply to a write; the computer learns of the loss from the status.
-        dosStatus = writeError;
+        dosStatus = DosStatus::writeError;
         Log(facility, Logging::error,
             QStringLiteral("Write error: %1 of %2 byte(s) could not be stored in %3.")
                 .arg(refused)

@@ -1,0 +1,21 @@
+// The 1541's DOS status codes, as drivers, the engine and the DOS commands return them.
+#pragma once
+
+namespace DosStatus {
+
+constexpr int ok = 0;
+constexpr int filesScratched = 1;
+constexpr int writeError = 25;
+constexpr int writeProtectOn = 26;
+constexpr int syntaxError = 30;    // malformed parameters or name
+constexpr int noName = 34;         // a name is missing
+constexpr int unknownCommand = 39; // no command matches the line
+constexpr int fileNotOpen = 61;
+constexpr int fileNotFound = 62;
+constexpr int fileExists = 63;
+constexpr int directoryError = 71;
+constexpr int driveIdentification = 73;
+constexpr int driveNotReady = 74;
+constexpr int notImplemented = 98;
+
+} // namespace DosStatus
