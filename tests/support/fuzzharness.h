@@ -1,0 +1,46 @@
+// Fuzz harness shared by the libFuzzer targets and the regression replay of their findings.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace FuzzHarness {
+
+enum class Image
+{
+    D64,
+    T64,
+    X00,
+    M2I
+};
+
+// Prepares the process once: a Qt application object, the work folders with the sentinel
+// file, and (when the kernel offers Landlock) a sandbox that lets the process write only
+// inside its work folders and the folders named in KORVENT_FUZZ_WRITABLE (colon-separated).
+// Returns whether the sandbox is in force. Fuzzing must not run without it: the native
+// file system driver takes names as host paths, so arbitrary input reaches the whole disk.
+bool initialise();
+
+// For the fuzz targets: initialise, drop Qt's debug and warning output (the engine's debug
+// lines slow the fuzzer down), and exit when there is no sandbox (unless the environment
+// sets KORVENT_FUZZ_UNCONFINED).
+void prepareFuzzing();
+
+// Each run builds fresh fixtures, feeds the input, checks the invariants and aborts the
+// process with a message on stderr at the first violation.
+
+// Feeds the bytes, in pieces, to the board link's request decoder with the engine on a
+// scratch folder and checks every reply the engine writes.
+void runDecoder(const QByteArray& input);
+
+// Parses and executes each line of the input (lines end at '\n') as a DOS command.
+void runDosCommands(const QByteArray& input);
+
+// Mounts the input as an image of the given kind, lists it, gives its media information and
+// reads every file it lists.
+void runImageDriver(Image kind, const QByteArray& input);
+
+// Name of the corpus folder (tests/fuzz-corpus/<name>) of each target.
+QString corpusName(Image kind);
+
+} // namespace FuzzHarness
