@@ -88,10 +88,18 @@ public:
 private:
     friend class CBMDos::Command;
 
+    void respond(const QByteArray& bytes);
     void sendOpenResponse(int code);
+    void openForReading(const QString& name, bool localMount);
+    void openForWriting(const QString& name);
+    int openOnImage(const QString& name);
+    int openOnHost(const QString& name);
+    int notFound(const QString& name);
     void leaveDirectory(bool toRoot);
+    void announceHostDirectory();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
+    void processStatusRead();
 
     D64 d64;
     T64 t64;

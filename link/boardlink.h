@@ -30,6 +30,7 @@ public:
     const QList<QSerialPortInfo>& availablePorts() const { return portList; }
     QSerialPort& port() { return serialPort; }
     bool connected() const { return isConnected; }
+    int pendingBytes() const { return receiveBuffer.size(); }
 
     // Writes an engine reply to the port when it is open (flushing on request).
     void write(const QByteArray& bytes, bool flush);
@@ -51,6 +52,9 @@ private:
     void logBoardMessage(const QString& line);
     void selectPortByName(const QString& name);
     void decodeRequests();
+    bool decodeOneRequest(QByteArray& buffer);
+    void openPort();
+    void onPortError(QSerialPort::SerialPortError error);
 
     Interface& engine;
     const AppSettings& settings;

@@ -1,0 +1,130 @@
+// Engine construction, reset, the listing sink, driver lookup, drive memory and the setters.
+#include "engine/interface.h"
+
+#include <QDebug>
+#include <QFile>
+
+// Q_INIT_RESOURCE only works at global scope; calling it here gives every program that links
+// the engine the drive ROM resource.
+static void initEngineResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+const QString romPath = QStringLiteral(":/roms/rom_1541");
+constexpr int ramSize = 2048;
+constexpr int ioSize = 16;
+constexpr quint16 ioBase = 0x1800;
+constexpr quint16 ioEnd = ioBase + ioSize;
+constexpr int driveIdentification = 73;
+// The frame's length byte also counts the two line number bytes.
+constexpr int maxLineTextBytes = 255 - 2;
+
+// Copies data into target from offset on, dropping what falls beyond its end.
+void copyInto(QByteArray& target, int offset, const QByteArray& data)
+{
+    const int count = qMin(data.size(), target.size() - offset);
+    target.replace(offset, count, data.constData(), count);
+}
+} // namespace
+
+Interface::Interface() : drivers{&nativeFs, &d64, &t64, &m2i, &x00fs}
+{
+    initEngineResources();
+    QFile rom(romPath);
+    if (rom.open(QIODevice::ReadOnly)) {
+        romImage = rom.readAll();
+        rom.close();
+    } else {
+        qDebug().noquote() << QStringLiteral("couldn't open romfile: ") + rom.fileName();
+    }
+    reset(false);
+}
+
+Interface::~Interface() = default;
+
+void Interface::setFileOpsNotify(IFileOpsNotify* target)
+{
+    fileOpsNotify = target;
+}
+
+void Interface::setImageFilters(const QString& filters, bool showDirectories)
+{
+    nativeFs.setListingOptions(filters, showDirectories);
+}
+
+bool Interface::setImageDirectory(const QString& path)
+{
+    return nativeFs.setCurrentDirectory(path);
+}
+
+int Interface::reset(bool notifyUnmount)
+{
+    driveRam.fill(0, ramSize);
+    driveIo.fill(0, ioSize);
+    if (notifyUnmount && fileOpsNotify)
+        fileOpsNotify->imageUnmounted();
+    currentDriver = &nativeFs;
+    lastOperation = nativeFs.supportsMediaInfo() ? MediaInfo : NoOperation;
+    for (FileDriverBase* driver : qAsConst(drivers))
+        driver->unmountHostImage();
+    if (fileOpsNotify)
+        fileOpsNotify->deviceReset();
+    dosStatus = driveIdentification;
+    return driveIdentification;
+}
+
+void Interface::sendLine(short lineNumber, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit().left(maxLineTextBytes);
+    const auto number = static_cast<quint16>(lineNumber);
+    QByteArray frame;
+    frame.reserve(bytes.size() + 4);
+    frame.append('L')
+        .append(static_cast<char>(bytes.size() + 2))
+        .append(static_cast<char>(number & 0xFF))
+        .append(static_cast<char>(number >> 8))
+        .append(bytes);
+    listingQueue.append(frame);
+}
+
+void Interface::respond(const QByteArray& bytes)
+{
+    if (fileOpsNotify)
+        fileOpsNotify->writeResponse(bytes, true);
+}
+
+void Interface::sendOpenResponse(int code)
+{
+    respond(QByteArray(1, '>') + static_cast<char>(code) + '\r');
+}
+
+FileDriverBase* Interface::driverForName(const QString& fileName)
+{
+    for (FileDriverBase* driver : qAsConst(drivers)) {
+        if (driver->matchesExtension(fileName))
+            return driver;
+    }
+    return nullptr;
+}
+
+void Interface::writeDriveMemory(quint16 address, const QByteArray& data)
+{
+    if (address < driveRam.size()) {
+        copyInto(driveRam, address, data);
+        return;
+    }
+    if (address < ioBase) {
+        // A write that starts below the I/O registers still reaches those it covers.
+        const int below = ioBase - address;
+        if (data.size() > below) {
+            copyInto(driveIo, 0, data.mid(below));
+            return;
+        }
+    } else if (address < ioEnd) {
+        copyInto(driveIo, address - ioBase, data);
+        return;
+    }
+    qDebug() << "trying to write to an invalid address.";
+}

@@ -1,0 +1,77 @@
+// The DOS status table, its texts and the two status replies of the command channel.
+#include "engine/interface.h"
+#include "logging/logger.h"
+
+#include <QStringList>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("IFACE");
+
+const QStringList& statusTable()
+{
+    static const QStringList table{QStringLiteral("00,OK"),
+                                   QStringLiteral("01,FILES SCRATCHED"),
+                                   QStringLiteral("20,READ ERROR"),
+                                   QStringLiteral("21,READ ERROR"),
+                                   QStringLiteral("22,READ ERROR"),
+                                   QStringLiteral("23,READ ERROR"),
+                                   QStringLiteral("24,READ ERROR"),
+                                   QStringLiteral("25,WRITE ERROR"),
+                                   QStringLiteral("26,WRITE PROTECT ON"),
+                                   QStringLiteral("27,READ ERROR"),
+                                   QStringLiteral("28,WRITE ERROR"),
+                                   QStringLiteral("29,DISK ID MISMATCH"),
+                                   QStringLiteral("30,SYNTAX ERROR"),
+                                   QStringLiteral("31,SYNTAX ERROR"),
+                                   QStringLiteral("32,SYNTAX ERROR"),
+                                   QStringLiteral("33,SYNTAX ERROR"),
+                                   QStringLiteral("34,SYNTAX ERROR"),
+                                   QStringLiteral("39,SYNTAX ERROR"),
+                                   QStringLiteral("50,RECORD NOT PRESENT"),
+                                   QStringLiteral("51,OVERFLOW IN RECORD"),
+                                   QStringLiteral("52,FILE TOO LARGE"),
+                                   QStringLiteral("60,WRITE FILE OPEN"),
+                                   QStringLiteral("61,FILE NOT OPEN"),
+                                   QStringLiteral("62,FILE NOT FOUND"),
+                                   QStringLiteral("63,FILE EXISTS"),
+                                   QStringLiteral("64,FILE TYPE MISMATCH"),
+                                   QStringLiteral("65,NO BLOCK"),
+                                   QStringLiteral("66,ILLEGAL TRACK AND SECTOR"),
+                                   QStringLiteral("67,ILLEGAL SYSTEM T OR S"),
+                                   QStringLiteral("70,NO CHANNEL"),
+                                   QStringLiteral("71,DIRECTORY ERROR"),
+                                   QStringLiteral("72,DISK FULL"),
+                                   QStringLiteral("73,KORVENT DOS V0.2"),
+                                   QStringLiteral("74,DRIVE NOT READY"),
+                                   QStringLiteral("97,KOR SERIAL ERR."),
+                                   QStringLiteral("98,NOT IMPLEMENTED")};
+    return table;
+}
+} // namespace
+
+QString Interface::dosStatusText(int code)
+{
+    for (const QString& text : statusTable()) {
+        if (text.section(QLatin1Char(','), 0, 0).toInt() == code)
+            return text;
+    }
+    return QStringLiteral("99,UNKNOWN ERROR");
+}
+
+void Interface::processStatusTextRequest(int code)
+{
+    const QString text = dosStatusText(code) + QStringLiteral(",00,00");
+    respond(QByteArray(1, ':') + text.toUtf8() + '\r');
+}
+
+void Interface::processStatusRead()
+{
+    sendOpenResponse(dosStatus);
+    Log(facility, Logging::info,
+        QStringLiteral("CmdChannel Status Response code: %1 = '%2'")
+            .arg(dosStatus)
+            .arg(dosStatusText(dosStatus)));
+    dosStatus = 0;
+}

@@ -1,0 +1,217 @@
+// The board link: the port, the connection handshake, the board's log lines and the reset.
+#include "link/boardlink.h"
+
+#include "engine/interface.h"
+#include "engine/wiretext.h"
+#include "logging/logger.h"
+#include "ui/appsettings.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("MAIN");
+const QByteArray connectionString = QByteArrayLiteral("connect_arduino:");
+constexpr quint16 PROTOCOL_VERSION = 2;
+// While nobody is connected only the newest bytes can still be part of a connection line.
+constexpr int maxPendingBytes = 256;
+
+// True when name is not a listed port but a device the system can open by that name.
+bool isDevicePath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return !name.isEmpty();
+#else
+    return !name.isEmpty() && QFileInfo::exists(name);
+#endif
+}
+} // namespace
+
+BoardLink::BoardLink(Interface& engine, const AppSettings& settings, QObject* parent)
+    : QObject(parent), engine(engine), settings(settings)
+{
+    connect(&serialPort, &QSerialPort::readyRead, this, &BoardLink::onDataAvailable);
+    connect(&serialPort, &QSerialPort::errorOccurred, this, &BoardLink::onPortError);
+}
+
+void BoardLink::setLineFormat()
+{
+    serialPort.setDataBits(QSerialPort::Data8);
+    serialPort.setParity(QSerialPort::NoParity);
+    serialPort.setFlowControl(QSerialPort::NoFlowControl);
+    serialPort.setStopBits(QSerialPort::OneStop);
+}
+
+void BoardLink::refreshPorts()
+{
+    portList = QSerialPortInfo::availablePorts();
+}
+
+void BoardLink::openConfiguredPort()
+{
+    serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
+    selectPortByName(settings.portName);
+    openPort();
+    Log(facility, Logging::success,
+        QStringLiteral("Application Started, using port %1 @ %2")
+            .arg(serialPort.portName())
+            .arg(serialPort.baudRate(QSerialPort::AllDirections)));
+}
+
+void BoardLink::openPort()
+{
+    if (!serialPort.open(QIODevice::ReadWrite))
+        Log(facility, Logging::error,
+            QStringLiteral("Could not open port %1: %2")
+                .arg(serialPort.portName(), serialPort.errorString()));
+}
+
+void BoardLink::onPortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device keeps reporting the error in a tight loop until the port is closed.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!serialPort.isOpen())
+        return;
+    Log(facility, Logging::error,
+        QStringLiteral("Port %1 failed: %2. Port closed.")
+            .arg(serialPort.portName(), serialPort.errorString()));
+    isConnected = false;
+    serialPort.close();
+}
+
+void BoardLink::selectPortByName(const QString& name)
+{
+    for (const QSerialPortInfo& info : qAsConst(portList)) {
+        if (info.portName() == name) {
+            serialPort.setPort(info);
+            return;
+        }
+    }
+    if (isDevicePath(name))
+        serialPort.setPortName(name);
+}
+
+void BoardLink::write(const QByteArray& bytes, bool flush)
+{
+    if (!serialPort.isOpen())
+        return;
+    serialPort.write(bytes);
+    if (flush)
+        serialPort.flush();
+}
+
+void BoardLink::onDataAvailable()
+{
+    receiveBuffer.append(serialPort.readAll());
+    checkConnectionLine();
+    if (isConnected)
+        decodeRequests();
+    else if (receiveBuffer.size() > maxPendingBytes)
+        receiveBuffer = receiveBuffer.right(maxPendingBytes);
+}
+
+bool BoardLink::checkConnectionLine()
+{
+    const int start = receiveBuffer.indexOf(connectionString);
+    if (start < 0)
+        return false;
+    const int versionStart = start + connectionString.size();
+    const int end = receiveBuffer.indexOf('\r', versionStart);
+    if (end < 0)
+        return false;
+
+    const QByteArray versionText = upToNul(receiveBuffer.mid(versionStart, end - versionStart));
+    bool valid = false;
+    quint16 version = QString::fromLatin1(versionText).trimmed().toUShort(&valid);
+    if (!valid)
+        version = 0;
+    receiveBuffer.clear();
+
+    if (version != PROTOCOL_VERSION) {
+        Log(facility, Logging::error,
+            QStringLiteral("Received connection string from arduino, but the protocol version "
+                           "(%1) mismatched our version (%2). Not accepting connection, please "
+                           "upgrade the Arduino!")
+                .arg(version)
+                .arg(PROTOCOL_VERSION));
+        serialPort.write(QByteArrayLiteral("NOK>\r"));
+        return false;
+    }
+
+    if (isConnected) {
+        Log(facility, Logging::warning,
+            QStringLiteral("Got reconnection attempt from Arduino for unknown reason. Accepting "
+                           "new connection."));
+    } else {
+        isConnected = true;
+        Log(facility, Logging::success, QStringLiteral("Now connected to Arduino."));
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString reply = QStringLiteral("OK>%1|%2|%3|%4|%5|%6|%7.%8\r")
+                              .arg(settings.deviceNumber)
+                              .arg(settings.atnPin)
+                              .arg(settings.clockPin)
+                              .arg(settings.dataPin)
+                              .arg(settings.resetPin)
+                              .arg(settings.srqInPin)
+                              .arg(now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                   now.time().toString(QStringLiteral("hh:mm:ss")));
+    serialPort.write(reply.toLatin1());
+    boardFacilities.clear();
+    return true;
+}
+
+void BoardLink::registerBoardFacility(const QString& line)
+{
+    if (line.size() < 2)
+        return;
+    boardFacilities.insert(line.at(1), line.mid(2));
+}
+
+void BoardLink::logBoardMessage(const QString& line)
+{
+    Logging::LogLevel level = Logging::info;
+    switch (line.size() > 1 ? line.at(1).toUpper().unicode() : 0) {
+    case 'E':
+        level = Logging::error;
+        break;
+    case 'W':
+        level = Logging::warning;
+        break;
+    case 'S':
+        level = Logging::success;
+        break;
+    default:
+        break;
+    }
+    const QString name = line.size() > 2 ? boardFacilities.value(line.at(2)) : QString();
+    const QString boardFacility =
+        QStringLiteral("R:") + (name.isEmpty() ? QStringLiteral("GENERAL") : name);
+    Log(boardFacility, level, line.mid(3));
+}
+
+void BoardLink::resetBoard()
+{
+    isConnected = false;
+    engine.reset(false);
+    serialPort.close();
+    openPort();
+}
+
+void BoardLink::applySettingsChange(const AppSettings& before)
+{
+    if (settings.baudRate != before.baudRate)
+        serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
+    if (settings.portName != before.portName) {
+        isConnected = false;
+        if (serialPort.isOpen())
+            serialPort.close();
+        selectPortByName(settings.portName);
+        openPort();
+        Log(facility, Logging::info,
+            QStringLiteral("Port name changed to %1").arg(serialPort.portName()));
+    }
+}

@@ -1,0 +1,278 @@
+// Engine transfers: size, read chunks, written data, close replies and the listing queue.
+#include "enginefixture.h"
+
+#include <QDir>
+#include <QtTest>
+#include <typeinfo>
+
+using namespace TestSupport;
+
+using ChunkList = QList<int>;
+Q_DECLARE_METATYPE(ChunkList)
+
+class TestEngineTransfer : public QObject
+{
+    Q_OBJECT
+
+    // Reads one chunk and checks its marker and data against the host file.
+    static void expectChunk(EngineFixture& f, quint16 request, const QByteArray& expectedData,
+                            bool last)
+    {
+        f.engine.processReadFileRequest(request);
+        const QByteArray reply = f.notify.takeReplies();
+        QCOMPARE(reply.left(2),
+                 QByteArray(1, last ? 'E' : 'B') + static_cast<char>(expectedData.size()));
+        QCOMPARE(reply.mid(2), expectedData);
+    }
+
+private slots:
+    void readChunks_data()
+    {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("chunkRequest"); // 0: 'R', else 'N' with this size
+        QTest::addColumn<ChunkList>("chunks");
+        QTest::newRow("1 byte") << 1 << 0 << ChunkList{1};
+        QTest::newRow("254 bytes") << 254 << 0 << ChunkList{254};
+        QTest::newRow("255 bytes") << 255 << 0 << ChunkList{254, 1};
+        QTest::newRow("600 bytes") << 600 << 0 << ChunkList{254, 254, 92};
+        QTest::newRow("N 64") << 130 << 64 << ChunkList{62, 62, 6};
+        QTest::newRow("N 0 is R") << 300 << 0 << ChunkList{254, 46};
+        QTest::newRow("N 3") << 2 << 3 << ChunkList{1, 1};
+        QTest::newRow("N 255") << 300 << 255 << ChunkList{253, 47};
+    }
+    void readChunks()
+    {
+        QFETCH(int, fileSize);
+        QFETCH(int, chunkRequest);
+        QFETCH(ChunkList, chunks);
+        EngineFixture f;
+        const QByteArray contents = f.writeFile("PROGRAM", patternBytes(fileSize));
+        f.open(0, "PROGRAM");
+        f.notify.events.clear();
+        int offset = 0;
+        QStringList progress;
+        for (int i = 0; i < chunks.size(); ++i) {
+            // The chunk size of an 'N' stays in force for the 'R' requests that follow.
+            const quint16 request = i == 0 ? static_cast<quint16>(chunkRequest) : 0;
+            expectChunk(f, request, contents.mid(offset, chunks[i]), i == chunks.size() - 1);
+            offset += chunks[i];
+            progress << QStringLiteral("bytesRead %1").arg(chunks[i]);
+        }
+        QCOMPARE(offset, fileSize);
+        QCOMPARE(f.notify.events, progress);
+        QVERIFY(f.notify.allFlushed);
+    }
+
+    void emptyFileStillSendsOneByte()
+    {
+        EngineFixture f;
+        f.writeFile("EMPTY", QByteArray());
+        f.open(0, "EMPTY");
+        f.engine.processGetOpenFileSize();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("S\x00\x00", 3));
+        expectChunk(f, 0, QByteArray(1, '\0'), true);
+    }
+
+    void tinyChunkSizeCarriesNoData()
+    {
+        EngineFixture f;
+        f.writeFile("PROGRAM", "abc");
+        f.open(0, "PROGRAM");
+        expectChunk(f, 2, QByteArray(), false);
+        expectChunk(f, 0, QByteArray(), false); // the size stays until the next 'N'
+        expectChunk(f, 5, "abc", true);
+    }
+
+    void sizeIsSixteenBitBigEndian_data()
+    {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("4660") << 4660 << QByteArray("S\x12\x34", 3);
+        QTest::newRow("255") << 255 << QByteArray("S\x00\xff", 3);
+        QTest::newRow("70000 keeps the low 16 bits") << 70000 << QByteArray("S\x11\x70", 3);
+    }
+    void sizeIsSixteenBitBigEndian()
+    {
+        QFETCH(int, fileSize);
+        QFETCH(QByteArray, reply);
+        EngineFixture f;
+        f.writeFile("PROGRAM", QByteArray(fileSize, 'x'));
+        f.open(0, "PROGRAM");
+        f.engine.processGetOpenFileSize();
+        QCOMPARE(f.notify.takeReplies(), reply);
+        QVERIFY(f.log.contains(
+            "IFACE", Logging::info,
+            QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(fileSize)));
+    }
+
+    void saveStoresEveryByte()
+    {
+        EngineFixture f;
+        const QByteArray data = patternBytes(700);
+        f.open(1, "NEW");
+        f.notify.events.clear();
+        f.engine.processWriteFileRequest(data.left(253));
+        f.engine.processWriteFileRequest(QByteArray());
+        f.engine.processWriteFileRequest(data.mid(253));
+        QVERIFY(f.notify.replies.isEmpty());
+        f.engine.processCloseFile();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("n\x03NEW", 5));
+        QCOMPARE(f.readFile("NEW"), data);
+        QCOMPARE(f.notify.events, QStringList({"bytesWritten 253", "bytesWritten 0",
+                                               "bytesWritten 447", "fileClosed NEW"}));
+        QCOMPARE(f.engine.status(), 0);
+    }
+
+    // A byte the driver refuses is a write error the computer can read, and an error record.
+    void refusedWriteIsReported()
+    {
+        EngineFixture f;
+        f.writeFile("PROGRAM", "abc");
+        f.open(0, "PROGRAM"); // open for reading: the driver refuses every byte
+        for (int i = 0; i < 2; ++i)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "QIODevice::write (QFile, \"PROGRAM\"): ReadOnly device");
+        f.engine.processWriteFileRequest("xy");
+        QCOMPARE(f.engine.status(), 25);
+        QVERIFY(f.log.contains("IFACE", Logging::error,
+                               "Write error: 2 of 2 byte(s) could not be stored in PROGRAM."));
+        QCOMPARE(f.readFile("PROGRAM"), QByteArray("abc"));
+        f.engine.processCloseFile();
+        QCOMPARE(f.open(15, QByteArray()), QByteArray(">\x19\r", 3));
+    }
+
+    void closeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("openName");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("closedNotified");
+        QTest::newRow("after a read") << QByteArray("GAME") << 0 << QByteArray("N\x04GAME") << true;
+        QTest::newRow("after a save") << QByteArray("NEW") << 1 << QByteArray("n\x03NEW") << true;
+        QTest::newRow("after a replace")
+            << QByteArray("@GAME") << 1 << QByteArray("n\x04GAME") << true;
+        QTest::newRow("after a listing") << QByteArray("$") << 0 << QByteArray("C\x09") << false;
+        QTest::newRow("after a failed load")
+            << QByteArray("NOPE") << 0 << QByteArray("C\x09") << false;
+        QTest::newRow("after a failed save")
+            << QByteArray("GAME") << 1 << QByteArray("C\x09") << false;
+        QTest::newRow("after a status read") << QByteArray() << 15 << QByteArray("C\x09") << false;
+    }
+    void closeReplies()
+    {
+        QFETCH(QByteArray, openName);
+        QFETCH(int, channel);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, closedNotified);
+        EngineFixture f;
+        f.notify.device = 9;
+        f.writeFile("GAME", "\x01\x08");
+        f.open(static_cast<quint8>(channel), openName);
+        f.notify.events.clear();
+        f.engine.processCloseFile();
+        QCOMPARE(f.notify.takeReplies(), reply);
+        QCOMPARE(f.notify.events.contains(QStringLiteral("fileClosed ") + reply.mid(2)),
+                 closedNotified);
+        QCOMPARE(f.engine.lastOpenOutcome(), int(NoOperation));
+        f.engine.processCloseFile(); // a second close has nothing to close
+        QCOMPARE(f.notify.takeReplies(), QByteArray("C\x09"));
+    }
+
+    void closeWithoutTargetUsesDevice8()
+    {
+        EngineFixture f;
+        f.writeFile("GAME", "x");
+        f.open(0, "GAME");
+        f.engine.setFileOpsNotify(nullptr);
+        f.engine.processCloseFile();
+        QCOMPARE(f.engine.lastOpenOutcome(), int(NoOperation));
+        f.engine.setFileOpsNotify(&f.notify);
+        f.engine.processCloseFile();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("C\x08"));
+    }
+
+    // The length byte cannot count more than 255 name bytes: the name is cut on a character.
+    void longCloseNameIsCut()
+    {
+        EngineFixture f;
+        const QString folder(201, QLatin1Char('a'));
+        f.makeFolder(folder);
+        const QString name = folder + QLatin1Char('/') + QString(60, QChar(0xE9));
+        f.open(1, name.toLatin1());
+        QCOMPARE(f.engine.status(), 0);
+        f.engine.processCloseFile();
+        const QByteArray reply = f.notify.takeReplies();
+        QCOMPARE(reply.at(0), 'n');
+        QCOMPARE(static_cast<uchar>(reply.at(1)), 254); // 202 + 26 two-byte characters
+        QCOMPARE(reply.mid(2), name.toUtf8().left(254));
+    }
+
+    void folderListing()
+    {
+        EngineFixture f;
+        f.writeFile("A.PRG", QByteArray(2048, 'a'));
+        f.writeFile("B.PRG", "b");
+        f.engine.setImageFilters(QString(), false);
+        QCOMPARE(f.open(0, "$"), QByteArray(">\x03\r", 3));
+        QCOMPARE(f.engine.status(), 0);
+        QStringList lines;
+        for (int i = 0; i < 3; ++i) {
+            f.engine.processLineRequest();
+            const QByteArray frame = f.notify.takeReplies();
+            QCOMPARE(frame.at(0), 'L');
+            QCOMPARE(static_cast<uchar>(frame.at(1)), frame.size() - 2);
+            lines << QStringLiteral("%1 %2")
+                         .arg(static_cast<uchar>(frame.at(2)) | static_cast<uchar>(frame.at(3))
+                                                                    << 8)
+                         .arg(QString::fromLatin1(frame.mid(4)));
+        }
+        QCOMPARE(lines.value(1), QStringLiteral("2    \"A.PRG\"            PRG"));
+        QCOMPARE(lines.value(2), QStringLiteral("0    \"B.PRG\"            PRG"));
+        for (int i = 0; i < 2; ++i) {
+            f.engine.processLineRequest();
+            QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
+        }
+        QVERIFY(
+            f.log.contains("IFACE", Logging::success, "Last directory line written to arduino."));
+    }
+
+    void newListingDropsOldFrames()
+    {
+        EngineFixture f;
+        f.writeFile("A.PRG", "a");
+        f.open(0, "$");
+        f.engine.processLineRequest(); // header
+        f.notify.replies.clear();
+        f.open(0, "$");
+        f.engine.processLineRequest();
+        QCOMPARE(f.notify.takeReplies().mid(2, 3), QByteArray("\x00\x00\x12", 3));
+    }
+
+    void lineRequestWithoutListing()
+    {
+        EngineFixture f;
+        f.open(0, "$");
+        f.engine.processCloseFile();
+        f.notify.replies.clear();
+        f.engine.processLineRequest();
+        QVERIFY(f.notify.replies.isEmpty());
+        QVERIFY(f.log.contains("IFACE", Logging::error, "Strange state."));
+    }
+
+    void mediaInfo()
+    {
+        EngineFixture f;
+        QCOMPARE(f.open(0, "!!"), QByteArray(">\x01\r", 3));
+        QList<int> numbers;
+        for (int i = 0; i < 3; ++i) {
+            f.engine.processLineRequest();
+            numbers << f.notify.takeReplies().at(2);
+        }
+        QCOMPARE(numbers, QList<int>({0, 1, 2}));
+        f.engine.processLineRequest();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineTransfer)
+#include "tst_enginetransfer.moc"

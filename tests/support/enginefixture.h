@@ -1,0 +1,41 @@
+// An engine serving a fresh temporary folder, with a recording notification target and log.
+#pragma once
+
+#include "engine/interface.h"
+#include "recordingnotify.h"
+
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+class EngineFixture
+{
+public:
+    // The temporary folder becomes the process's current directory for the fixture's lifetime.
+    EngineFixture();
+    ~EngineFixture();
+    EngineFixture(const EngineFixture&) = delete;
+    EngineFixture& operator=(const EngineFixture&) = delete;
+
+    QString path(const QString& relative = QString()) const;
+    // Writes a host file (relative to the folder) and returns its bytes.
+    QByteArray writeFile(const QString& relative, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& relative) const;
+    void makeFolder(const QString& relative) const;
+
+    // Sends an open request and returns the reply bytes.
+    QByteArray open(quint8 channel, const QByteArray& name);
+
+    LogCapture log;
+    QTemporaryDir dir;
+    RecordingNotify notify;
+    Interface engine;
+
+private:
+    QString previousDirectory;
+};
+
+// count bytes of a repeating, position-dependent pattern (every byte value occurs).
+QByteArray patternBytes(int count);
+
+} // namespace TestSupport
