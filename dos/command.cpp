@@ -1,11 +1,32 @@
-// Placeholder parser until the DOS commands land: every command line answers SYNTAX ERROR.
+// Helpers the DOS commands share: the text view of parameters, the name check, protection.
 #include "dos/command.h"
+
+#include <QRegularExpression>
 
 namespace CBMDos {
 
-Command* Command::parseCommand(const QByteArray&, QByteArray&)
+QString Command::textOf(const QByteArray& bytes)
 {
-    return nullptr;
+    const int nul = bytes.indexOf('\0');
+    return QString::fromLatin1(bytes.constData(), nul < 0 ? bytes.size() : nul);
+}
+
+bool Command::isPlainName(const QString& name)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[=\"*?,:/\\\\]"));
+    return !name.contains(forbidden);
+}
+
+bool Command::isWriteProtected(Interface& engine)
+{
+    const Interface::IFileOpsNotify* target = notifyTarget(engine);
+    return target == nullptr || target->isWriteProtected();
+}
+
+int Command::deviceNumber(Interface& engine)
+{
+    const Interface::IFileOpsNotify* target = notifyTarget(engine);
+    return target == nullptr ? 8 : target->deviceNumber();
 }
 
 } // namespace CBMDos

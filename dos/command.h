@@ -1,4 +1,4 @@
-// The DOS command family of the command channel: keywords, parser and execution.
+// The DOS command family of the command channel: keywords, parser and the helpers commands share.
 #pragma once
 
 #include <QByteArray>
@@ -20,9 +20,30 @@ public:
     // Runs the command; the result is the DOS status code.
     virtual int execute(const QByteArray& params, Interface& engine) = 0;
 
+    // Finds the command that owns the line's keyword and cuts out its parameter bytes.
     static Command* parseCommand(const QByteArray& commandLine, QByteArray& params);
 
+    // The bytes up to the first NUL, each taken as a Latin-1 character.
+    static QString textOf(const QByteArray& bytes);
+    // False for names that could reach outside the current folder or that hold DOS
+    // punctuation: = " * ? , : / and backslash.
+    static bool isPlainName(const QString& name);
+
 protected:
+    // The DOS status codes the commands answer with.
+    enum Code
+    {
+        ok = 0,
+        filesScratched = 1,
+        writeProtectOn = 26,
+        syntaxError = 30,
+        noName = 34,
+        fileNotFound = 62,
+        fileExists = 63,
+        driveNotReady = 74,
+        notImplemented = 98
+    };
+
     ~Command() = default;
 
     // The engine's state as the commands see it.
@@ -31,6 +52,11 @@ protected:
     {
         return engine.fileOpsNotify;
     }
+
+    // Without a notification target nobody can vouch for the disk, so it counts as protected.
+    static bool isWriteProtected(Interface& engine);
+    // The configured device number, or 8 without a notification target.
+    static int deviceNumber(Interface& engine);
 };
 
 } // namespace CBMDos

@@ -1,0 +1,95 @@
+// The command registry in parse order and the parser that picks a command for a line.
+#include "dos/commands.h"
+
+#include <QStringList>
+
+namespace CBMDos {
+
+namespace {
+
+// The instances live in this file so the registry is never built from unconstructed objects.
+InitDrive initDrive;
+ValidateDisk validateDisk;
+NewDisk newDisk;
+Scratch scratch;
+RenameFile renameFile;
+CopyFiles copyFiles;
+SetPosition setPosition;
+BlockRead blockRead;
+BlockWrite blockWrite;
+MemoryRead memoryRead;
+MemoryWrite memoryWrite;
+BufferPointer bufferPointer;
+BlockAllocate blockAllocate;
+BlockFree blockFree;
+BlockExecute blockExecute;
+MemoryExecute memoryExecute;
+VC20ModeOnOff vc20ModeOnOff;
+DeviceAddress deviceAddress;
+ChangeDirectory changeDirectory;
+MakeDirectory makeDirectory;
+RemoveDirectory removeDirectory;
+
+// The order decides which command gets a line that fits several.
+const QList<Command*> commandRegistry{
+    &initDrive,      &validateDisk,  &newDisk,       &scratch,         &renameFile,
+    &copyFiles,      &setPosition,   &blockRead,     &blockWrite,      &memoryRead,
+    &memoryWrite,    &bufferPointer, &blockAllocate, &blockFree,       &blockExecute,
+    &memoryExecute,  &vc20ModeOnOff, &deviceAddress, &changeDirectory, &makeDirectory,
+    &removeDirectory};
+
+// Separator commands match only an exact, case-sensitive keyword before the separator. The
+// parameters are the bytes after the first separator, less any separators right behind it.
+bool matchSeparated(const QStringList& aliases, char separator, const QByteArray& commandLine,
+                    QByteArray& params)
+{
+    const QList<QByteArray> pieces = commandLine.split(separator);
+    if (!aliases.contains(Command::textOf(pieces.first())))
+        return false;
+    QByteArray collected;
+    bool started = false;
+    for (int i = 1; i < pieces.size(); ++i) {
+        if (!started && pieces.at(i).isEmpty())
+            continue;
+        if (started)
+            collected.append(separator);
+        collected.append(pieces.at(i));
+        started = true;
+    }
+    params = collected;
+    return true;
+}
+
+// Other commands match any line that begins with an alias: the first alias case-sensitively,
+// the rest regardless of case. The parameters are the raw bytes after the alias.
+bool matchPrefixed(const QStringList& aliases, const QString& text, const QByteArray& commandLine,
+                   QByteArray& params)
+{
+    Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+    for (const QString& alias : aliases) {
+        if (text.startsWith(alias, sensitivity)) {
+            params = commandLine.mid(alias.size());
+            return true;
+        }
+        sensitivity = Qt::CaseInsensitive;
+    }
+    return false;
+}
+
+} // namespace
+
+Command* Command::parseCommand(const QByteArray& commandLine, QByteArray& params)
+{
+    const QString text = textOf(commandLine);
+    for (Command* command : commandRegistry) {
+        const QStringList aliases = command->keywords().split(QLatin1Char('|'));
+        const QChar separator = command->separator();
+        const bool separated = !separator.isNull() && separator.unicode() < 256;
+        if (separated ? matchSeparated(aliases, separator.toLatin1(), commandLine, params)
+                      : matchPrefixed(aliases, text, commandLine, params))
+            return command;
+    }
+    return nullptr;
+}
+
+} // namespace CBMDos

@@ -1,0 +1,200 @@
+// The twenty-one DOS commands of the command channel, each with its keywords and separator.
+#pragma once
+
+#include "dos/command.h"
+
+namespace CBMDos {
+
+// Resets the drive: memory cleared, native file system current, images unmounted.
+class InitDrive final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("INITIALIZE|I|UJ|I0"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class ValidateDisk final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Creates a new empty medium, of another type than the current one if its name says so.
+class NewDisk final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("NEW|N|N0"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Deletes one file of the current medium.
+class Scratch final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("SCRATCH|S|S0"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Renames a file of the current medium: R:OLD=NEW.
+class RenameFile final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("RENAME|R|R0"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Concatenates files into a new one: C:DEST=SRC1,SRC2,...
+class CopyFiles final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("COPY|C|C0"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class SetPosition final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("POSITION|P"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BlockRead final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("B-R|U1"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BlockWrite final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("B-W|U2"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class MemoryRead final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("M-R"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Writes raw bytes into the drive memory image: address low, address high, count, data.
+class MemoryWrite final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("M-W"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BufferPointer final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("BUFFER-POINTER|B-P"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BlockAllocate final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("BLOCK-ALLOCATE|B-A"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BlockFree final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("BLOCK-FREE|B-F"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class BlockExecute final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("BLOCK-EXECUTE|B-E"); }
+    QChar separator() const override { return QLatin1Char(':'); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class MemoryExecute final : public Command
+{
+public:
+    QString keywords() const override
+    {
+        return QStringLiteral("M-E|USER3|U3|USER4|U4|USER5|U5|USER6|U6|USER7|U7");
+    }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class VC20ModeOnOff final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("USERI|UI"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Changes the device number the drive answers to.
+class DeviceAddress final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("U0>"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Enters a folder or mounts an image, with the name rules of an open.
+class ChangeDirectory final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("CHDIR|CD"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class MakeDirectory final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("MAKEDIR|MD"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+// Not implemented: answers 98 whatever its parameters.
+class RemoveDirectory final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("RMDIR|RD"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray&, Interface&) override { return notImplemented; }
+};
+
+} // namespace CBMDos
