@@ -1,0 +1,513 @@
+// D64 driver: images made by cc1541 and cbmconvert, wildcard opens, exact delivery, damage.
+#include "drivers/d64.h"
+
+#include "driverreader.h"
+#include "externaltool.h"
+#include "listingrecorder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestSupport::ListingLine;
+using TestSupport::ListingRecorder;
+
+namespace {
+
+constexpr int imageSize = 174848;
+constexpr int directoryEntryOffset = 357 * 256 + 256; // sector (18, 1)
+
+// A program file: load address 0x0801, then bytes that differ per seed and position.
+QByteArray program(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i < 2 ? "\x01\x08"[i] : (i * 31 + seed * 17 + i / 251) & 0xFF);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int sectorOffset(int track, int sector)
+{
+    int index = sector;
+    for (int t = 1; t < track; ++t)
+        index += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+    return index * 256;
+}
+
+// The listing text of one entry as a 1541 prints it, before the column alignment.
+QString entryText(const QString& name, const QString& type, QChar lock = ' ')
+{
+    return QStringLiteral("   \"") + name + QLatin1Char('"') + QString(16 - name.size(), ' ') +
+           QLatin1Char(' ') + type + lock + QLatin1Char(' ');
+}
+
+QString blocksFree()
+{
+    return QStringLiteral("BLOCKS FREE.") + QString(13, ' ');
+}
+
+bool runTool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    const TestSupport::ToolResult result = TestSupport::runTool(program, arguments, folder);
+    if (!result.started || result.exitCode != 0)
+        qWarning() << program << arguments << "failed:" << result.output;
+    return result.started && result.exitCode == 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
+
+class TestD64 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void mountNeedsAFull35TrackImage_data();
+    void mountNeedsAFull35TrackImage();
+    void listsCc1541Directory();
+    void deliversEveryProgramExactly_data();
+    void deliversEveryProgramExactly();
+    void wildcardOpen_data();
+    void wildcardOpen();
+    void readsCbmconvertImage();
+    void readsFilesBeyondTrack35In40TrackImage();
+    void blankImageListsNoEntries();
+    void unmountedDriverAnswersWithoutImage();
+
+    void damagedFileChainEndsTheWalk_data();
+    void damagedFileChainEndsTheWalk();
+    void damagedLastIndexDeliversWholeSector_data();
+    void damagedLastIndexDeliversWholeSector();
+    void loopingDirectoryEndsTheListing();
+    void entryStartingOutsideTheImageDoesNotOpen();
+    void truncatedImageStopsAtItsEnd();
+
+private:
+    QString copyOfDisk(const QString& name);
+    void patch(const QString& path, int offset, const QByteArray& bytes);
+
+    QTemporaryDir m_dir;
+    QString m_disk; // made by cc1541, never changed by a test
+    QMap<QString, QByteArray> m_programs;
+};
+
+void TestD64::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_programs = {{"hello", program(3000, 1)},
+                  {"seq", program(508, 2)},
+                  {"tiny", program(1, 3)},
+                  {"block", program(254, 4)}};
+    for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
+        writeFile(m_dir.filePath(it.key() + ".prg"), it.value());
+    m_disk = m_dir.filePath("disk.d64");
+    // cc1541 turns lower-case names into the PETSCII capitals the computer sends.
+    QVERIFY(runTool("cc1541",
+                    {"-q",
+                     "-n",
+                     "test disk",
+                     "-i",
+                     "ab 2a",
+                     "-f",
+                     "hello",
+                     "-w",
+                     "hello.prg",
+                     "-f",
+                     "abcdefghijklmnop",
+                     "-T",
+                     "SEQ",
+                     "-w",
+                     "seq.prg",
+                     "-f",
+                     "a",
+                     "-P",
+                     "-w",
+                     "tiny.prg",
+                     "-f",
+                     "user",
+                     "-T",
+                     "USR",
+                     "-w",
+                     "block.prg",
+                     "-f",
+                     "block",
+                     "-w",
+                     "block.prg",
+                     "disk.d64"},
+                    m_dir.path()));
+}
+
+QString TestD64::copyOfDisk(const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    QFile::copy(m_disk, path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void TestD64::patch(const QString& path, int offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+void TestD64::mountNeedsAFull35TrackImage_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("mounts");
+    QTest::newRow("empty file") << 0 << false;
+    QTest::newRow("one byte short of 35 tracks") << imageSize - 1 << false;
+    QTest::newRow("35 tracks") << imageSize << true;
+    QTest::newRow("35 tracks with error bytes") << imageSize + 683 << true;
+    QTest::newRow("40 tracks") << 196608 << true;
+}
+
+void TestD64::mountNeedsAFull35TrackImage()
+{
+    QFETCH(int, size);
+    QFETCH(bool, mounts);
+    const QString path = m_dir.filePath("sized.d64");
+    writeFile(path, QByteArray(size, '\0'));
+    D64 driver;
+    QCOMPARE(driver.mountHostImage(path), mounts);
+    QCOMPARE(bool(driver.status() & FileDriverBase::IMAGE_OK), mounts);
+    QCOMPARE(driver.openedFileName(), mounts ? "Image: " + path : QString());
+}
+
+void TestD64::listsCc1541Directory()
+{
+    D64 driver(m_disk);
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+
+    const QList<QPair<int, QString>> expected = {
+        {0, QStringLiteral("\x12\"TEST DISK       \" AB 2A")},
+        {12, entryText("HELLO", "PRG").mid(1)},
+        {2, entryText("ABCDEFGHIJKLMNOP", "SEQ")},
+        {1, entryText("A", "PRG", '<')},
+        {1, entryText("USER", "USR")},
+        {1, entryText("BLOCK", "PRG")},
+        {0, blocksFree()}};
+    QCOMPARE(listing.lines.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(int(listing.lines.at(i).number), expected.at(i).first);
+        QCOMPARE(listing.lines.at(i).text, expected.at(i).second);
+    }
+
+    ListingRecorder info;
+    QVERIFY(driver.sendMediaInfo(info));
+    QCOMPARE(info.lines.size(), 3);
+    QCOMPARE(info.lines.at(0).text, "D64 FS -> " + m_disk.toUpper());
+    QCOMPARE(info.lines.at(1).text, QStringLiteral("FILE SIZE: 174848"));
+    QCOMPARE(info.lines.at(2).text, QStringLiteral("8 ENTRIES IN IMAGE."));
+    QCOMPARE(int(info.lines.at(2).number), 2);
+}
+
+void TestD64::deliversEveryProgramExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("12 blocks, last one partly used") << "HELLO"
+                                                     << "hello" << 12;
+    QTest::newRow("SEQ filling two whole blocks") << "ABCDEFGHIJKLMNOP"
+                                                  << "seq" << 2;
+    QTest::newRow("locked one-byte file") << "A"
+                                          << "tiny" << 1;
+    QTest::newRow("exactly one block") << "BLOCK"
+                                       << "block" << 1;
+}
+
+void TestD64::deliversEveryProgramExactly()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, source);
+    QFETCH(int, blocks);
+    D64 driver(m_disk);
+    QVERIFY(driver.fopen(name));
+    QCOMPARE(driver.openedFileName(), name);
+    QCOMPARE(driver.openedFileSize(), qint64(blocks) * 254);
+    QCOMPARE(TestSupport::readOpenFile(driver), m_programs.value(source));
+    QVERIFY(driver.isEOF());
+    QCOMPARE(driver.getc(), '\0');
+    QVERIFY(driver.close());
+    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+    // The image stays mounted: the next open works.
+    QVERIFY(driver.fopen(name));
+}
+
+void TestD64::wildcardOpen_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("source"); // empty: nothing opens
+    QTest::newRow("* opens the first program") << "*"
+                                               << "hello";
+    QTest::newRow("A* opens the first name starting with A") << "A*"
+                                                             << "seq";
+    QTest::newRow("A? matches A, ? taking the fill") << "A?"
+                                                     << "tiny";
+    QTest::newRow("? alone matches only a one-letter name") << "?"
+                                                            << "tiny";
+    QTest::newRow("HELL? matches HELLO") << "HELL?"
+                                         << "hello";
+    QTest::newRow("a prefix alone does not match") << "HELL"
+                                                   << "";
+    QTest::newRow("no case folding") << "hello"
+                                     << "";
+    QTest::newRow("15 of 16 characters do not match") << "ABCDEFGHIJKLMNO"
+                                                      << "";
+    QTest::newRow("only the first 16 characters count") << "ABCDEFGHIJKLMNOPQRS"
+                                                        << "seq";
+    QTest::newRow("USR files do not open") << "USER"
+                                           << "";
+    QTest::newRow("empty name") << ""
+                                << "";
+}
+
+void TestD64::wildcardOpen()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, source);
+    D64 driver(m_disk);
+    QCOMPARE(driver.fopen(pattern), !source.isEmpty());
+    if (source.isEmpty()) {
+        QVERIFY(driver.openedFileName().isEmpty());
+        QVERIFY(driver.isEOF());
+        return;
+    }
+    QCOMPARE(TestSupport::readOpenFile(driver), m_programs.value(source));
+}
+
+void TestD64::readsCbmconvertImage()
+{
+    QTemporaryDir dir;
+    const QByteArray first = program(700, 5);
+    const QByteArray second = program(2540, 6);
+    writeFile(dir.filePath("first.prg"), first);
+    writeFile(dir.filePath("second.prg"), second);
+    QVERIFY(
+        runTool("cbmconvert", {"-D4", "conv.d64", "-n", "first.prg", "second.prg"}, dir.path()));
+    const QString path = dir.filePath("conv.d64");
+
+    // The header line shows the disk name, ID and DOS type the tool wrote at (18, 0).
+    const QByteArray raw = readFile(path).mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
+    const QString header = QChar(0x12) + QStringLiteral("\"") + QString::fromLatin1(raw.left(16)) +
+                           QLatin1Char('"') + QString::fromLatin1(raw.mid(17));
+
+    D64 driver(path);
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+    QCOMPARE(listing.lines.size(), 4);
+    QCOMPARE(listing.lines.at(0).text, header);
+    QCOMPARE(int(listing.lines.at(1).number), 3);
+    QCOMPARE(listing.lines.at(1).text, entryText("FIRST", "PRG"));
+    QCOMPARE(int(listing.lines.at(2).number), 10);
+    QCOMPARE(listing.lines.at(2).text, entryText("SECOND", "PRG").mid(1));
+    QCOMPARE(listing.lines.at(3).text, blocksFree());
+
+    QVERIFY(driver.fopen("FIRST"));
+    QCOMPARE(driver.openedFileSize(), qint64(3 * 254));
+    QCOMPARE(TestSupport::readOpenFile(driver), first);
+    QVERIFY(driver.fopen("S*"));
+    QCOMPARE(driver.openedFileSize(), qint64(10 * 254));
+    QCOMPARE(TestSupport::readOpenFile(driver), second);
+}
+
+void TestD64::readsFilesBeyondTrack35In40TrackImage()
+{
+    QTemporaryDir dir;
+    const QByteArray far = program(6000, 7);
+    writeFile(dir.filePath("far.prg"), far);
+    QVERIFY(runTool("cc1541", {"-q", "-4", "-f", "far", "-r", "36", "-w", "far.prg", "far.d64"},
+                    dir.path()));
+    const QString path = dir.filePath("far.d64");
+    const QByteArray image = readFile(path);
+    QCOMPARE(image.size(), 196608);
+    QVERIFY(uchar(image.at(directoryEntryOffset + 3)) >= 36); // the fixture's first track
+
+    D64 driver(path);
+    QVERIFY(driver.fopen("FAR"));
+    QCOMPARE(TestSupport::readOpenFile(driver), far);
+}
+
+void TestD64::blankImageListsNoEntries()
+{
+    QTemporaryDir dir;
+    QVERIFY(runTool("cc1541", {"-q", "-n", "blank", "-i", "00 2a", "blank.d64"}, dir.path()));
+    D64 driver(dir.filePath("blank.d64"));
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+    QCOMPARE(listing.lines.size(), 2);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"BLANK           \" 00 2A"));
+    QCOMPARE(int(listing.lines.at(1).number), 0);
+    QCOMPARE(listing.lines.at(1).text, blocksFree());
+    QVERIFY(!driver.fopen("*"));
+}
+
+void TestD64::unmountedDriverAnswersWithoutImage()
+{
+    D64 driver;
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+    QCOMPARE(listing.lines.size(), 1);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
+    ListingRecorder info;
+    QVERIFY(driver.sendMediaInfo(info));
+    QCOMPARE(info.lines.at(2).text, QStringLiteral("0 ENTRIES IN IMAGE."));
+    QVERIFY(!driver.fopen("*"));
+    QVERIFY(driver.isEOF());
+
+    // Unmounting forgets the image.
+    QVERIFY(driver.mountHostImage(m_disk));
+    driver.unmountHostImage();
+    QCOMPARE(driver.status(), uchar(0));
+    QVERIFY(!driver.fopen("*"));
+}
+
+// HELLO's chain as cc1541 wrote it, so a row can aim a link at one of its sectors.
+void TestD64::damagedFileChainEndsTheWalk_data()
+{
+    QTest::addColumn<int>("brokenSector"); // which sector of the chain gets the bad link, from 0
+    QTest::addColumn<int>("track");        // -1: the chain's own first sector
+    QTest::addColumn<int>("sector");
+    QTest::newRow("first sector links to itself") << 0 << -1 << -1;
+    QTest::newRow("third sector links back to the first") << 2 << -1 << -1;
+    QTest::newRow("link to track 41") << 1 << 41 << 0;
+    QTest::newRow("link to track 255") << 0 << 255 << 3;
+    QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0;
+}
+
+void TestD64::damagedFileChainEndsTheWalk()
+{
+    QFETCH(int, brokenSector);
+    QFETCH(int, track);
+    QFETCH(int, sector);
+    const QString path = copyOfDisk("damaged.d64");
+    const QByteArray image = readFile(path);
+    const int firstTrack = uchar(image.at(directoryEntryOffset + 3));
+    const int firstSector = uchar(image.at(directoryEntryOffset + 4));
+    int offset = sectorOffset(firstTrack, firstSector);
+    for (int i = 0; i < brokenSector; ++i)
+        offset = sectorOffset(uchar(image.at(offset)), uchar(image.at(offset + 1)));
+    if (track < 0) {
+        track = firstTrack;
+        sector = firstSector;
+    }
+    patch(path, offset, QByteArray(1, char(track)) + char(sector));
+
+    D64 driver(path);
+    QVERIFY(driver.fopen("HELLO"));
+    const QByteArray delivered = TestSupport::readOpenFile(driver);
+    const int whole = (brokenSector + 1) * 254;
+    QCOMPARE(delivered, m_programs.value("hello").left(whole));
+    QVERIFY(driver.isEOF());
+    QCOMPARE(driver.status(), uchar(0));
+
+    // The image behaves as unmounted until the next mount, which recovers it.
+    ListingRecorder listing;
+    driver.sendListing(listing);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
+    QVERIFY(driver.mountHostImage(path));
+    QVERIFY(driver.fopen("BLOCK"));
+    QCOMPARE(TestSupport::readOpenFile(driver), m_programs.value("block"));
+}
+
+void TestD64::damagedLastIndexDeliversWholeSector_data()
+{
+    QTest::addColumn<int>("lastIndex");
+    QTest::newRow("index 0") << 0;
+    QTest::newRow("index 1") << 1;
+}
+
+void TestD64::damagedLastIndexDeliversWholeSector()
+{
+    QFETCH(int, lastIndex);
+    const QString path = copyOfDisk("lastindex.d64");
+    const QByteArray image = readFile(path);
+    const int entry = directoryEntryOffset + 3 * 32; // the one-block BLOCK
+    const int offset = sectorOffset(uchar(image.at(entry + 3)), uchar(image.at(entry + 4)));
+    QCOMPARE(image.at(offset), '\0');
+    patch(path, offset + 1, QByteArray(1, char(lastIndex)));
+
+    D64 driver(path);
+    QVERIFY(driver.fopen("USER") == false);
+    QVERIFY(driver.fopen("BLOCK"));
+    const QByteArray delivered = TestSupport::readOpenFile(driver);
+    QCOMPARE(delivered.size(), 254);
+    QCOMPARE(delivered, image.mid(offset + 2, 254));
+}
+
+void TestD64::loopingDirectoryEndsTheListing()
+{
+    const QString path = copyOfDisk("loopdir.d64");
+    patch(path, directoryEntryOffset, QByteArray("\x12\x01", 2)); // (18, 1) links to itself
+
+    D64 driver(path);
+    ListingRecorder info;
+    driver.sendMediaInfo(info);
+    QCOMPARE(info.lines.at(2).text, QStringLiteral("8 ENTRIES IN IMAGE."));
+
+    QVERIFY(driver.mountHostImage(path));
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+    QCOMPARE(listing.lines.size(), 7);
+    QCOMPARE(listing.lines.at(1).text, entryText("HELLO", "PRG").mid(1));
+    QCOMPARE(listing.lines.last().text, blocksFree());
+}
+
+void TestD64::entryStartingOutsideTheImageDoesNotOpen()
+{
+    const QString path = copyOfDisk("badstart.d64");
+    patch(path, directoryEntryOffset + 3, QByteArray(1, char(0))); // HELLO starts on track 0
+    patch(path, directoryEntryOffset + 32 + 3, QByteArray(1, char(42)));
+
+    D64 driver(path);
+    QVERIFY(!driver.fopen("HELLO"));
+    QVERIFY(driver.isEOF());
+    QVERIFY(driver.mountHostImage(path));
+    QVERIFY(!driver.fopen("ABCDEFGHIJKLMNOP"));
+    QVERIFY(driver.isEOF());
+}
+
+void TestD64::truncatedImageStopsAtItsEnd()
+{
+    // A file that runs from track 35 into track 36 of a 40-track image cut to 35 tracks.
+    QTemporaryDir dir;
+    const QByteArray big = program(6000, 8);
+    writeFile(dir.filePath("big.prg"), big);
+    QVERIFY(runTool("cc1541", {"-q", "-4", "-f", "big", "-r", "35", "-w", "big.prg", "cut.d64"},
+                    dir.path()));
+    const QString path = dir.filePath("cut.d64");
+    QVERIFY(QFile::resize(path, imageSize));
+
+    D64 driver(path);
+    QVERIFY(driver.fopen("BIG"));
+    const QByteArray delivered = TestSupport::readOpenFile(driver);
+    QVERIFY(delivered.size() > 0);
+    QVERIFY(delivered.size() < big.size());
+    QCOMPARE(delivered.size() % 254, 0);
+    QCOMPARE(delivered, big.left(delivered.size()));
+    QCOMPARE(driver.status(), uchar(0));
+}
+
+QTEST_GUILESS_MAIN(TestD64)
+#include "tst_d64.moc"

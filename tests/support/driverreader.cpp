@@ -1,0 +1,16 @@
+// Reads the open file of a driver the way the engine does: getc, then isEOF, byte by byte.
+#include "driverreader.h"
+
+#include "drivers/filedriverbase.h"
+
+namespace TestSupport {
+
+QByteArray readOpenFile(FileDriverBase& driver, int limit)
+{
+    QByteArray bytes;
+    while (!driver.isEOF() && bytes.size() < limit)
+        bytes += driver.getc();
+    return bytes;
+}
+
+} // namespace TestSupport

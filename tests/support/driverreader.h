@@ -1,0 +1,13 @@
+// Reads the open file of a driver the way the engine does: getc, then isEOF, byte by byte.
+#pragma once
+
+#include <QByteArray>
+
+class FileDriverBase;
+
+namespace TestSupport {
+
+// Stops after limit bytes, so a driver that never reports the end cannot hang a test.
+QByteArray readOpenFile(FileDriverBase& driver, int limit = 1 << 20);
+
+} // namespace TestSupport
