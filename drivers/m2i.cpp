@@ -1,45 +1,374 @@
-// Placeholder of the M2I driver until the image drivers land.
+// The M2I driver: a text index that presents a set of host files as one CBM disk.
 #include "drivers/m2i.h"
 
-M2I::M2I() {}
+#include "drivers/isendline.h"
+#include "logging/logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QRegularExpression>
+#include <QTextStream>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("M2I");
+const QString fileErrorText = QStringLiteral("M2I FILE ERROR");
+const QString delText = QStringLiteral("DEL");
+const QString prgText = QStringLiteral("PRG");
+const QString m2iText = QStringLiteral("M2I");
+const QString endText = QStringLiteral("M2I END.");
+const QString typeLetters = QStringLiteral("PD-");
+
+constexpr int maxTitleLength = 16;
+constexpr int dosNameColumns = 12;
+constexpr int cbmNameColumns = 16;
+constexpr int quotedNameColumns = 19;
+
+constexpr int ok = 0;
+constexpr int writeProtectOn = 26;
+constexpr int syntaxError = 30;
+constexpr int fileNotOpen = 61;
+constexpr int fileNotFound = 62;
+constexpr int fileExistsCode = 63;
+constexpr int driveNotReady = 74;
+
+// Index files may come from anywhere: a DOS name must stay a plain name inside the index's
+// folder, so LOAD, SAVE, SCRATCH and RENAME never reach another host file.
+bool leavesFolder(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\')) ||
+           trimmed.contains(QLatin1String("..")) || QDir::isAbsolutePath(trimmed);
+}
+
+// Names that SAVE, RENAME and N put into the index must also survive its ':'-separated format.
+bool acceptableNewName(const QString& name)
+{
+    if (!leavesFolder(name) && !name.contains(QLatin1Char(':')))
+        return true;
+    Log(facility, Logging::warning,
+        QStringLiteral("Refused name '%1', it is not a plain file name of the index folder.")
+            .arg(name));
+    return false;
+}
+
+QString cutBeforeLastDot(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString parseError(const QString& path, int line, const QString& reason)
+{
+    return QStringLiteral("Parsing file %1 at line %2 failed, ").arg(path).arg(line) + reason;
+}
+} // namespace
 
 const QStringList& M2I::extensions() const
 {
-    static const QStringList list{QStringLiteral("M2I")};
+    static const QStringList list{m2iText};
     return list;
 }
 
-bool M2I::mountHostImage(const QString&)
+bool M2I::mountHostImage(const QString& hostPath)
 {
-    return false;
+    unmountHostImage();
+    m_title.clear();
+    m_indexFile.setFileName(hostPath);
+    if (!m_indexFile.open(QIODevice::ReadOnly))
+        return false;
+    const bool parsed = parseIndex(hostPath);
+    m_indexFile.close();
+    m_status = parsed ? IMAGE_OK : 0;
+    return parsed;
+}
+
+bool M2I::parseIndex(const QString& path)
+{
+    QTextStream stream(&m_indexFile);
+    // Split by hand so CR, LF and CR LF line ends are all accepted.
+    QStringList lines = stream.readAll().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+
+    int lineNumber = 1;
+    for (const QString& rawLine : qAsConst(lines)) {
+        const QString line = rawLine.trimmed();
+        QString failure;
+        if (lineNumber == 1) {
+            if (line.length() > maxTitleLength)
+                failure = QStringLiteral("disk title too long.");
+            else
+                m_title = line;
+        } else {
+            const QStringList parts = line.split(QLatin1Char(':'));
+            if (parts.size() != 3)
+                failure = QStringLiteral("more than 3 columns.");
+            else if (parts[0].length() != 1)
+                failure = QStringLiteral("file type not of single character.");
+            else if (!typeLetters.contains(parts[0].toUpper()))
+                failure = QStringLiteral("illegal file type: '%1'").arg(parts[0]);
+            else if (parts[1].length() > dosNameColumns)
+                failure = QStringLiteral("'%1' not DOS 8.3 length (max 12 chars)").arg(parts[1]);
+            else if (leavesFolder(parts[1]))
+                failure = QStringLiteral("'%1' is not a file of the index folder").arg(parts[1]);
+            else if (parts[2].length() > cbmNameColumns)
+                failure = QStringLiteral("'%1' not CBM length (max 16 chars)").arg(parts[2]);
+            else
+                m_entries.append({static_cast<int>(typeLetters.indexOf(parts[0].toUpper())),
+                                  parts[1], parts[2]});
+        }
+        if (!failure.isEmpty()) {
+            Log(facility, Logging::error, parseError(path, lineNumber, failure));
+            return false;
+        }
+        ++lineNumber;
+    }
+    return stream.status() == QTextStream::Ok;
 }
 
 void M2I::unmountHostImage()
 {
+    m_entries.clear();
+    if (!m_indexFile.fileName().isEmpty() && m_indexFile.isOpen())
+        m_indexFile.close();
     m_status = 0;
+}
+
+bool M2I::supportsListing() const
+{
+    return true;
+}
+
+bool M2I::sendListing(ISendLine& out)
+{
+    if (!(m_status & IMAGE_OK)) {
+        out.sendLine(0, fileErrorText);
+        return false;
+    }
+    out.sendLine(0, QStringLiteral("\x12\"%1\" %2").arg(m_title, m2iText));
+    for (const Entry& entry : qAsConst(m_entries)) {
+        if (entry.type == hiddenEntry)
+            continue;
+        // Sizes are looked up in the current directory, where the index is normally mounted from.
+        const QFileInfo host(entry.dosName.trimmed());
+        const auto blocks =
+            static_cast<unsigned short>(host.exists() ? host.size() / 256 % 256 : 0);
+        const QString quoted = QLatin1Char('"') + entry.cbmName + QLatin1Char('"');
+        const QString text =
+            QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),
+                                          entry.type == programEntry ? prgText : delText);
+        out.sendLine(static_cast<short>(blocks), alignColumns(blocks, text));
+    }
+    out.sendLine(0, endText);
+    return true;
+}
+
+std::optional<M2I::Entry> M2I::findEntry(const QString& name, bool wildcards) const
+{
+    return findFirst(name, wildcards, false);
+}
+
+// LOAD and SCRATCH patterns act on program entries: a DEL entry that matches first must not
+// hide the program behind it.
+std::optional<M2I::Entry> M2I::findProgram(const QString& pattern) const
+{
+    return findFirst(pattern, true, true);
+}
+
+std::optional<M2I::Entry> M2I::findFirst(const QString& name, bool wildcards,
+                                         bool programsOnly) const
+{
+    const QString request = name.trimmed();
+    const QRegExp pattern(request, Qt::CaseInsensitive, QRegExp::Wildcard);
+    for (const Entry& entry : m_entries) {
+        if (programsOnly && entry.type != programEntry)
+            continue;
+        const bool matches =
+            wildcards ? pattern.exactMatch(entry.cbmName.trimmed())
+                      : QString::compare(entry.cbmName, request, Qt::CaseInsensitive) == 0;
+        if (matches)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QString M2I::indexFolder() const
+{
+    return QFileInfo(m_indexFile).absolutePath();
+}
+
+QString M2I::hostPath(const QString& dosName) const
+{
+    return QDir(indexFolder()).filePath(dosName.trimmed());
+}
+
+QByteArray M2I::indexText() const
+{
+    QString text = m_title + QStringLiteral("\r\n");
+    for (const Entry& entry : m_entries) {
+        text += QStringLiteral("%1:%2:%3\r\n")
+                    .arg(typeLetters.at(entry.type))
+                    .arg(entry.dosName.leftJustified(dosNameColumns))
+                    .arg(entry.cbmName.leftJustified(cbmNameColumns));
+    }
+    return text.toUtf8();
+}
+
+bool M2I::writeIndex()
+{
+    if (!m_indexFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = indexText();
+    const bool written = m_indexFile.write(text) == text.size();
+    m_indexFile.close();
+    return written;
+}
+
+void M2I::closeDataFile()
+{
+    m_status &= ~FILE_OPEN;
+    m_dataFile.close();
+}
+
+bool M2I::fopen(const QString& name)
+{
+    // An unmount leaves the data file open; close it before the handle takes the next name.
+    closeDataFile();
+    const std::optional<Entry> entry = findProgram(name);
+    if (!entry)
+        return false;
+    m_dataFile.setFileName(hostPath(entry->dosName));
+    if (m_dataFile.open(QIODevice::ReadOnly)) {
+        m_status |= FILE_OPEN;
+        m_openCbmName = entry->cbmName;
+    }
+    return m_status & FILE_OPEN;
+}
+
+int M2I::fopenWrite(const QString& name, bool replace)
+{
+    closeDataFile();
+    // Without a mounted index the new entry would overwrite whatever index was mounted last.
+    if (!(m_status & IMAGE_OK))
+        return driveNotReady;
+    if (!acceptableNewName(name))
+        return syntaxError;
+
+    m_dataFile.setFileName(hostPath(name));
+    if ((m_dataFile.exists() || findEntry(name, false)) && !replace)
+        return fileExistsCode;
+    if (!m_dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QFileDevice::FileError error = m_dataFile.error();
+        return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
+                   ? writeProtectOn
+                   : fileNotOpen;
+    }
+    m_status |= FILE_OPEN;
+
+    m_entries.append({programEntry, name, cutBeforeLastDot(name.toUpper())});
+    if (!writeIndex()) {
+        m_entries.removeLast();
+        close();
+        return fileNotOpen;
+    }
+    return ok;
 }
 
 QString M2I::openedFileName() const
 {
-    return QString();
+    return m_openCbmName.trimmed();
 }
 
 qint64 M2I::openedFileSize() const
 {
-    return 0;
+    return m_dataFile.isOpen() ? m_dataFile.size() : 0;
+}
+
+bool M2I::fileExists(const QString& name)
+{
+    const std::optional<Entry> entry = findEntry(name, false);
+    return entry && QFile::exists(entry->dosName.trimmed().left(dosNameColumns));
+}
+
+int M2I::renameFile(const QString& oldName, const QString& newName)
+{
+    const std::optional<Entry> found = findEntry(oldName, false);
+    if (!found || found->type != programEntry)
+        return fileNotFound;
+    if (!acceptableNewName(newName))
+        return syntaxError;
+
+    Entry renamed = *found;
+    renamed.dosName = newName.trimmed().left(dosNameColumns);
+    renamed.cbmName = cutBeforeLastDot(newName.trimmed().left(cbmNameColumns));
+    // The file stays in the index's folder, and the entry changes only when the host file did.
+    if (!QFile::rename(hostPath(found->dosName), hostPath(renamed.dosName)))
+        return fileNotFound;
+    m_entries[m_entries.indexOf(*found)] = renamed;
+    return writeIndex() ? ok : fileNotOpen;
+}
+
+bool M2I::deleteFile(const QString& name)
+{
+    const std::optional<Entry> entry = findProgram(name);
+    if (!entry)
+        return false;
+    const QString path = hostPath(entry->dosName);
+    if (!QFile::remove(path) && QFile::exists(path))
+        return false;
+    if (!m_entries.removeOne(*entry)) {
+        Log(facility, Logging::error, QStringLiteral("Failed removing entry"));
+        return false;
+    }
+    if (!writeIndex()) {
+        Log(facility, Logging::error, QStringLiteral("Failed opening m2i container for writing."));
+        return false;
+    }
+    return true;
 }
 
 char M2I::getc()
 {
-    return 0;
+    char c = 0;
+    if ((m_status & FILE_OPEN) && !isEOF() && m_dataFile.read(&c, 1) != 1)
+        c = 0;
+    return c;
 }
 
 bool M2I::isEOF() const
 {
-    return true;
+    return (m_status & FILE_OPEN) ? m_dataFile.atEnd() : true;
+}
+
+bool M2I::putc(char c)
+{
+    return (m_status & FILE_OPEN) && m_dataFile.write(&c, 1) == 1;
 }
 
 bool M2I::close()
 {
+    closeDataFile();
     return true;
+}
+
+int M2I::newDisk(const QString& name, const QString&)
+{
+    if (!acceptableNewName(name))
+        return syntaxError;
+    unmountHostImage();
+    m_title = name.toUpper();
+
+    QFile newIndex(name + QStringLiteral(".M2I"));
+    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return writeProtectOn;
+    newIndex.write(indexText());
+    newIndex.close();
+
+    const QString mountedBefore = m_indexFile.fileName();
+    if (QString::compare(newIndex.fileName(), mountedBefore, Qt::CaseInsensitive) != 0)
+        return ok;
+    return mountHostImage(mountedBefore) ? ok : driveNotReady;
 }

@@ -1,19 +1,68 @@
-// Placeholder of the M2I driver until the image drivers land.
+// The M2I driver: a text index that presents a set of host files as one CBM disk.
 #pragma once
 
 #include "drivers/filedriverbase.h"
 
+#include <QFile>
+#include <QList>
+#include <optional>
+
 class M2I : public FileDriverBase
 {
 public:
-    explicit M2I();
+    M2I() = default;
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
+    bool supportsListing() const override;
+    bool sendListing(ISendLine& out) override;
+    bool fopen(const QString& name) override;
+    int fopenWrite(const QString& name, bool replace) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
+    bool fileExists(const QString& name) override;
+    int renameFile(const QString& oldName, const QString& newName) override;
+    bool deleteFile(const QString& name) override;
     char getc() override;
     bool isEOF() const override;
+    bool putc(char c) override;
     bool close() override;
+    int newDisk(const QString& name, const QString& id) override;
+
+private:
+    enum EntryType
+    {
+        programEntry = 0,
+        delEntry = 1,
+        hiddenEntry = 2
+    };
+
+    struct Entry
+    {
+        int type = programEntry;
+        QString dosName;
+        QString cbmName;
+
+        bool operator==(const Entry& other) const
+        {
+            return type == other.type && dosName == other.dosName && cbmName == other.cbmName;
+        }
+    };
+
+    bool parseIndex(const QString& path);
+    std::optional<Entry> findEntry(const QString& name, bool wildcards) const;
+    std::optional<Entry> findProgram(const QString& pattern) const;
+    std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
+    QString indexFolder() const;
+    QString hostPath(const QString& dosName) const;
+    QByteArray indexText() const;
+    bool writeIndex();
+    void closeDataFile();
+
+    QString m_title;
+    QList<Entry> m_entries;
+    QFile m_indexFile;
+    QFile m_dataFile;
+    QString m_openCbmName;
 };

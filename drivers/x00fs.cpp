@@ -1,9 +1,88 @@
-// Placeholder of the P00/R00/S00 container driver until it lands.
+// The P00/R00/S00 container driver: one host file whose 26-byte header carries the CBM name.
 #include "drivers/x00fs.h"
+
+#include "logging/logger.h"
+
+#include <QFileInfo>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("X00FS");
+// The signature includes its terminating zero byte.
+const QByteArray signature = QByteArrayLiteral("C64File\0");
+constexpr int nameOffset = 8;
+constexpr int nameBytes = 17;
+constexpr int ok = 0;
+} // namespace
 
 const QStringList& x00FS::extensions() const
 {
     static const QStringList list{QStringLiteral("P00"), QStringLiteral("R00"),
                                   QStringLiteral("S00")};
     return list;
+}
+
+void x00FS::unmountHostImage()
+{
+    NativeFS::unmountHostImage();
+    m_header = QByteArray(headerSize, '\x01');
+}
+
+bool x00FS::supportsListing() const
+{
+    return false;
+}
+
+bool x00FS::supportsMediaInfo() const
+{
+    return false;
+}
+
+bool x00FS::headerIsValid() const
+{
+    return m_header.size() == headerSize && m_header.startsWith(signature);
+}
+
+bool x00FS::fopen(const QString& name)
+{
+    if (!NativeFS::fopen(name))
+        return false;
+
+    m_header = m_file.read(headerSize);
+    if (!headerIsValid()) {
+        Log(facility, Logging::warning,
+            QStringLiteral("Couldn't open file %1, it is not of P00/R00/S00 format.").arg(name));
+        unmountHostImage();
+        return false;
+    }
+
+    const QByteArray nameField = m_header.mid(nameOffset, nameBytes);
+    const int end = nameField.indexOf('\0');
+    const QString cbmName = QString::fromLatin1(end < 0 ? nameField : nameField.left(end));
+    Log(facility, Logging::warning,
+        QStringLiteral("Opened x00 file %1, original CBM name is: %2.").arg(name, cbmName));
+    return true;
+}
+
+int x00FS::fopenWrite(const QString& name, bool replace)
+{
+    const int result = NativeFS::fopenWrite(name, replace);
+    if (result != ok)
+        return result;
+
+    m_header.replace(0, signature.size(), signature);
+    // Cut after encoding: a multi-byte local encoding must not push the zero past the header.
+    const QByteArray cbmName =
+        QFileInfo(name).baseName().left(nameBytes).toLocal8Bit().left(nameBytes);
+    m_header.replace(nameOffset, cbmName.size(), cbmName);
+    m_header[nameOffset + cbmName.size()] = '\0';
+    m_file.write(m_header);
+    return ok;
+}
+
+bool x00FS::close()
+{
+    NativeFS::close();
+    return false;
 }

@@ -1,7 +1,9 @@
-// Placeholder of the P00/R00/S00 container driver until it lands.
+// The P00/R00/S00 container driver: one host file whose 26-byte header carries the CBM name.
 #pragma once
 
 #include "drivers/nativefs.h"
+
+#include <QByteArray>
 
 class x00FS : public NativeFS
 {
@@ -9,4 +11,17 @@ public:
     x00FS() = default;
 
     const QStringList& extensions() const override;
+    void unmountHostImage() override;
+    bool supportsListing() const override;
+    bool supportsMediaInfo() const override;
+    bool fopen(const QString& name) override;
+    int fopenWrite(const QString& name, bool replace) override;
+    bool close() override;
+
+    static constexpr int headerSize = 26;
+
+private:
+    bool headerIsValid() const;
+
+    QByteArray m_header = QByteArray(headerSize, '\x01');
 };

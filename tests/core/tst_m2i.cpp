@@ -1,0 +1,385 @@
+// The M2I index driver: parsing, listing, LOAD, SAVE, SCRATCH, RENAME, N and refused names.
+#include "capturedlog.h"
+#include "drivers/isendline.h"
+#include "drivers/m2i.h"
+#include "hostfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using TestSupport::CapturedLog;
+using TestSupport::readHostFile;
+using TestSupport::writeHostFile;
+
+namespace {
+
+// Keeps each listing line as the CBM prints it: the unsigned line number, a blank, the text.
+class PrintedListing : public ISendLine
+{
+public:
+    void sendLine(short lineNumber, const QString& text) override
+    {
+        lines << QString::number(static_cast<unsigned short>(lineNumber)) + QLatin1Char(' ') + text;
+    }
+    QStringList lines;
+};
+
+QStringList listingOf(M2I& driver, bool* result = nullptr)
+{
+    PrintedListing listing;
+    const bool sent = driver.sendListing(listing);
+    if (result)
+        *result = sent;
+    return listing.lines;
+}
+
+QByteArray readThrough(M2I& driver)
+{
+    QByteArray bytes;
+    while (!driver.isEOF() && bytes.size() < 1 << 20)
+        bytes.append(driver.getc());
+    return bytes;
+}
+
+QByteArray everyByteValue()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 512; ++i)
+        bytes.append(static_cast<char>(i));
+    return bytes;
+}
+
+const QByteArray gamesIndex = "GAMES\r\n"
+                              "P:ELITE.PRG   :ELITE\r\n"
+                              "D:SEP.PRG     :----------------\r\n"
+                              "-:HIDDEN.PRG  :HIDDEN\r\n"
+                              "P:OLD.PRG     :OLD\r\n";
+
+} // namespace
+
+class TestM2I : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // Listing sizes and fileExists look in the current directory.
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void refusesMalformedIndexAtItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("reason");
+        const QByteArray ok = "GAMES\r\nP:A.PRG:A\r\n";
+        QTest::newRow("title of 17")
+            << QByteArray("ABCDEFGHIJKLMNOPQ\r\n") << 1 << "disk title too long.";
+        QTest::newRow("two columns") << ok + "P:A.PRG\r\n" << 3 << "more than 3 columns.";
+        QTest::newRow("four columns") << ok + "P:A.PRG:A:B\r\n" << 3 << "more than 3 columns.";
+        QTest::newRow("empty line after title")
+            << QByteArray("GAMES\r\n\r\nP:A.PRG:A\r\n") << 2 << "more than 3 columns.";
+        QTest::newRow("type of two") << ok + "PR:A.PRG:A\r\n"
+                                     << 3 << "file type not of single character.";
+        QTest::newRow("type X") << ok + "X:A.PRG:A\r\n" << 3 << "illegal file type: 'X'";
+        QTest::newRow("DOS name of 13") << ok + "P:ABCDEFGHI.PRG:A\r\n"
+                                        << 3 << "'ABCDEFGHI.PRG' not DOS 8.3 length (max 12 chars)";
+        QTest::newRow("CBM name of 17") << ok + "P:A.PRG:ABCDEFGHIJKLMNOPQ\r\n"
+                                        << 3 << "'ABCDEFGHIJKLMNOPQ' not CBM length (max 16 chars)";
+        QTest::newRow("LF line ends counted")
+            << QByteArray("GAMES\nP:A.PRG:A\nX:B:B\n") << 3 << "illegal file type: 'X'";
+        QTest::newRow("CR line ends counted")
+            << QByteArray("GAMES\rP:A.PRG:A\rX:B:B\r") << 3 << "illegal file type: 'X'";
+        const QString escape = "'%1' is not a file of the index folder";
+        QTest::newRow("parent folder") << ok + "P:../X.PRG:X\r\n" << 3 << escape.arg("../X.PRG");
+        QTest::newRow("bare dots") << ok + "P:..:X\r\n" << 3 << escape.arg("..");
+        QTest::newRow("subfolder") << ok + "P:SUB/X.PRG:X\r\n" << 3 << escape.arg("SUB/X.PRG");
+        QTest::newRow("backslash") << ok + "P:SUB\\X.PRG:X\r\n" << 3 << escape.arg("SUB\\X.PRG");
+        QTest::newRow("absolute") << ok + "P:/ETC/PASSWD:X\r\n" << 3 << escape.arg("/ETC/PASSWD");
+    }
+    void refusesMalformedIndexAtItsLine()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+        QVERIFY(writeHostFile("BAD.M2I", index));
+
+        CapturedLog log;
+        M2I driver;
+        QVERIFY(!driver.mountHostImage("BAD.M2I"));
+        QCOMPARE(driver.status(), uchar(0));
+        QCOMPARE(log.messages(Logging::error),
+                 QStringList{QStringLiteral("Parsing file BAD.M2I at line %1 failed, %2")
+                                 .arg(line)
+                                 .arg(reason)});
+        bool listed = true;
+        QCOMPARE(listingOf(driver, &listed), QStringList{"0 M2I FILE ERROR"});
+        QVERIFY(!listed);
+    }
+
+    void listsEntriesWithSizesInBlocks()
+    {
+        QVERIFY(writeHostFile("GAMES.M2I", "games\n"
+                                           "p:ELITE.PRG   :elite      \n"
+                                           "D:SEP.PRG     :----------------\n"
+                                           "-:HIDDEN.PRG  :HIDDEN\n"
+                                           "P:BIG.PRG     :BIG\n"
+                                           "P:MID.PRG     :MID\n"
+                                           "P:GONE.PRG    :GONE"));
+        QVERIFY(writeHostFile("ELITE.PRG", QByteArray(300, 'e')));
+        QVERIFY(writeHostFile("BIG.PRG", QByteArray(65536, 'b')));
+        QVERIFY(writeHostFile("MID.PRG", QByteArray(35 * 256 + 40, 'm')));
+
+        M2I driver;
+        QVERIFY(driver.mountHostImage("GAMES.M2I"));
+        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+        bool listed = false;
+        const QStringList expected{
+            "0 \x12\"games\" M2I",
+            "1    \"elite\"            PRG",
+            "0    \"----------------\" DEL",
+            "0    \"BIG\"              PRG",
+            "35   \"MID\"              PRG",
+            "0    \"GONE\"             PRG",
+            "0 M2I END.",
+        };
+        QCOMPARE(listingOf(driver, &listed), expected);
+        QVERIFY(listed);
+    }
+
+    void emptyIndexMountsWithoutEntries()
+    {
+        QVERIFY(writeHostFile("EMPTY.M2I", QByteArray()));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("EMPTY.M2I"));
+        QCOMPARE(listingOf(driver), (QStringList{"0 \x12\"\" M2I", "0 M2I END."}));
+        QVERIFY(!driver.mountHostImage("MISSING.M2I"));
+    }
+
+    void opensProgramEntriesByPattern_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("openedName");
+        QTest::newRow("EL*") << "EL*" << QByteArray("elite") << "ELITE";
+        QTest::newRow("any case") << "el?te" << QByteArray("elite") << "ELITE";
+        QTest::newRow("exact") << "ELF" << QByteArray("elf") << "ELF";
+        QTest::newRow("DEL entry") << "ELDEL" << QByteArray() << QString();
+        QTest::newRow("hidden entry") << "SECRET" << QByteArray() << QString();
+        QTest::newRow("missing host file") << "NOFILE" << QByteArray() << QString();
+        QTest::newRow("no entry") << "ZZ*" << QByteArray() << QString();
+    }
+    void opensProgramEntriesByPattern()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, openedName);
+        // The DEL entry matches EL* first; the LOAD still finds the program after it.
+        QVERIFY(writeHostFile("D.M2I", "DISK\r\n"
+                                       "D:ELDEL.PRG:ELDEL\r\n"
+                                       "P:ELITE.PRG:ELITE\r\n"
+                                       "P:ELF.PRG:ELF\r\n"
+                                       "-:SECRET:SECRET\r\n"
+                                       "P:NOFILE:NOFILE\r\n"));
+        QVERIFY(writeHostFile("ELDEL.PRG", "eldel"));
+        QVERIFY(writeHostFile("ELITE.PRG", "elite"));
+        QVERIFY(writeHostFile("ELF.PRG", "elf"));
+        QVERIFY(writeHostFile("SECRET", "secret"));
+
+        M2I driver;
+        QVERIFY(driver.mountHostImage("D.M2I"));
+        QCOMPARE(driver.fopen(request), !openedName.isEmpty());
+        if (openedName.isEmpty()) {
+            QVERIFY(driver.isEOF());
+            QCOMPARE(driver.getc(), '\0');
+            return;
+        }
+        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK | FileDriverBase::FILE_OPEN));
+        QCOMPARE(driver.openedFileName(), openedName);
+        QCOMPARE(driver.openedFileSize(), content.size());
+        QCOMPARE(readThrough(driver), content);
+        QVERIFY(driver.close());
+        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+        QCOMPARE(driver.openedFileSize(), 0);
+    }
+
+    void saveThenLoadGivesBackTheBytes()
+    {
+        QVERIFY(writeHostFile("DISK.M2I", "DISK\r\n"));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("DISK.M2I"));
+        const QByteArray program = everyByteValue();
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        for (char c : program)
+            QVERIFY(driver.putc(c));
+        QVERIFY(driver.close());
+        QVERIFY(!driver.putc('x'));
+
+        QCOMPARE(readHostFile("DISK.M2I"),
+                 QByteArray("DISK\r\nP:NEW.PRG     :NEW             \r\n"));
+        QCOMPARE(readHostFile("NEW.PRG"), program);
+        QVERIFY(driver.fopen("NEW"));
+        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
+        QCOMPARE(driver.openedFileSize(), program.size());
+        QCOMPARE(readThrough(driver), program);
+        QVERIFY(driver.close());
+
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 63);
+        QCOMPARE(driver.fopenWrite("NEW", false), 63); // the CBM name is taken
+        QCOMPARE(readHostFile("NEW.PRG"), program);
+
+        // The rewritten index mounts again and lists the new program.
+        QVERIFY(driver.mountHostImage("DISK.M2I"));
+        QCOMPARE(listingOf(driver).value(1), QStringLiteral("2    \"NEW\"              PRG"));
+    }
+
+    void refusesNamesOutsideTheIndex_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << "../ESCAPE.PRG";
+        QTest::newRow("subfolder") << "sub/X.PRG";
+        QTest::newRow("backslash") << "sub\\X.PRG";
+        QTest::newRow("absolute") << QDir::tempPath() + "/ESCAPE.PRG";
+        QTest::newRow("drive prefix") << "0:NAME";
+    }
+    void refusesNamesOutsideTheIndex()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir().mkdir("disk"));
+        QVERIFY(QDir().mkdir("disk/sub"));
+        QVERIFY(writeHostFile("disk/D.M2I", gamesIndex));
+        QVERIFY(writeHostFile("disk/OLD.PRG", "old"));
+        QVERIFY(QDir::setCurrent("disk"));
+
+        CapturedLog log;
+        M2I driver;
+        QVERIFY(driver.mountHostImage("D.M2I"));
+        QCOMPARE(driver.fopenWrite(name, true), 30);
+        QVERIFY(!driver.putc('x'));
+        QCOMPARE(driver.renameFile("OLD", name), 30);
+        QCOMPARE(driver.newDisk(name, "01"), 30);
+        QCOMPARE(log.messages(Logging::warning).size(), 3);
+
+        const QStringList everything =
+            QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(everything, QStringList{"disk"});
+        QCOMPARE(QDir("sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/ESCAPE.PRG"));
+        QCOMPARE(readHostFile("D.M2I"), gamesIndex);
+        QCOMPARE(readHostFile("OLD.PRG"), QByteArray("old"));
+        QVERIFY(driver.fopen("OLD"));
+    }
+
+    void scratchRemovesFileAndEntry()
+    {
+        QVERIFY(writeHostFile("G.M2I", gamesIndex));
+        QVERIFY(writeHostFile("ELITE.PRG", "elite"));
+        QVERIFY(writeHostFile("SEP.PRG", "sep"));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("G.M2I"));
+
+        QVERIFY(!driver.deleteFile("NOPE"));
+        QVERIFY(!driver.deleteFile("----------------")); // DEL entries are not scratched
+        QVERIFY(driver.deleteFile("E*"));
+        QVERIFY(!QFile::exists("ELITE.PRG"));
+        QVERIFY(QFile::exists("SEP.PRG"));
+        const QByteArray rewritten = "GAMES\r\n"
+                                     "D:SEP.PRG     :----------------\r\n"
+                                     "-:HIDDEN.PRG  :HIDDEN          \r\n"
+                                     "P:OLD.PRG     :OLD             \r\n";
+        QCOMPARE(readHostFile("G.M2I"), rewritten);
+        QVERIFY(!driver.fopen("ELITE"));
+
+        // An entry whose host file is already gone is still removed.
+        QVERIFY(driver.deleteFile("OLD"));
+        QVERIFY(!readHostFile("G.M2I").contains("OLD"));
+    }
+
+    void renameChangesEntryAndHostFile()
+    {
+        // The index sits outside the current directory: the file must stay beside it.
+        QVERIFY(QDir().mkdir("disk"));
+        QVERIFY(writeHostFile("disk/G.M2I", gamesIndex));
+        QVERIFY(writeHostFile("disk/OLD.PRG", "old"));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("disk/G.M2I"));
+
+        QCOMPARE(driver.renameFile("NOPE", "X"), 62);
+        QCOMPARE(driver.renameFile("----------------", "X"), 62);
+        QCOMPARE(driver.renameFile("old", "NEWNAME.PRG"), 0);
+        QCOMPARE(readHostFile("disk/NEWNAME.PRG"), QByteArray("old"));
+        QVERIFY(!QFile::exists("disk/OLD.PRG"));
+        QVERIFY(!QFile::exists("NEWNAME.PRG"));
+        QVERIFY(readHostFile("disk/G.M2I").endsWith("P:NEWNAME.PRG :NEWNAME         \r\n"));
+        QVERIFY(driver.fopen("NEWNAME"));
+        QCOMPARE(readThrough(driver), QByteArray("old"));
+        QVERIFY(driver.close());
+
+        // The host refuses (no ELITE.PRG): the entry keeps its name, the index is untouched.
+        const QByteArray before = readHostFile("disk/G.M2I");
+        QCOMPARE(driver.renameFile("ELITE", "HERO.PRG"), 62);
+        QCOMPARE(readHostFile("disk/G.M2I"), before);
+        QCOMPARE(driver.renameFile("HERO", "X.PRG"), 62);
+        QVERIFY(listingOf(driver).value(1).contains("\"ELITE\""));
+    }
+
+    void existenceLooksAtEntryAndHostFile()
+    {
+        QVERIFY(writeHostFile("G.M2I", gamesIndex));
+        QVERIFY(writeHostFile("SEP.PRG", "sep"));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.fileExists("----------------"));
+        QVERIFY(!driver.fileExists("ELITE")); // entry without host file
+        QVERIFY(!driver.fileExists("SEP"));   // host file without entry
+    }
+
+    void newDiskWritesAnEmptyIndex()
+    {
+        QVERIFY(writeHostFile("G.M2I", gamesIndex));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("G.M2I"));
+
+        QCOMPARE(driver.newDisk("DISK", "01"), 0);
+        QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));
+        QCOMPARE(readHostFile("G.M2I"), gamesIndex);
+        QCOMPARE(listingOf(driver), QStringList{"0 M2I FILE ERROR"});
+        // Nothing is mounted now: a SAVE must not write its entry into the old index.
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 74);
+        QCOMPARE(readHostFile("G.M2I"), gamesIndex);
+        QVERIFY(!QFile::exists("NEW.PRG"));
+
+        // Formatting the mounted index empties it and keeps it mounted.
+        QVERIFY(driver.mountHostImage("DISK.M2I"));
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        QVERIFY(driver.close());
+        QCOMPARE(driver.newDisk("DISK", QString()), 0);
+        QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));
+        QCOMPARE(listingOf(driver), (QStringList{"0 \x12\"DISK\" M2I", "0 M2I END."}));
+    }
+
+    void fileLeftOpenByUnmountDoesNotBlockTheNextOpen()
+    {
+        QVERIFY(writeHostFile("G.M2I", gamesIndex));
+        QVERIFY(writeHostFile("OLD.PRG", "old"));
+        M2I driver;
+        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.fopen("OLD"));
+        driver.unmountHostImage();
+        QVERIFY(driver.isEOF());
+        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.fopen("OLD"));
+        QCOMPARE(readThrough(driver), QByteArray("old"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestM2I)
+#include "tst_m2i.moc"

@@ -1,0 +1,179 @@
+// The P00/R00/S00 container driver on cbmconvert-made containers, damaged headers and new files.
+#include "capturedlog.h"
+#include "drivers/x00fs.h"
+#include "externaltool.h"
+#include "hostfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using TestSupport::CapturedLog;
+using TestSupport::readHostFile;
+using TestSupport::writeHostFile;
+
+namespace {
+
+QByteArray programBytes(int length)
+{
+    QByteArray bytes("\x01\x08", 2); // load address 0x0801
+    for (int i = 0; bytes.size() < length; ++i)
+        bytes.append(static_cast<char>(i * 7 + 3));
+    return bytes;
+}
+
+// A container header with the zero-filled name field other tools write.
+QByteArray containerHeader(const QByteArray& cbmName)
+{
+    return (QByteArray("C64File\0", 8) + cbmName).leftJustified(x00FS::headerSize, '\0');
+}
+
+QByteArray readAllThrough(x00FS& driver)
+{
+    QByteArray delivered;
+    while (!driver.isEOF() && delivered.size() < 1 << 20)
+        delivered.append(driver.getc());
+    return delivered;
+}
+
+} // namespace
+
+class TestX00FS : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void mountsCbmconvertContainer_data()
+    {
+        QTest::addColumn<QString>("prgName");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("cbmName");
+        // cbmconvert pads shorter names with shifted spaces; a 16-letter name fills the field.
+        QTest::newRow("short name")
+            << "hello" << 300 << QStringLiteral("HELLO") + QString(11, QChar(0xA0));
+        QTest::newRow("16 letters") << "sixteenletters16" << 2 << "SIXTEENLETTERS16";
+    }
+    void mountsCbmconvertContainer()
+    {
+        QFETCH(QString, prgName);
+        QFETCH(int, length);
+        QFETCH(QString, cbmName);
+        const QByteArray program = programBytes(length);
+        QVERIFY(writeHostFile(prgName + ".prg", program));
+        const auto tool =
+            TestSupport::runTool("cbmconvert", {"-P", "-n", prgName + ".prg"}, m_dir->path());
+        QVERIFY2(tool.started && tool.exitCode == 0, qPrintable(tool.output));
+        // cbmconvert picks the host name itself (it shortens long names to eight letters).
+        const QStringList made = QDir::current().entryList({"*.p00"}, QDir::Files);
+        QCOMPARE(made.size(), 1);
+        const QString container = made.first();
+
+        CapturedLog log;
+        x00FS driver;
+        QVERIFY(driver.matchesExtension(container));
+        QVERIFY(driver.mountHostImage(container));
+        QCOMPARE(log.messages(Logging::warning),
+                 QStringList{QStringLiteral("Opened x00 file %1, original CBM name is: %2.")
+                                 .arg(container, cbmName)});
+        QCOMPARE(driver.openedFileName(), container);
+        QCOMPARE(driver.openedFileSize(), QFileInfo(container).size());
+        QCOMPARE(driver.openedFileSize(), x00FS::headerSize + program.size());
+        QCOMPARE(readAllThrough(driver), program);
+        QVERIFY(!driver.close());
+        QCOMPARE(driver.status(), uchar(0));
+    }
+
+    void refusesWhatIsNoContainer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("20 bytes") << containerHeader("HELLO").left(20) << true;
+        QTest::newRow("lower-case signature")
+            << containerHeader("HELLO").replace(0, 7, "c64file") + "\x01\x08" << true;
+        QTest::newRow("missing file") << QByteArray() << false;
+    }
+    void refusesWhatIsNoContainer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, warned);
+        if (warned)
+            QVERIFY(writeHostFile("X.P00", content));
+
+        CapturedLog log;
+        x00FS driver;
+        QVERIFY(!driver.mountHostImage("X.P00"));
+        QCOMPARE(driver.status(), uchar(0));
+        const QStringList expected{
+            QStringLiteral("Couldn't open file X.P00, it is not of P00/R00/S00 format.")};
+        QCOMPARE(log.messages(Logging::warning), warned ? expected : QStringList());
+
+        // The refused file was closed: a valid container mounts on the same driver afterwards.
+        QVERIFY(writeHostFile("GOOD.P00", containerHeader("OK") + "Z"));
+        QVERIFY(driver.mountHostImage("GOOD.P00"));
+        QCOMPARE(readAllThrough(driver), QByteArray("Z"));
+    }
+
+    void fopenWriteStoresHeaderThenBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("FOO.P00") << "FOO.P00"
+                                 << QByteArray("C64File\0FOO\0", 12) + QByteArray(14, '\x01');
+        QTest::newRow("name cut to 17")
+            << "ABCDEFGHIJKLMNOPQRST.P00" << QByteArray("C64File\0ABCDEFGHIJKLMNOPQ\0", 26);
+        QTest::newRow("folder part dropped")
+            << "./BAR.X.P00" << QByteArray("C64File\0BAR\0", 12) + QByteArray(14, '\x01');
+    }
+    void fopenWriteStoresHeaderThenBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, header);
+        x00FS driver;
+        QCOMPARE(driver.fopenWrite(name, false), 0);
+        QVERIFY(driver.putc('A'));
+        QVERIFY(driver.putc('\0'));
+        QVERIFY(!driver.close());
+        QCOMPARE(readHostFile(name), header + QByteArray("A\0", 2));
+
+        // What was written reads back as a container.
+        QVERIFY(driver.mountHostImage(name));
+        QCOMPARE(readAllThrough(driver), QByteArray("A\0", 2));
+    }
+
+    void fopenWriteKeepsExistingFileWithoutReplace()
+    {
+        QVERIFY(writeHostFile("OLD.P00", "keep"));
+        x00FS driver;
+        QCOMPARE(driver.fopenWrite("OLD.P00", false), 63);
+        QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
+        QCOMPARE(driver.fopenWrite("OLD.P00", true), 0);
+        QVERIFY(!driver.close());
+        QCOMPARE(readHostFile("OLD.P00"),
+                 QByteArray("C64File\0OLD\0", 12) + QByteArray(14, '\x01'));
+    }
+
+    void describesItselfAsContainer()
+    {
+        x00FS driver;
+        QCOMPARE(driver.extensionsJoined(), QStringLiteral("P00|R00|S00"));
+        QVERIFY(driver.matchesExtension("game.s00"));
+        QVERIFY(!driver.supportsListing());
+        QVERIFY(!driver.supportsMediaInfo());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestX00FS)
+#include "tst_x00fs.moc"
