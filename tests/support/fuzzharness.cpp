@@ -27,6 +27,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// Older kernel headers lack the truncate right of Landlock ABI 3.
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
+#endif
+
 namespace FuzzHarness {
 
 namespace {
@@ -108,9 +113,10 @@ QByteArray buildD64()
         image[entry + 3] = char((bits >> 16) & 0xFF);
     }
     putPadded(image, bam + 0x90, "FUZZ DISK", 16, char(0xA0));
-    putPadded(image, bam + 0xA0, "\xA0\xA0"
-                                 "01\xA0"
-                                 "2A\xA0\xA0\xA0\xA0",
+    putPadded(image, bam + 0xA0,
+              "\xA0\xA0"
+              "01\xA0"
+              "2A\xA0\xA0\xA0\xA0",
               11, char(0xA0));
 
     const int dir = d64Offset(18, 1);
@@ -200,9 +206,9 @@ void checkConfinement(const char* target)
 {
     QDir::setCurrent(rootPath());
     const QStringList entries =
-        QDir(rootPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                       QDir::System,
-                                   QDir::Name);
+        QDir(rootPath())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name);
     if (entries != QStringList{scratchName, sentinelName})
         violation(target, QStringLiteral("the folder above the image folder changed: %1")
                               .arg(entries.join(QLatin1Char(' '))));
@@ -258,9 +264,7 @@ class CheckingTarget : public Interface::IFileOpsNotify
 {
 public:
     // replyBudget < 0: the engine must not send anything at all.
-    CheckingTarget(const char* target, int replyBudget) : m_target(target), m_budget(replyBudget)
-    {
-    }
+    CheckingTarget(const char* target, int replyBudget) : m_target(target), m_budget(replyBudget) {}
 
     void hostDirectoryChanged(const QString& path) override
     {
@@ -298,9 +302,9 @@ public:
             violation(m_target, QStringLiteral("reply not flushed: %1").arg(hex));
         const QString fault = malformedReply(bytes);
         if (!fault.isEmpty())
-            violation(m_target, QStringLiteral("malformed %1: %2 (%3 bytes)")
-                                    .arg(fault, hex)
-                                    .arg(bytes.size()));
+            violation(
+                m_target,
+                QStringLiteral("malformed %1: %2 (%3 bytes)").arg(fault, hex).arg(bytes.size()));
         m_lastReply = bytes;
     }
 
@@ -447,8 +451,8 @@ bool confineWrites(const QStringList& writable)
     };
     for (const QString& folder : writable)
         allow(folder, handled);
-    allow(QStringLiteral("/dev/null"), handled & (LANDLOCK_ACCESS_FS_WRITE_FILE |
-                                                  LANDLOCK_ACCESS_FS_TRUNCATE));
+    allow(QStringLiteral("/dev/null"),
+          handled & (LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_TRUNCATE));
     ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          syscall(SYS_landlock_restrict_self, rulesetFd, 0) == 0;
     ::close(rulesetFd);
@@ -515,19 +519,15 @@ void runDecoder(const QByteArray& input)
             buffer.append(stream.mid(offset, piece));
             link.decodeRequests(buffer);
         }
-        if (!stream.contains("connect_arduino:")) {
-            buffer.append(probe);
-            link.decodeRequests(buffer);
-            if (!buffer.isEmpty() || !notify.lastReply().startsWith('S'))
-                violation(target,
-                          QStringLiteral("the decoder stalls: %1 bytes kept, last reply %2")
-                              .arg(buffer.size())
-                              .arg(QString::fromLatin1(notify.lastReply().toHex(' '))));
-        }
+        buffer.append(probe);
+        link.decodeRequests(buffer);
+        if (!buffer.isEmpty() || !notify.lastReply().startsWith('S'))
+            violation(target, QStringLiteral("the decoder stalls: %1 bytes kept, last reply %2")
+                                  .arg(buffer.size())
+                                  .arg(QString::fromLatin1(notify.lastReply().toHex(' '))));
         checkDriveMemory(target, engine);
         engine.setFileOpsNotify(nullptr);
     }
-    checkConfinement(target);
 }
 
 void runDosCommands(const QByteArray& input)
@@ -561,7 +561,7 @@ void runDosCommands(const QByteArray& input)
 
 void runImageDriver(Image kind, const QByteArray& input)
 {
-    const QByteArray targetName = corpusName(kind).toLatin1();
+    const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
     prepareScratch();
     const QString path = scratchPath() + QStringLiteral("/FUZZ.") + imageExtension(kind);
@@ -583,7 +583,8 @@ void runImageDriver(Image kind, const QByteArray& input)
         sink.clear();
         if (driver->supportsMediaInfo() && driver->sendMediaInfo(sink) &&
             sink.numbers() != QList<short>{0, 1, 2})
-            violation(target, QStringLiteral("media information of %1 lines").arg(sink.lines().size()));
+            violation(target,
+                      QStringLiteral("media information of %1 lines").arg(sink.lines().size()));
 
         for (const QString& name : names) {
             if (driver->fopen(name)) {
@@ -598,9 +599,29 @@ void runImageDriver(Image kind, const QByteArray& input)
     checkConfinement(target);
 }
 
-QString corpusName(Image kind)
+QStringList targetNames()
 {
-    return imageExtension(kind).toLower().replace(QStringLiteral("p00"), QStringLiteral("x00"));
+    return {QStringLiteral("decoder"), QStringLiteral("dos"), QStringLiteral("d64"),
+            QStringLiteral("t64"),     QStringLiteral("x00"), QStringLiteral("m2i")};
+}
+
+bool runTarget(const QString& name, const QByteArray& input)
+{
+    if (name == QLatin1String("decoder"))
+        runDecoder(input);
+    else if (name == QLatin1String("dos"))
+        runDosCommands(input);
+    else if (name == QLatin1String("d64"))
+        runImageDriver(Image::D64, input);
+    else if (name == QLatin1String("t64"))
+        runImageDriver(Image::T64, input);
+    else if (name == QLatin1String("x00"))
+        runImageDriver(Image::X00, input);
+    else if (name == QLatin1String("m2i"))
+        runImageDriver(Image::M2I, input);
+    else
+        return false;
+    return true;
 }
 
 } // namespace FuzzHarness

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace FuzzHarness {
 
@@ -30,17 +31,21 @@ void prepareFuzzing();
 // process with a message on stderr at the first violation.
 
 // Feeds the bytes, in pieces, to the board link's request decoder with the engine on a
-// scratch folder and checks every reply the engine writes.
+// scratch folder and checks every reply the engine writes. The board may move through the
+// host's folders ('_', '//'), so what it changes outside the scratch folder is not checked.
 void runDecoder(const QByteArray& input);
 
-// Parses and executes each line of the input (lines end at '\n') as a DOS command.
+// Parses and executes each line of the input (lines end at '\n') as a DOS command; nothing
+// beside the scratch folder may change.
 void runDosCommands(const QByteArray& input);
 
 // Mounts the input as an image of the given kind, lists it, gives its media information and
-// reads every file it lists.
+// reads every file it lists; nothing beside the scratch folder may change.
 void runImageDriver(Image kind, const QByteArray& input);
 
-// Name of the corpus folder (tests/fuzz-corpus/<name>) of each target.
-QString corpusName(Image kind);
+// The targets by name (decoder, dos, d64, t64, x00, m2i: also their tests/fuzz-corpus folders).
+QStringList targetNames();
+// Runs the named target on the input; false when there is no target of that name.
+bool runTarget(const QString& name, const QByteArray& input);
 
 } // namespace FuzzHarness
