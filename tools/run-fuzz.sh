@@ -33,12 +33,14 @@ for target in "${targets[@]}"; do
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/tmp" "$crashes"
     cp "$root/tests/fuzz-corpus/$target"/* "$work/corpus/"
+    dictionary=()
+    [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
     echo "== fuzz_$target for ${seconds}s"
     # The harness confines the process's writes to these folders (Landlock).
     if TMPDIR=$work/tmp KORVENT_FUZZ_WRITABLE=$work:$crashes \
         "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 \
-        "$work/corpus" </dev/null >"$work/log" 2>&1; then
+        "${dictionary[@]}" "$work/corpus" </dev/null >"$work/log" 2>&1; then
         grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units)" "$work/log" || true
     else
         failed+=("$target")

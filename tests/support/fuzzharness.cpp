@@ -192,9 +192,12 @@ void prepareScratch()
     const QString base = scratchPath() + QLatin1Char('/');
     writeFile(base + QStringLiteral("PROG"), program(298, 'x'));
     writeFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
-    writeFile(base + QStringLiteral("GAME.P00"), buildP00());
-    writeFile(base + QStringLiteral("DISK.D64"), buildD64());
-    writeFile(base + QStringLiteral("TAPE.T64"), buildT64());
+    static const QByteArray container = buildP00();
+    static const QByteArray disk = buildD64();
+    static const QByteArray tape = buildT64();
+    writeFile(base + QStringLiteral("GAME.P00"), container);
+    writeFile(base + QStringLiteral("DISK.D64"), disk);
+    writeFile(base + QStringLiteral("TAPE.T64"), tape);
     writeFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
                                                   "P:PROG        :PROG            \r\n"
                                                   "D:GONE        :GONE            \r\n");
