@@ -80,7 +80,8 @@ bool NativeFS::sendListing(ISendLine& out)
     const QFileInfoList entries =
         QDir::current().entryInfoList(m_nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts),
                                       filters, QDir::Name | QDir::DirsFirst);
-    Log(facility, Logging::info, QStringLiteral("Listing %1 entrie(s) to CBM.").arg(entries.size()));
+    Log(facility, Logging::info,
+        QStringLiteral("Listing %1 entrie(s) to CBM.").arg(entries.size()));
 
     for (const QFileInfo& entry : entries) {
         QString text = QStringLiteral("   \"") + entry.fileName().toUpper() + QStringLiteral("\" ");
@@ -183,7 +184,7 @@ bool NativeFS::deleteFile(const QString& name)
 char NativeFS::getc()
 {
     char c = 0;
-    if (m_file.read(&c, 1) != 1) {
+    if (!m_file.isReadable() || m_file.read(&c, 1) != 1) {
         m_status = FILE_EOF;
         return 0;
     }
@@ -197,6 +198,9 @@ bool NativeFS::isEOF() const
 
 bool NativeFS::putc(char c)
 {
+    // Refused without a write attempt, which would warn once per byte of a lost save.
+    if (!m_file.isWritable())
+        return false;
     return m_file.write(&c, 1) == 1;
 }
 

@@ -19,6 +19,12 @@ QByteArray statusText(const char* text)
     return QByteArray(":") + text + ",00,00\r";
 }
 
+QStringList debugLines;
+void recordDebug(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    debugLines << message;
+}
+
 bool nativeIsCurrent(const Interface& engine)
 {
     return typeid(*engine.activeDriver()) == typeid(NativeFS);
@@ -33,7 +39,12 @@ private slots:
     void freshEngine()
     {
         LogCapture log;
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
         Interface engine;
+        qInstallMessageHandler(previous);
+        QVERIFY2(debugLines.filter("couldn't open romfile").isEmpty(),
+                 qPrintable(debugLines.join('|')));
         QVERIFY(nativeIsCurrent(engine));
         QCOMPARE(engine.status(), 73);
         QCOMPARE(engine.lastOpenOutcome(), int(MediaInfo));

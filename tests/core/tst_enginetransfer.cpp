@@ -129,9 +129,6 @@ private slots:
         EngineFixture f;
         f.writeFile("PROGRAM", "abc");
         f.open(0, "PROGRAM"); // open for reading: the driver refuses every byte
-        for (int i = 0; i < 2; ++i)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "QIODevice::write (QFile, \"PROGRAM\"): ReadOnly device");
         f.engine.processWriteFileRequest("xy");
         QCOMPARE(f.engine.status(), 25);
         QVERIFY(f.log.contains("IFACE", Logging::error,

@@ -1,0 +1,302 @@
+// The host folder driver: listing header, entries and column alignment, files, copy, media info.
+#include "drivers/nativefs.h"
+#include "recordingnotify.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+struct Line
+{
+    int number;
+    QString text;
+};
+
+class LineSink : public ISendLine
+{
+public:
+    void sendLine(short lineNumber, const QString& text) override
+    {
+        lines.append({static_cast<unsigned short>(lineNumber), text});
+    }
+    QList<Line> lines;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString header(const QString& first16, const QString& last6)
+{
+    return QStringLiteral("\x12\"") + first16 + QLatin1Char('"') + last6 + QLatin1Char('"');
+}
+} // namespace
+
+class TestNativeFS : public QObject
+{
+    Q_OBJECT
+
+    QString previousDirectory;
+    QScopedPointer<QTemporaryDir> dir;
+    QString root;
+
+private slots:
+    void init()
+    {
+        previousDirectory = QDir::currentPath();
+        dir.reset(new QTemporaryDir);
+        root = QDir(dir->path()).canonicalPath();
+        QDir::setCurrent(root);
+    }
+    void cleanup() { QDir::setCurrent(previousDirectory); }
+
+    void alignColumns_data()
+    {
+        QTest::addColumn<int>("lineNumber");
+        QTest::addColumn<QString>("aligned");
+        QTest::newRow("0") << 0 << "   \"X\"";
+        QTest::newRow("9") << 9 << "   \"X\"";
+        QTest::newRow("10") << 10 << "  \"X\"";
+        QTest::newRow("99") << 99 << "  \"X\"";
+        QTest::newRow("100") << 100 << " \"X\"";
+        QTest::newRow("999") << 999 << " \"X\"";
+        QTest::newRow("1000") << 1000 << "\"X\"";
+        QTest::newRow("65535") << 65535 << "X\"";
+    }
+    void alignColumns()
+    {
+        QFETCH(int, lineNumber);
+        QFETCH(QString, aligned);
+        QCOMPARE(FileDriverBase::alignColumns(static_cast<unsigned short>(lineNumber),
+                                              QStringLiteral("   \"X\"")),
+                 aligned);
+    }
+
+    void headerOfFolderName_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short") << "games" << header("GAMES           ", "      ");
+        QTest::newRow("longer than 23 is cut, 17th is a quote")
+            << "abcdefghijklmnopqrstuvwxyz" << header("ABCDEFGHIJKLMNOP", "RSTUVW");
+    }
+    void headerOfFolderName()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QDir(root).mkdir(folder);
+        QDir::setCurrent(root + QLatin1Char('/') + folder);
+        NativeFS fs;
+        LineSink sink;
+        QVERIFY(fs.sendListing(sink)); // empty folder: the header is the only line
+        QCOMPARE(sink.lines.size(), 1);
+        QCOMPARE(sink.lines[0].number, 0);
+        QCOMPARE(sink.lines[0].text, expected);
+    }
+
+    void headerOfRoot()
+    {
+        QDir::setCurrent(QStringLiteral("/"));
+        NativeFS fs;
+        fs.setListingOptions(QStringLiteral("*.no-such-extension"), false);
+        LineSink sink;
+        fs.sendListing(sink);
+        QCOMPARE(sink.lines.value(0).text, header(QString(16, ' '), QString(6, ' ')));
+    }
+
+    void entries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("lineNumber");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("example") << "elite.prg" << 1500 << 1 << "   \"ELITE.PRG\"        PRG";
+        QTest::newRow("1023 bytes") << "a" << 1023 << 0 << "   \"A\"                PRG";
+        QTest::newRow("1024 bytes") << "a" << 1024 << 1 << "   \"A\"                PRG";
+        QTest::newRow("10240 bytes, one blank less")
+            << "a" << 10240 << 10 << "  \"A\"                PRG";
+        QTest::newRow("16 characters, no fill")
+            << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG";
+        QTest::newRow("20 characters, no fill")
+            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG";
+    }
+    void entries()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(int, lineNumber);
+        QFETCH(QString, text);
+        writeFile(name, QByteArray(size, 'x'));
+        NativeFS fs;
+        LineSink sink;
+        LogCapture log;
+        QVERIFY(fs.sendListing(sink));
+        QCOMPARE(sink.lines.size(), 2);
+        QCOMPARE(sink.lines[1].number, lineNumber);
+        QCOMPARE(sink.lines[1].text, text);
+        QVERIFY(log.contains("NATIVEFS", Logging::info, "Listing 1 entrie(s) to CBM."));
+    }
+
+    void filtersAndFolders_data()
+    {
+        QTest::addColumn<QString>("filters");
+        QTest::addColumn<bool>("showDirectories");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("everything, no folders")
+            << "" << false << QStringList({"A.D64", "B.PRG", "C.TXT"});
+        QTest::newRow("filters") << "*.PRG,,*.D64" << false << QStringList({"A.D64", "B.PRG"});
+        QTest::newRow("folders first, ignoring the filters")
+            << "*.PRG" << true << QStringList({"..", "SUB", "B.PRG"});
+    }
+    void filtersAndFolders()
+    {
+        QFETCH(QString, filters);
+        QFETCH(bool, showDirectories);
+        QFETCH(QStringList, entries);
+        writeFile("C.TXT", "c");
+        writeFile("B.PRG", "b");
+        writeFile("A.D64", "a");
+        QDir(root).mkdir("SUB");
+        NativeFS fs;
+        fs.setListingOptions(filters, showDirectories);
+        LineSink sink;
+        fs.sendListing(sink);
+        QStringList names;
+        for (int i = 1; i < sink.lines.size(); ++i) {
+            const QString& text = sink.lines[i].text;
+            names << text.section(QLatin1Char('"'), 1, 1);
+            QVERIFY(text.endsWith(names.last() == "SUB" || names.last() == ".." ? "DIR" : "PRG"));
+        }
+        QCOMPARE(names, entries);
+    }
+
+    void mediaInfo()
+    {
+        NativeFS fs;
+        LineSink sink;
+        QVERIFY(fs.sendMediaInfo(sink));
+        QCOMPARE(sink.lines.size(), 3);
+        QCOMPARE(sink.lines[0].text, QStringLiteral("NATIVE FS ACTIVE."));
+        QCOMPARE(sink.lines[1].text, QStringLiteral("CURRENT DIR: ") + root.toUpper());
+        QCOMPARE(sink.lines[2].text, QStringLiteral("HELLO FROM ARDUINO!"));
+        QCOMPARE(sink.lines[2].number, 2);
+    }
+
+    void readsToTheEnd()
+    {
+        writeFile("P", "ab");
+        NativeFS fs;
+        QVERIFY(fs.isEOF()); // nothing open
+        QVERIFY(!fs.fopen("MISSING"));
+        QCOMPARE(fs.status(), uchar(0));
+        QVERIFY(fs.fopen("P"));
+        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
+        QCOMPARE(fs.openedFileName(), QStringLiteral("P"));
+        QCOMPARE(fs.openedFileSize(), qint64(2));
+        QCOMPARE(fs.getc(), 'a');
+        QVERIFY(!fs.isEOF());
+        QCOMPARE(fs.getc(), 'b');
+        QVERIFY(fs.isEOF());
+        QCOMPARE(fs.getc(), '\0');
+        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_EOF));
+        QVERIFY(fs.close());
+        QCOMPARE(fs.status(), uchar(0));
+        QVERIFY(fs.close()); // nothing open: still stays current
+    }
+
+    void openForWriting_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("existing, kept") << false << 63 << QByteArray("old");
+        QTest::newRow("existing, replaced") << true << 0 << QByteArray("new");
+    }
+    void openForWriting()
+    {
+        QFETCH(bool, replace);
+        QFETCH(int, result);
+        QFETCH(QByteArray, contents);
+        writeFile("F", "old");
+        NativeFS fs;
+        QCOMPARE(fs.fopenWrite("F", replace), result);
+        for (const char c : QByteArray("new"))
+            fs.putc(c);
+        fs.close();
+        QCOMPARE(readFile("F"), contents);
+    }
+
+    void newFileForWriting()
+    {
+        NativeFS fs;
+        QCOMPARE(fs.fopenWrite("N", false), 0);
+        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
+        QVERIFY(fs.putc('\xff'));
+        QVERIFY(fs.close());
+        QCOMPARE(readFile("N"), QByteArray("\xff"));
+        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false), 26);
+        QCOMPARE(fs.status(), uchar(0));
+        QVERIFY(!fs.putc('x'));
+    }
+
+    void copyFiles()
+    {
+        writeFile("A", "aa");
+        writeFile("B", "b");
+        NativeFS fs;
+        QCOMPARE(fs.copyFiles({"A", "B", "A"}, "C"), 0);
+        QCOMPARE(readFile("C"), QByteArray("aabaa"));
+        QCOMPARE(fs.copyFiles({}, "E"), 0);
+        QVERIFY(QFile::exists("E"));
+        QCOMPARE(readFile("E"), QByteArray());
+        QCOMPARE(fs.copyFiles({"A", "MISSING"}, "D"), 62);
+        QVERIFY(!QFile::exists("D"));
+        QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 26);
+    }
+
+    void fileCommands()
+    {
+        writeFile("A", "a");
+        NativeFS fs;
+        QVERIFY(fs.fileExists("A"));
+        QCOMPARE(fs.renameFile("A", "B"), 0);
+        QCOMPARE(fs.renameFile("A", "C"), 62);
+        QVERIFY(fs.deleteFile("B"));
+        QVERIFY(!fs.deleteFile("B"));
+        QVERIFY(!fs.fileExists("B"));
+        QCOMPARE(fs.reservedStatus(QString()), 74);
+        QVERIFY(fs.extensionsJoined().isEmpty());
+        QVERIFY(!fs.matchesExtension("GAME.D64"));
+    }
+
+    void changeFolder()
+    {
+        QDir(root).mkdir("SUB");
+        NativeFS fs;
+        LogCapture log;
+        QVERIFY(fs.setCurrentDirectory("SUB"));
+        QCOMPARE(QDir::currentPath(), root + "/SUB");
+        QVERIFY(log.contains("NATIVEFS", Logging::success,
+                             "Changing current directory to: " + root + "/SUB"));
+        QVERIFY(!fs.setCurrentDirectory("MISSING"));
+        QVERIFY(
+            log.contains("NATIVEFS", Logging::warning,
+                         "Failed changing current directory to: MISSING (this may be just OK)"));
+        QCOMPARE(QDir::currentPath(), root + "/SUB");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNativeFS)
+#include "tst_nativefs.moc"
