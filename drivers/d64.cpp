@@ -294,7 +294,7 @@ bool D64::nextDirEntry(DirEntry& entry)
 void D64::sendHeader(ISendLine& out)
 {
     startChain(directoryTrack, 0);
-    m_file.seek(m_file.pos() + 0x90 - 2);
+    m_file.seek(m_file.pos() - 2 + 0x90); // the header text starts at 0x90 of the sector
     m_status &= IMAGE_OK;
     QString header = QChar(0x12) + QStringLiteral("\"");
     for (int i = 0; i < 23; ++i) {

@@ -1,7 +1,53 @@
-// Placeholder of the T64 driver until the image drivers land.
+// Read-only driver for T64 tape archives: listing, media information, PRG delivery.
 #include "drivers/t64.h"
 
-T64::T64(const QString&) {}
+#include "drivers/dirnamepattern.h"
+#include "drivers/isendline.h"
+#include "logging/logger.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString facility = QStringLiteral("T64");
+
+constexpr qint64 smallestArchiveSize = 64;
+constexpr qint64 slotCountOffset = 0x22;
+constexpr qint64 tapeNameOffset = 0x28;
+constexpr qint64 directoryOffset = 0x40;
+constexpr int slotSize = 32;
+
+// Slot bytes.
+constexpr int kindByte = 0;
+constexpr int typeByte = 1;
+constexpr int startByte = 2;
+constexpr int endByte = 4;
+constexpr int dataOffsetByte = 8;
+constexpr int nameByte = 16;
+
+quint16 word(const std::array<uchar, 32>& slot, int at)
+{
+    return quint16(slot[at] | slot[at + 1] << 8);
+}
+
+bool inUse(const std::array<uchar, 32>& slot)
+{
+    return slot[kindByte] != 0 && slot[typeByte] != 0;
+}
+
+// Number of data bytes a slot stores: the 16-bit distance from start to end address.
+quint16 dataSize(const std::array<uchar, 32>& slot)
+{
+    return quint16(word(slot, endByte) - word(slot, startByte));
+}
+
+} // namespace
+
+T64::T64(const QString& hostPath)
+{
+    if (!hostPath.isEmpty())
+        mountHostImage(hostPath);
+}
 
 const QStringList& T64::extensions() const
 {
@@ -9,37 +55,187 @@ const QStringList& T64::extensions() const
     return list;
 }
 
-bool T64::mountHostImage(const QString&)
+bool T64::mountHostImage(const QString& hostPath)
 {
+    unmountHostImage();
+    m_file.setFileName(hostPath);
+    if (m_file.open(QIODevice::ReadOnly) && m_file.size() >= smallestArchiveSize) {
+        m_file.seek(0);
+        if (readByte() == 'C' && readByte() == '6' && readByte() == '4') {
+            m_file.seek(slotCountOffset);
+            const uchar low = readByte();
+            m_file.seek(slotCountOffset + 1);
+            m_dirSize = quint16(low | readByte() << 8);
+            m_status = IMAGE_OK;
+            m_name = QStringLiteral("Image: ") + hostPath;
+            return true;
+        }
+    }
+    m_name.clear();
     return false;
 }
 
 void T64::unmountHostImage()
 {
+    if (!m_file.fileName().isEmpty() && m_file.isOpen())
+        m_file.close();
     m_status = 0;
+}
+
+bool T64::supportsListing() const
+{
+    return true;
+}
+
+bool T64::sendListing(ISendLine& out)
+{
+    sendHeader(out);
+    if (m_status & IMAGE_OK)
+        startDirectory();
+    DirSlot slot;
+    while (nextDirEntry(slot)) {
+        if (!inUse(slot))
+            continue;
+        const QString name =
+            QString::fromLocal8Bit(reinterpret_cast<const char*>(&slot[nameByte]), 16);
+        const auto blocks = quint16((dataSize(slot) + 255) / 256);
+        const QString text = QStringLiteral("  \"%1\" %2").arg(name, QStringLiteral("PRG"));
+        out.sendLine(short(blocks), alignColumns(blocks, text));
+    }
+    out.sendLine(0, QStringLiteral("TAPE END."));
+    return true;
+}
+
+bool T64::supportsMediaInfo() const
+{
+    return true;
+}
+
+bool T64::sendMediaInfo(ISendLine& out)
+{
+    Logging::Log(facility, Logging::info, QStringLiteral("sendMediaInfo."));
+    out.sendLine(0, QStringLiteral("T64 FS -> %1").arg(m_file.fileName()));
+    out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(m_file.size()));
+    out.sendLine(2, QStringLiteral("%1 FILE(S) IN IMAGE.").arg(m_dirSize));
+    return true;
+}
+
+bool T64::fopen(const QString& name)
+{
+    if (m_status & IMAGE_OK)
+        startDirectory();
+    DirSlot slot;
+    while (nextDirEntry(slot)) {
+        if (!inUse(slot) || !DirNamePattern::matches(name, &slot[nameByte], ' '))
+            continue;
+        m_loadLow = slot[startByte];
+        m_loadHigh = slot[startByte + 1];
+        m_pos = -2;
+        m_fileSize = dataSize(slot);
+        const quint32 dataOffset =
+            quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
+        m_file.seek(dataOffset);
+        m_name = name;
+        m_status = IMAGE_OK | FILE_OPEN;
+        return true;
+    }
+    m_name.clear();
+    return false;
 }
 
 QString T64::openedFileName() const
 {
-    return QString();
+    return m_name;
 }
 
 qint64 T64::openedFileSize() const
 {
-    return 0;
+    return m_fileSize;
 }
 
 char T64::getc()
 {
-    return 0;
+    if (isEOF())
+        return 0;
+    if (m_pos == -2) {
+        m_pos = -1;
+        return char(m_loadLow);
+    }
+    if (m_pos == -1) {
+        m_pos = 0;
+        // A slot whose end address equals its start stores nothing beyond the load address.
+        if (m_fileSize == 0)
+            m_status |= FILE_EOF;
+        return char(m_loadHigh);
+    }
+    const uchar byte = readByte();
+    if (++m_pos == m_fileSize)
+        m_status |= FILE_EOF;
+    return char(byte);
 }
 
 bool T64::isEOF() const
 {
+    if ((m_status & (IMAGE_OK | FILE_OPEN)) == (IMAGE_OK | FILE_OPEN))
+        return m_status & FILE_EOF;
     return true;
 }
 
 bool T64::close()
 {
+    m_status &= IMAGE_OK;
     return true;
+}
+
+uchar T64::readByte()
+{
+    char byte = 0;
+    if (!m_file.isOpen() || !m_file.getChar(&byte)) {
+        m_status = FILE_EOF;
+        return 0;
+    }
+    return uchar(byte);
+}
+
+// A slot count larger than the host file can hold would only run the walk into the file's end,
+// where the short read unmounts the archive: the walk stops at the last slot the file holds.
+quint16 T64::slotsToWalk() const
+{
+    const qint64 slotsInFile = std::max<qint64>(0, (m_file.size() - directoryOffset) / slotSize);
+    return quint16(std::min<qint64>(m_dirSize, slotsInFile));
+}
+
+void T64::startDirectory()
+{
+    m_file.seek(directoryOffset);
+    m_status = IMAGE_OK | DIR_OPEN;
+    m_dirIndex = 0;
+    if (slotsToWalk() == 0)
+        m_status |= DIR_EOF;
+}
+
+bool T64::nextDirEntry(DirSlot& slot)
+{
+    if ((m_status & (IMAGE_OK | DIR_OPEN)) != (IMAGE_OK | DIR_OPEN) || (m_status & DIR_EOF))
+        return false;
+    for (uchar& byte : slot)
+        byte = readByte();
+    if (++m_dirIndex == slotsToWalk())
+        m_status |= DIR_EOF;
+    return true;
+}
+
+void T64::sendHeader(ISendLine& out)
+{
+    if (m_status & IMAGE_OK) {
+        m_file.seek(tapeNameOffset);
+        m_status = IMAGE_OK;
+    }
+    QString name;
+    for (int i = 0; i < 19; ++i) {
+        const uchar byte = readByte();
+        name += byte == 0xA0 ? QChar(' ') : QChar(byte);
+    }
+    name[16] = QLatin1Char('"');
+    out.sendLine(0, QChar(0x12) + QStringLiteral("\"") + name);
 }

@@ -1,7 +1,10 @@
-// Placeholder of the T64 driver until the image drivers land.
+// Read-only driver for T64 tape archives: listing, media information, PRG delivery.
 #pragma once
 
 #include "drivers/filedriverbase.h"
+
+#include <QFile>
+#include <array>
 
 class T64 : public FileDriverBase
 {
@@ -11,9 +14,34 @@ public:
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
+    bool supportsListing() const override;
+    bool sendListing(ISendLine& out) override;
+    bool supportsMediaInfo() const override;
+    bool sendMediaInfo(ISendLine& out) override;
+    bool fopen(const QString& name) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     char getc() override;
     bool isEOF() const override;
     bool close() override;
+
+private:
+    using DirSlot = std::array<uchar, 32>;
+
+    uchar readByte();
+    quint16 slotsToWalk() const;
+    void startDirectory();
+    bool nextDirEntry(DirSlot& slot);
+    void sendHeader(ISendLine& out);
+
+    QFile m_file;
+    quint16 m_dirSize = 0;
+    quint16 m_dirIndex = 0;
+    uchar m_loadLow = 0;
+    uchar m_loadHigh = 0;
+    // -2: load address low byte next, -1: high byte next, from 0: data bytes delivered. Wider
+    // than 16 bits, since a file holds up to 65535 data bytes.
+    int m_pos = 0;
+    quint16 m_fileSize = 0;
+    QString m_name;
 };

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using TestSupport::ListingLine;
 using TestSupport::ListingRecorder;
 
 namespace {
@@ -68,8 +67,6 @@ bool runTool(const QString& program, const QStringList& arguments, const QString
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(QList<int>)
 
 class TestD64 : public QObject
 {
@@ -383,17 +380,19 @@ void TestD64::unmountedDriverAnswersWithoutImage()
     QVERIFY(!driver.fopen("*"));
 }
 
-// HELLO's chain as cc1541 wrote it, so a row can aim a link at one of its sectors.
+// Each row rewrites one link of HELLO's chain as cc1541 wrote it.
 void TestD64::damagedFileChainEndsTheWalk_data()
 {
     QTest::addColumn<int>("brokenSector"); // which sector of the chain gets the bad link, from 0
     QTest::addColumn<int>("track");        // -1: the chain's own first sector
     QTest::addColumn<int>("sector");
-    QTest::newRow("first sector links to itself") << 0 << -1 << -1;
-    QTest::newRow("third sector links back to the first") << 2 << -1 << -1;
-    QTest::newRow("link to track 41") << 1 << 41 << 0;
-    QTest::newRow("link to track 255") << 0 << 255 << 3;
-    QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0;
+    QTest::addColumn<int>("hostSize"); // 0: as cc1541 wrote it
+    QTest::newRow("first sector links to itself") << 0 << -1 << -1 << 0;
+    QTest::newRow("third sector links back to the first") << 2 << -1 << -1 << 0;
+    QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0 << 0;
+    // An oversized host file holds bytes there, but the zone table ends at track 40.
+    QTest::newRow("link to track 41") << 1 << 41 << 0 << (2 << 20);
+    QTest::newRow("link to track 255") << 0 << 255 << 3 << (2 << 20);
 }
 
 void TestD64::damagedFileChainEndsTheWalk()
@@ -401,7 +400,10 @@ void TestD64::damagedFileChainEndsTheWalk()
     QFETCH(int, brokenSector);
     QFETCH(int, track);
     QFETCH(int, sector);
+    QFETCH(int, hostSize);
     const QString path = copyOfDisk("damaged.d64");
+    if (hostSize != 0)
+        QVERIFY(QFile::resize(path, hostSize));
     const QByteArray image = readFile(path);
     const int firstTrack = uchar(image.at(directoryEntryOffset + 3));
     const int firstSector = uchar(image.at(directoryEntryOffset + 4));
@@ -443,16 +445,16 @@ void TestD64::damagedLastIndexDeliversWholeSector()
     QFETCH(int, lastIndex);
     const QString path = copyOfDisk("lastindex.d64");
     const QByteArray image = readFile(path);
-    const int entry = directoryEntryOffset + 3 * 32; // the one-block BLOCK
+    const int entry = directoryEntryOffset + 2 * 32; // A, one byte in one block
     const int offset = sectorOffset(uchar(image.at(entry + 3)), uchar(image.at(entry + 4)));
-    QCOMPARE(image.at(offset), '\0');
+    QCOMPARE(QByteArray(image.mid(offset, 2)), QByteArray("\x00\x02", 2));
     patch(path, offset + 1, QByteArray(1, char(lastIndex)));
 
     D64 driver(path);
-    QVERIFY(driver.fopen("USER") == false);
-    QVERIFY(driver.fopen("BLOCK"));
+    QVERIFY(driver.fopen("A"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     QCOMPARE(delivered.size(), 254);
+    QCOMPARE(delivered.left(1), m_programs.value("tiny"));
     QCOMPARE(delivered, image.mid(offset + 2, 254));
 }
 
