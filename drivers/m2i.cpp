@@ -274,6 +274,8 @@ int M2I::fopenWrite(const QString& name, bool replace)
         close();
         return fileNotOpen;
     }
+    // The close reply names the file just saved, not the one loaded before it.
+    m_openCbmName = m_entries.last().cbmName;
     return ok;
 }
 

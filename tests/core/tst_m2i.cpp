@@ -1,15 +1,15 @@
 // The M2I index driver: parsing, listing, LOAD, SAVE, SCRATCH, RENAME, N and refused names.
-#include "capturedlog.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "hostfiles.h"
+#include "recordingnotify.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
-using TestSupport::CapturedLog;
+using TestSupport::LogCapture;
 using TestSupport::readHostFile;
 using TestSupport::writeHostFile;
 
@@ -109,14 +109,14 @@ private slots:
         QFETCH(QString, reason);
         QVERIFY(writeHostFile("BAD.M2I", index));
 
-        CapturedLog log;
+        LogCapture log;
         M2I driver;
         QVERIFY(!driver.mountHostImage("BAD.M2I"));
         QCOMPARE(driver.status(), uchar(0));
-        QCOMPARE(log.messages(Logging::error),
-                 QStringList{QStringLiteral("Parsing file BAD.M2I at line %1 failed, %2")
-                                 .arg(line)
-                                 .arg(reason)});
+        const QString failure =
+            QStringLiteral("Parsing file BAD.M2I at line %1 failed, %2").arg(line).arg(reason);
+        QCOMPARE(log.messages(), QStringList{failure});
+        QVERIFY(log.contains("M2I", Logging::error, failure));
         bool listed = true;
         QCOMPARE(listingOf(driver, &listed), QStringList{"0 M2I FILE ERROR"});
         QVERIFY(!listed);
@@ -215,6 +215,7 @@ private slots:
         QVERIFY(driver.mountHostImage("DISK.M2I"));
         const QByteArray program = everyByteValue();
         QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
         for (char c : program)
             QVERIFY(driver.putc(c));
         QVERIFY(driver.close());
@@ -256,14 +257,18 @@ private slots:
         QVERIFY(writeHostFile("disk/OLD.PRG", "old"));
         QVERIFY(QDir::setCurrent("disk"));
 
-        CapturedLog log;
+        LogCapture log;
         M2I driver;
         QVERIFY(driver.mountHostImage("D.M2I"));
         QCOMPARE(driver.fopenWrite(name, true), 30);
         QVERIFY(!driver.putc('x'));
         QCOMPARE(driver.renameFile("OLD", name), 30);
         QCOMPARE(driver.newDisk(name, "01"), 30);
-        QCOMPARE(log.messages(Logging::warning).size(), 3);
+        const QString refused =
+            QStringLiteral("Refused name '%1', it is not a plain file name of the index folder.")
+                .arg(name);
+        QCOMPARE(log.messages(), (QStringList{refused, refused, refused}));
+        QVERIFY(log.contains("M2I", Logging::warning, refused));
 
         const QStringList everything =
             QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -1,8 +1,8 @@
 // The P00/R00/S00 container driver on cbmconvert-made containers, damaged headers and new files.
-#include "capturedlog.h"
 #include "drivers/x00fs.h"
 #include "externaltool.h"
 #include "hostfiles.h"
+#include "recordingnotify.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <memory>
 
-using TestSupport::CapturedLog;
+using TestSupport::LogCapture;
 using TestSupport::readHostFile;
 using TestSupport::writeHostFile;
 
@@ -78,13 +78,14 @@ private slots:
         QCOMPARE(made.size(), 1);
         const QString container = made.first();
 
-        CapturedLog log;
+        LogCapture log;
         x00FS driver;
         QVERIFY(driver.matchesExtension(container));
         QVERIFY(driver.mountHostImage(container));
-        QCOMPARE(log.messages(Logging::warning),
-                 QStringList{QStringLiteral("Opened x00 file %1, original CBM name is: %2.")
-                                 .arg(container, cbmName)});
+        const QString opened =
+            QStringLiteral("Opened x00 file %1, original CBM name is: %2.").arg(container, cbmName);
+        QCOMPARE(log.messages(), QStringList{opened});
+        QVERIFY(log.contains("X00FS", Logging::warning, opened));
         QCOMPARE(driver.openedFileName(), container);
         QCOMPARE(driver.openedFileSize(), QFileInfo(container).size());
         QCOMPARE(driver.openedFileSize(), x00FS::headerSize + program.size());
@@ -109,13 +110,14 @@ private slots:
         if (warned)
             QVERIFY(writeHostFile("X.P00", content));
 
-        CapturedLog log;
+        LogCapture log;
         x00FS driver;
         QVERIFY(!driver.mountHostImage("X.P00"));
         QCOMPARE(driver.status(), uchar(0));
-        const QStringList expected{
-            QStringLiteral("Couldn't open file X.P00, it is not of P00/R00/S00 format.")};
-        QCOMPARE(log.messages(Logging::warning), warned ? expected : QStringList());
+        const QString refused =
+            QStringLiteral("Couldn't open file X.P00, it is not of P00/R00/S00 format.");
+        QCOMPARE(log.messages(), warned ? QStringList{refused} : QStringList());
+        QCOMPARE(log.contains("X00FS", Logging::warning, refused), warned);
 
         // The refused file was closed: a valid container mounts on the same driver afterwards.
         QVERIFY(writeHostFile("GOOD.P00", containerHeader("OK") + "Z"));
