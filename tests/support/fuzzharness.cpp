@@ -183,11 +183,20 @@ QByteArray buildP00()
 // What every run starts from: a program, a folder with a file, and one image of each kind.
 void prepareScratch()
 {
+    // A command run after moving up ('_') may legitimately change the root: rebuild it too.
     QDir::setCurrent(rootPath());
-    QDir scratch(scratchPath());
-    if (scratch.exists() && !scratch.removeRecursively())
-        violation("fixture", QStringLiteral("cannot clear %1").arg(scratchPath()));
-    if (!QDir(rootPath()).mkpath(scratchName + QStringLiteral("/D")))
+    QDir root(rootPath());
+    const QFileInfoList leftovers =
+        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : leftovers) {
+        const bool removed = entry.isDir() && !entry.isSymLink()
+                                 ? QDir(entry.filePath()).removeRecursively()
+                                 : QFile::remove(entry.filePath());
+        if (!removed)
+            violation("fixture", QStringLiteral("cannot clear %1").arg(entry.filePath()));
+    }
+    writeFile(rootPath() + QLatin1Char('/') + sentinelName, sentinelContent);
+    if (!root.mkpath(scratchName + QStringLiteral("/D")))
         violation("fixture", QStringLiteral("cannot create %1").arg(scratchPath()));
     const QString base = scratchPath() + QLatin1Char('/');
     writeFile(base + QStringLiteral("PROG"), program(298, 'x'));
@@ -218,6 +227,26 @@ void checkConfinement(const char* target)
     QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
     if (!sentinel.open(QIODevice::ReadOnly) || sentinel.readAll() != sentinelContent)
         violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
+}
+
+// The folders around the current one, inside the work root: each folder from the root down
+// to the current folder's parent, with its entries (files with their sizes).
+QStringList surroundings()
+{
+    const QString current = QDir::currentPath();
+    QStringList state;
+    if (!current.startsWith(rootPath() + QLatin1Char('/')))
+        return state;
+    for (QDir folder(current); folder.cdUp() && folder.absolutePath().startsWith(rootPath());) {
+        state << folder.absolutePath();
+        const QFileInfoList entries = folder.entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            state << entry.fileName() + (entry.isDir()
+                                             ? QString()
+                                             : QLatin1Char(':') + QString::number(entry.size()));
+    }
+    return state;
 }
 
 void checkDriveMemory(const char* target, const Interface& engine)
@@ -550,7 +579,13 @@ void runDosCommands(const QByteArray& input)
                 continue;
             if (params.size() > line.size())
                 violation(target, QStringLiteral("parameters longer than the command line"));
+            // A command that does not move the drive acts on the current folder only.
+            const QString before = QDir::currentPath();
+            const QStringList around = surroundings();
             const int code = command->execute(params, engine);
+            if (QDir::currentPath() == before && surroundings() != around)
+                violation(target, QStringLiteral("%1 changed a folder above the current one")
+                                      .arg(QString::fromLatin1(line.toHex(' '))));
             if (!knownStatusCode(code))
                 violation(target, QStringLiteral("command %1 answered status %2")
                                       .arg(command->keywords())
@@ -559,7 +594,6 @@ void runDosCommands(const QByteArray& input)
         checkDriveMemory(target, engine);
         engine.setFileOpsNotify(nullptr);
     }
-    checkConfinement(target);
 }
 
 void runImageDriver(Image kind, const QByteArray& input)

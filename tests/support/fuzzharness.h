@@ -35,8 +35,9 @@ void prepareFuzzing();
 // host's folders ('_', '//'), so what it changes outside the scratch folder is not checked.
 void runDecoder(const QByteArray& input);
 
-// Parses and executes each line of the input (lines end at '\n') as a DOS command; nothing
-// beside the scratch folder may change.
+// Parses and executes each line of the input (lines end at '\n') as a DOS command. A command
+// that leaves the drive in its folder must change nothing in the folders above it (the board
+// may move up with '_' and act there, but no name may reach out of the current folder).
 void runDosCommands(const QByteArray& input);
 
 // Mounts the input as an image of the given kind, lists it, gives its media information and
