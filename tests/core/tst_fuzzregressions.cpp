@@ -5,20 +5,30 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestFuzzRegressions : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void replay_data();
     void replay();
 };
 
 void TestFuzzRegressions::initTestCase()
 {
-    // Without Landlock the replay still runs: the kept inputs are known, not generated.
     FuzzHarness::initialise();
+}
+
+void TestFuzzRegressions::cleanupTestCase()
+{
+    FuzzHarness::releaseWorkArea();
 }
 
 void TestFuzzRegressions::replay_data()
@@ -37,14 +47,29 @@ void TestFuzzRegressions::replay_data()
     }
 }
 
-// A violated invariant aborts inside the harness after printing what went wrong.
+// Each input runs in a confined child process, as under the fuzzer: a violated invariant
+// aborts the child after printing what went wrong, and the next input still runs.
 void TestFuzzRegressions::replay()
 {
     QFETCH(QString, target);
     QFETCH(QString, path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY2(FuzzHarness::runTarget(target, file.readAll()), qPrintable(target));
+    const QByteArray input = file.readAll();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Without Landlock the replay still runs: the kept inputs are known, not generated.
+        FuzzHarness::confineWrites();
+        _exit(FuzzHarness::runTarget(target, input) ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(
+        WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        qPrintable(
+            QStringLiteral("%1 broke an invariant or crashed (see the message above)").arg(path)));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)

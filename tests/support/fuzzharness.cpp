@@ -450,7 +450,7 @@ bool knownStatusCode(int code)
 }
 
 // Landlock: writes (create, remove, rename, truncate, write) only beneath the given folders.
-bool confineWrites(const QStringList& writable)
+bool confineWritesTo(const QStringList& writable)
 {
     const long abi =
         syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
@@ -499,31 +499,41 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 } // namespace
 
-bool initialise()
+void initialise()
 {
-    static bool confined = [] {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "korvent-fuzz";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        workRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvent-fuzz-XXXXXX"));
-        if (!workRoot->isValid())
-            violation("fixture", QStringLiteral("no temporary folder"));
-        writeFile(rootPath() + QLatin1Char('/') + sentinelName, sentinelContent);
-        QStringList writable{rootPath()};
-        const QString extra = qEnvironmentVariable("KORVENT_FUZZ_WRITABLE");
-        writable += extra.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        return confineWrites(writable);
-    }();
-    return confined;
+    if (workRoot)
+        return;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "korvent-fuzz";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    workRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvent-fuzz-XXXXXX"));
+    if (!workRoot->isValid())
+        violation("fixture", QStringLiteral("no temporary folder"));
+}
+
+bool confineWrites()
+{
+    QStringList writable{rootPath()};
+    writable +=
+        qEnvironmentVariable("KORVENT_FUZZ_WRITABLE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return confineWritesTo(writable);
+}
+
+void releaseWorkArea()
+{
+    QDir::setCurrent(QDir::tempPath());
+    delete workRoot;
+    workRoot = nullptr;
 }
 
 void prepareFuzzing()
 {
     qInstallMessageHandler(quietHandler);
-    if (!initialise() && !qEnvironmentVariableIsSet("KORVENT_FUZZ_UNCONFINED")) {
+    initialise();
+    if (!confineWrites() && !qEnvironmentVariableIsSet("KORVENT_FUZZ_UNCONFINED")) {
         std::fprintf(stderr, "no Landlock sandbox: refusing to fuzz the host file system\n");
         std::exit(2);
     }

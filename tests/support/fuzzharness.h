@@ -15,14 +15,21 @@ enum class Image
     M2I
 };
 
-// Prepares the process once: a Qt application object, the work folders with the sentinel
-// file, and (when the kernel offers Landlock) a sandbox that lets the process write only
-// inside its work folders and the folders named in KORVENT_FUZZ_WRITABLE (colon-separated).
-// Returns whether the sandbox is in force. Fuzzing must not run without it: the native
-// file system driver takes names as host paths, so arbitrary input reaches the whole disk.
-bool initialise();
+// Prepares the process once: a Qt application object and the work folder (a temporary folder
+// that every run rebuilds with a sentinel file beside the scratch folder).
+void initialise();
 
-// For the fuzz targets: initialise, drop Qt's debug and warning output (the engine's debug
+// Lets the process write only inside the work folder and the folders named in
+// KORVENT_FUZZ_WRITABLE (colon-separated), using Landlock; false when the kernel lacks it.
+// Fuzzing must not run without it: the native file system driver takes names as host paths,
+// so arbitrary input reaches the whole disk. The sandbox cannot be lifted, and it keeps the
+// process from removing the work folder itself.
+bool confineWrites();
+
+// Removes the work folder (only for a process that is not confined).
+void releaseWorkArea();
+
+// For the fuzz targets: initialise, confine, drop Qt's debug and warning output (the engine's debug
 // lines slow the fuzzer down), and exit when there is no sandbox (unless the environment
 // sets KORVENT_FUZZ_UNCONFINED).
 void prepareFuzzing();
