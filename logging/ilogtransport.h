@@ -5,7 +5,8 @@
 
 namespace Logging {
 
-enum LogLevel
+// Fixed underlying type, so a level outside the four is still a valid value (logged as info).
+enum LogLevel : int
 {
     error = 0,
     warning = 1,

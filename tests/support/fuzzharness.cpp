@@ -1,0 +1,674 @@
+// Fuzz harness: fixtures, the write sandbox, and the invariant checks of every fuzz target.
+#include "fuzzharness.h"
+
+#include "dos/command.h"
+#include "drivers/d64.h"
+#include "drivers/isendline.h"
+#include "drivers/m2i.h"
+#include "drivers/t64.h"
+#include "drivers/x00fs.h"
+#include "engine/interface.h"
+#include "link/boardlink.h"
+#include "ui/appsettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Older kernel headers lack the truncate right of Landlock ABI 3.
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
+#endif
+
+namespace FuzzHarness {
+
+namespace {
+
+const QString scratchName = QStringLiteral("scratch");
+const QString sentinelName = QStringLiteral("sentinel");
+const QByteArray sentinelContent = "left alone by every request\n";
+
+// The process-wide work area: <root>/sentinel beside <root>/scratch, which every run rebuilds.
+QTemporaryDir* workRoot = nullptr;
+
+[[noreturn]] void violation(const char* target, const QString& what)
+{
+    std::fprintf(stderr, "fuzz invariant violated (%s): %s\n", target, qPrintable(what));
+    std::fflush(stderr);
+    std::abort();
+}
+
+QString rootPath()
+{
+    return workRoot->path();
+}
+
+QString scratchPath()
+{
+    return rootPath() + QLatin1Char('/') + scratchName;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        violation("fixture", QStringLiteral("cannot write %1").arg(path));
+}
+
+// A program with its load address 0x0801 and a recognisable body.
+QByteArray program(int bodySize, char seed)
+{
+    QByteArray bytes("\x01\x08", 2);
+    for (int i = 0; i < bodySize; ++i)
+        bytes.append(char(seed + i));
+    return bytes;
+}
+
+int d64SectorsOnTrack(int track)
+{
+    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
+}
+
+int d64Offset(int track, int sector)
+{
+    int sectors = 0;
+    for (int t = 1; t < track; ++t)
+        sectors += d64SectorsOnTrack(t);
+    return (sectors + sector) * 256;
+}
+
+void putPadded(QByteArray& image, int offset, const QByteArray& text, int width, char fill)
+{
+    for (int i = 0; i < width; ++i)
+        image[offset + i] = i < text.size() ? text[i] : fill;
+}
+
+// A 35-track image: HELLO in one sector (17/0), WORLD in a two-sector chain (17/1, 17/2).
+QByteArray buildD64()
+{
+    QByteArray image(d64Offset(36, 0), '\0');
+    const int bam = d64Offset(18, 0);
+    image[bam] = 18;
+    image[bam + 1] = 1;
+    image[bam + 2] = 0x41;
+    for (int track = 1; track <= 35; ++track) {
+        const int entry = bam + 4 * track;
+        const int used = track == 18 ? 2 : track == 17 ? 3 : 0;
+        const quint32 bits = ((1u << d64SectorsOnTrack(track)) - 1) & ~((1u << used) - 1);
+        image[entry] = char(d64SectorsOnTrack(track) - used);
+        image[entry + 1] = char(bits & 0xFF);
+        image[entry + 2] = char((bits >> 8) & 0xFF);
+        image[entry + 3] = char((bits >> 16) & 0xFF);
+    }
+    putPadded(image, bam + 0x90, "FUZZ DISK", 16, char(0xA0));
+    putPadded(image, bam + 0xA0,
+              "\xA0\xA0"
+              "01\xA0"
+              "2A\xA0\xA0\xA0\xA0",
+              11, char(0xA0));
+
+    const int dir = d64Offset(18, 1);
+    image[dir + 1] = char(0xFF);
+    const struct
+    {
+        const char* name;
+        int sector;
+        int blocks;
+    } files[] = {{"HELLO", 0, 1}, {"WORLD", 1, 2}};
+    for (int i = 0; i < 2; ++i) {
+        const int entry = dir + 2 + 32 * i;
+        image[entry] = char(0x82);
+        image[entry + 1] = 17;
+        image[entry + 2] = char(files[i].sector);
+        putPadded(image, entry + 3, files[i].name, 16, char(0xA0));
+        image[entry + 28] = char(files[i].blocks);
+    }
+    const QByteArray hello = program(29, 'A');
+    image[d64Offset(17, 0) + 1] = char(hello.size() + 1);
+    image.replace(d64Offset(17, 0) + 2, hello.size(), hello);
+    const QByteArray world = program(298, 'a');
+    image[d64Offset(17, 1)] = 17;
+    image[d64Offset(17, 1) + 1] = 2;
+    image.replace(d64Offset(17, 1) + 2, 254, world.left(254));
+    image[d64Offset(17, 2) + 1] = char(world.size() - 254 + 1);
+    image.replace(d64Offset(17, 2) + 2, world.size() - 254, world.mid(254));
+    return image;
+}
+
+void putLittleEndian(QByteArray& bytes, int offset, quint32 value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// A tape with two directory slots, one used: TAPEPROG, 98 bytes from 0x0801.
+QByteArray buildT64()
+{
+    QByteArray tape(0x40 + 2 * 32, '\0');
+    putPadded(tape, 0, "C64 tape image file", 32, '\0');
+    putLittleEndian(tape, 0x20, 0x0100, 2);
+    putLittleEndian(tape, 0x22, 2, 2);
+    putLittleEndian(tape, 0x24, 1, 2);
+    putPadded(tape, 0x28, "FUZZ TAPE", 24, ' ');
+    const QByteArray body = program(98, '0').mid(2);
+    tape[0x40] = 1;
+    tape[0x41] = char(0x82);
+    putLittleEndian(tape, 0x42, 0x0801, 2);
+    putLittleEndian(tape, 0x44, 0x0801 + body.size(), 2);
+    putLittleEndian(tape, 0x48, quint32(tape.size()), 4);
+    putPadded(tape, 0x50, "TAPEPROG", 16, ' ');
+    return tape + body;
+}
+
+QByteArray buildP00()
+{
+    QByteArray header("C64File\0", 8);
+    header.append(QByteArray("CONTAINED").leftJustified(17, '\0'));
+    header.append('\0');
+    return header + program(40, 'p');
+}
+
+// What every run starts from: a program, a folder with a file, and one image of each kind.
+void prepareScratch()
+{
+    // A command run after moving up ('_') may legitimately change the root: rebuild it too.
+    QDir::setCurrent(rootPath());
+    QDir root(rootPath());
+    const QFileInfoList leftovers =
+        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : leftovers) {
+        const bool removed = entry.isDir() && !entry.isSymLink()
+                                 ? QDir(entry.filePath()).removeRecursively()
+                                 : QFile::remove(entry.filePath());
+        if (!removed)
+            violation("fixture", QStringLiteral("cannot clear %1").arg(entry.filePath()));
+    }
+    writeFile(rootPath() + QLatin1Char('/') + sentinelName, sentinelContent);
+    if (!root.mkpath(scratchName + QStringLiteral("/D")))
+        violation("fixture", QStringLiteral("cannot create %1").arg(scratchPath()));
+    const QString base = scratchPath() + QLatin1Char('/');
+    writeFile(base + QStringLiteral("PROG"), program(298, 'x'));
+    writeFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
+    static const QByteArray container = buildP00();
+    static const QByteArray disk = buildD64();
+    static const QByteArray tape = buildT64();
+    writeFile(base + QStringLiteral("GAME.P00"), container);
+    writeFile(base + QStringLiteral("DISK.D64"), disk);
+    writeFile(base + QStringLiteral("TAPE.T64"), tape);
+    writeFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
+                                                  "P:PROG        :PROG            \r\n"
+                                                  "D:GONE        :GONE            \r\n");
+    QDir::setCurrent(scratchPath());
+}
+
+// Nothing beside the scratch folder may have been created, renamed or removed.
+void checkConfinement(const char* target)
+{
+    QDir::setCurrent(rootPath());
+    const QStringList entries =
+        QDir(rootPath())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name);
+    if (entries != QStringList{scratchName, sentinelName})
+        violation(target, QStringLiteral("the folder above the image folder changed: %1")
+                              .arg(entries.join(QLatin1Char(' '))));
+    QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
+    if (!sentinel.open(QIODevice::ReadOnly) || sentinel.readAll() != sentinelContent)
+        violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
+}
+
+// The folders around the current one, inside the work root: each folder from the root down
+// to the current folder's parent, with its entries (files with their sizes).
+QStringList surroundings()
+{
+    const QString current = QDir::currentPath();
+    QStringList state;
+    if (!current.startsWith(rootPath() + QLatin1Char('/')))
+        return state;
+    for (QDir folder(current); folder.cdUp() && folder.absolutePath().startsWith(rootPath());) {
+        state << folder.absolutePath();
+        const QFileInfoList entries = folder.entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            state << entry.fileName() + (entry.isDir()
+                                             ? QString()
+                                             : QLatin1Char(':') + QString::number(entry.size()));
+    }
+    return state;
+}
+
+void checkDriveMemory(const char* target, const Interface& engine)
+{
+    if (engine.ram().size() != 2048 || engine.io().size() != 16)
+        violation(target, QStringLiteral("drive memory resized to %1 + %2 bytes")
+                              .arg(engine.ram().size())
+                              .arg(engine.io().size()));
+}
+
+// Returns what is wrong with one reply to the board, or an empty text.
+QString malformedReply(const QByteArray& reply)
+{
+    if (reply.isEmpty())
+        return QStringLiteral("empty reply");
+    const int size = reply.size();
+    const int second = size > 1 ? quint8(reply[1]) : -1;
+    switch (reply[0]) {
+    case '>':
+        return size == 3 && reply[2] == '\r' ? QString() : QStringLiteral("open reply");
+    case 'B':
+    case 'E':
+        return second == size - 2 && second <= 254 ? QString() : QStringLiteral("data chunk");
+    case 'L':
+        return size >= 4 && second == size - 2 ? QString() : QStringLiteral("listing frame");
+    case 'l':
+        return size == 1 ? QString() : QStringLiteral("end marker");
+    case 'S':
+        return size == 3 ? QString() : QStringLiteral("size reply");
+    case 'N':
+    case 'n':
+        return second == size - 2 ? QString() : QStringLiteral("close reply");
+    case 'C':
+        return size == 2 ? QString() : QStringLiteral("device number reply");
+    case ':': {
+        const bool shaped = size >= 5 && reply.indexOf('\r') == size - 1 && reply[3] == ',' &&
+                            reply.endsWith(",00,00\r");
+        return shaped ? QString() : QStringLiteral("status text");
+    }
+    default:
+        return QStringLiteral("unknown reply");
+    }
+}
+
+// The notification target: never write protected, checks every reply the engine sends.
+class CheckingTarget : public Interface::IFileOpsNotify
+{
+public:
+    // replyBudget < 0: the engine must not send anything at all.
+    CheckingTarget(const char* target, int replyBudget) : m_target(target), m_budget(replyBudget) {}
+
+    void hostDirectoryChanged(const QString& path) override
+    {
+        if (!QDir::isAbsolutePath(path))
+            violation(m_target, QStringLiteral("folder change to a relative path: %1").arg(path));
+    }
+    void imageMounted(const QString&, FileDriverBase* driver) override
+    {
+        if (!driver)
+            violation(m_target, QStringLiteral("mount without a driver"));
+    }
+    void imageUnmounted() override {}
+    void fileLoading(const QString&, quint16) override {}
+    void fileSaving(const QString&) override {}
+    void bytesRead(int count) override { checkCount(count, 254); }
+    void bytesWritten(int count) override { checkCount(count, 253); }
+    void fileClosed(const QString&) override {}
+    bool isWriteProtected() const override { return false; }
+    int deviceNumber() const override { return m_device; }
+    void setDeviceNumber(int number) override
+    {
+        if (number < 4 || number > 30)
+            violation(m_target, QStringLiteral("device number set to %1").arg(number));
+        m_device = number;
+    }
+    void deviceReset() override {}
+    void writeResponse(const QByteArray& bytes, bool flush) override
+    {
+        const QString hex = QString::fromLatin1(bytes.left(16).toHex(' '));
+        if (m_budget < 0)
+            violation(m_target, QStringLiteral("unexpected reply %1").arg(hex));
+        if (++m_replies > m_budget)
+            violation(m_target, QStringLiteral("more replies than request bytes"));
+        if (!flush)
+            violation(m_target, QStringLiteral("reply not flushed: %1").arg(hex));
+        const QString fault = malformedReply(bytes);
+        if (!fault.isEmpty())
+            violation(
+                m_target,
+                QStringLiteral("malformed %1: %2 (%3 bytes)").arg(fault, hex).arg(bytes.size()));
+        m_lastReply = bytes;
+    }
+
+    const QByteArray& lastReply() const { return m_lastReply; }
+
+private:
+    void checkCount(int count, int most) const
+    {
+        if (count < 0 || count > most)
+            violation(m_target, QStringLiteral("transfer progress of %1 bytes").arg(count));
+    }
+
+    const char* m_target;
+    int m_budget;
+    int m_replies = 0;
+    int m_device = 8;
+    QByteArray m_lastReply;
+};
+
+// Collects listing lines; a listing that does not end is caught by the line budget.
+class LineRecorder : public ISendLine
+{
+public:
+    LineRecorder(const char* target, int budget) : m_target(target), m_budget(budget) {}
+
+    void sendLine(short lineNumber, const QString& text) override
+    {
+        if (m_lines.size() >= m_budget)
+            violation(m_target, QStringLiteral("listing does not end (%1 lines)").arg(m_budget));
+        m_numbers.append(lineNumber);
+        m_lines.append(text);
+    }
+
+    void clear()
+    {
+        m_numbers.clear();
+        m_lines.clear();
+    }
+    const QStringList& lines() const { return m_lines; }
+    const QList<short>& numbers() const { return m_numbers; }
+
+private:
+    const char* m_target;
+    int m_budget;
+    QList<short> m_numbers;
+    QStringList m_lines;
+};
+
+// The quoted names of the entry lines (the first line is the header).
+QStringList listedNames(const QStringList& lines)
+{
+    QStringList names;
+    for (int i = 1; i < lines.size(); ++i) {
+        const int open = lines[i].indexOf(QLatin1Char('"'));
+        const int close = lines[i].indexOf(QLatin1Char('"'), open + 1);
+        if (open >= 0 && close > open)
+            names << lines[i].mid(open + 1, close - open - 1);
+    }
+    return names;
+}
+
+void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
+{
+    if (driver.openedFileSize() < 0)
+        violation(target, QStringLiteral("negative file size"));
+    qint64 count = 0;
+    do {
+        driver.getc();
+        if (++count > budget)
+            violation(target, QStringLiteral("reading %1 does not end (%2 bytes)")
+                                  .arg(driver.openedFileName())
+                                  .arg(budget));
+    } while (!driver.isEOF());
+}
+
+std::unique_ptr<FileDriverBase> makeDriver(Image kind)
+{
+    switch (kind) {
+    case Image::D64:
+        return std::make_unique<D64>();
+    case Image::T64:
+        return std::make_unique<T64>();
+    case Image::X00:
+        return std::make_unique<x00FS>();
+    case Image::M2I:
+        return std::make_unique<M2I>();
+    }
+    return nullptr;
+}
+
+QString imageExtension(Image kind)
+{
+    switch (kind) {
+    case Image::D64:
+        return QStringLiteral("D64");
+    case Image::T64:
+        return QStringLiteral("T64");
+    case Image::X00:
+        return QStringLiteral("P00");
+    case Image::M2I:
+        return QStringLiteral("M2I");
+    }
+    return QString();
+}
+
+bool knownStatusCode(int code)
+{
+    return code >= 0 && code <= 98 &&
+           Interface::dosStatusText(code).startsWith(
+               QStringLiteral("%1,").arg(code, 2, 10, QLatin1Char('0')));
+}
+
+// Landlock: writes (create, remove, rename, truncate, write) only beneath the given folders.
+bool confineWritesTo(const QStringList& writable)
+{
+    const long abi =
+        syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1)
+        return false;
+    __u64 handled = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                    LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                    LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                    LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    if (abi >= 2)
+        handled |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3)
+        handled |= LANDLOCK_ACCESS_FS_TRUNCATE;
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = handled;
+    const int rulesetFd = int(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+    if (rulesetFd < 0)
+        return false;
+    bool ok = true;
+    const auto allow = [&](const QString& path, __u64 access) {
+        const int fd = open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+        landlock_path_beneath_attr rule{};
+        rule.allowed_access = access;
+        rule.parent_fd = fd;
+        ok = ok && fd >= 0 &&
+             syscall(SYS_landlock_add_rule, rulesetFd, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    };
+    for (const QString& folder : writable)
+        allow(folder, handled);
+    allow(QStringLiteral("/dev/null"),
+          handled & (LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_TRUNCATE));
+    ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_landlock_restrict_self, rulesetFd, 0) == 0;
+    ::close(rulesetFd);
+    return ok;
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+void initialise()
+{
+    if (workRoot)
+        return;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "korvent-fuzz";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    workRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvent-fuzz-XXXXXX"));
+    if (!workRoot->isValid())
+        violation("fixture", QStringLiteral("no temporary folder"));
+}
+
+bool confineWrites()
+{
+    QStringList writable{rootPath()};
+    writable +=
+        qEnvironmentVariable("KORVENT_FUZZ_WRITABLE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return confineWritesTo(writable);
+}
+
+void releaseWorkArea()
+{
+    QDir::setCurrent(QDir::tempPath());
+    delete workRoot;
+    workRoot = nullptr;
+}
+
+void prepareFuzzing()
+{
+    qInstallMessageHandler(quietHandler);
+    initialise();
+    if (!confineWrites() && !qEnvironmentVariableIsSet("KORVENT_FUZZ_UNCONFINED")) {
+        std::fprintf(stderr, "no Landlock sandbox: refusing to fuzz the host file system\n");
+        std::exit(2);
+    }
+}
+
+void runDecoder(const QByteArray& input)
+{
+    const char* target = "decoder";
+    prepareScratch();
+    // The first byte sets how the rest arrives: in pieces of 1 to 64 bytes.
+    const int piece = input.isEmpty() ? 1 : quint8(input[0]) % 64 + 1;
+    const QByteArray stream = input.mid(1);
+    // A probe that completes any pending request (the longest waits for 253 more bytes),
+    // then asks for the file size: the decoder must answer it and keep nothing back.
+    const QByteArray probe = QByteArray(300, '\r') + 'S';
+    {
+        Interface engine;
+        CheckingTarget notify(target, stream.size() + probe.size());
+        engine.setFileOpsNotify(&notify);
+        engine.setImageDirectory(scratchPath());
+        AppSettings settings;
+        BoardLink link(engine, settings);
+        QByteArray buffer;
+        for (int offset = 0; offset < stream.size(); offset += piece) {
+            buffer.append(stream.mid(offset, piece));
+            link.decodeRequests(buffer);
+        }
+        buffer.append(probe);
+        link.decodeRequests(buffer);
+        if (!buffer.isEmpty() || !notify.lastReply().startsWith('S'))
+            violation(target, QStringLiteral("the decoder stalls: %1 bytes kept, last reply %2")
+                                  .arg(buffer.size())
+                                  .arg(QString::fromLatin1(notify.lastReply().toHex(' '))));
+        checkDriveMemory(target, engine);
+        engine.setFileOpsNotify(nullptr);
+    }
+}
+
+void runDosCommands(const QByteArray& input)
+{
+    const char* target = "dos";
+    prepareScratch();
+    {
+        Interface engine;
+        CheckingTarget notify(target, -1);
+        engine.setFileOpsNotify(&notify);
+        engine.setImageDirectory(scratchPath());
+        const QList<QByteArray> lines = input.split('\n').mid(0, 16);
+        for (const QByteArray& line : lines) {
+            QByteArray params;
+            CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
+            if (!command)
+                continue;
+            if (params.size() > line.size())
+                violation(target, QStringLiteral("parameters longer than the command line"));
+            // A command that does not move the drive acts on the current folder only.
+            const QString before = QDir::currentPath();
+            const QStringList around = surroundings();
+            const int code = command->execute(params, engine);
+            if (QDir::currentPath() == before && surroundings() != around)
+                violation(target, QStringLiteral("%1 changed a folder above the current one")
+                                      .arg(QString::fromLatin1(line.toHex(' '))));
+            if (!knownStatusCode(code))
+                violation(target, QStringLiteral("command %1 answered status %2")
+                                      .arg(command->keywords())
+                                      .arg(code));
+        }
+        checkDriveMemory(target, engine);
+        engine.setFileOpsNotify(nullptr);
+    }
+}
+
+void runImageDriver(Image kind, const QByteArray& input)
+{
+    const QByteArray targetName = imageExtension(kind).toLatin1();
+    const char* target = targetName.constData();
+    prepareScratch();
+    const QString path = scratchPath() + QStringLiteral("/FUZZ.") + imageExtension(kind);
+    writeFile(path, input);
+    // Generous bounds: no medium holds more lines than a line per 8 bytes of its image, and
+    // no file of it is larger than the image itself.
+    const int lineBudget = 256 + input.size() / 8;
+    const qint64 byteBudget = (1 << 20) + 2 * qint64(input.size());
+    {
+        std::unique_ptr<FileDriverBase> driver = makeDriver(kind);
+        const bool mounted = driver->mountHostImage(path);
+        if (kind == Image::X00 && mounted)
+            readToEnd(target, *driver, byteBudget);
+
+        LineRecorder sink(target, lineBudget);
+        if (driver->supportsListing())
+            driver->sendListing(sink);
+        const QStringList names = listedNames(sink.lines());
+        sink.clear();
+        if (driver->supportsMediaInfo() && driver->sendMediaInfo(sink) &&
+            sink.numbers() != QList<short>{0, 1, 2})
+            violation(target,
+                      QStringLiteral("media information of %1 lines").arg(sink.lines().size()));
+
+        for (const QString& name : names) {
+            if (driver->fopen(name)) {
+                readToEnd(target, *driver, byteBudget);
+                driver->close();
+            }
+        }
+        driver->unmountHostImage();
+        if (!driver->isEOF())
+            violation(target, QStringLiteral("more to read after the image was unmounted"));
+    }
+    checkConfinement(target);
+}
+
+QStringList targetNames()
+{
+    return {QStringLiteral("decoder"), QStringLiteral("dos"), QStringLiteral("d64"),
+            QStringLiteral("t64"),     QStringLiteral("x00"), QStringLiteral("m2i")};
+}
+
+bool runTarget(const QString& name, const QByteArray& input)
+{
+    if (name == QLatin1String("decoder"))
+        runDecoder(input);
+    else if (name == QLatin1String("dos"))
+        runDosCommands(input);
+    else if (name == QLatin1String("d64"))
+        runImageDriver(Image::D64, input);
+    else if (name == QLatin1String("t64"))
+        runImageDriver(Image::T64, input);
+    else if (name == QLatin1String("x00"))
+        runImageDriver(Image::X00, input);
+    else if (name == QLatin1String("m2i"))
+        runImageDriver(Image::M2I, input);
+    else
+        return false;
+    return true;
+}
+
+} // namespace FuzzHarness

@@ -1,0 +1,59 @@
+// Fuzz harness shared by the libFuzzer targets and the regression replay of their findings.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace FuzzHarness {
+
+enum class Image
+{
+    D64,
+    T64,
+    X00,
+    M2I
+};
+
+// Prepares the process once: a Qt application object and the work folder (a temporary folder
+// that every run rebuilds with a sentinel file beside the scratch folder).
+void initialise();
+
+// Lets the process write only inside the work folder and the folders named in
+// KORVENT_FUZZ_WRITABLE (colon-separated), using Landlock; false when the kernel lacks it.
+// Fuzzing must not run without it: the native file system driver takes names as host paths,
+// so arbitrary input reaches the whole disk. The sandbox cannot be lifted, and it keeps the
+// process from removing the work folder itself.
+bool confineWrites();
+
+// Removes the work folder (only for a process that is not confined).
+void releaseWorkArea();
+
+// For the fuzz targets: initialise, confine, drop Qt's debug and warning output (the engine's debug
+// lines slow the fuzzer down), and exit when there is no sandbox (unless the environment
+// sets KORVENT_FUZZ_UNCONFINED).
+void prepareFuzzing();
+
+// Each run builds fresh fixtures, feeds the input, checks the invariants and aborts the
+// process with a message on stderr at the first violation.
+
+// Feeds the bytes, in pieces, to the board link's request decoder with the engine on a
+// scratch folder and checks every reply the engine writes. The board may move through the
+// host's folders ('_', '//'), so what it changes outside the scratch folder is not checked.
+void runDecoder(const QByteArray& input);
+
+// Parses and executes each line of the input (lines end at '\n') as a DOS command. A command
+// that leaves the drive in its folder must change nothing in the folders above it (the board
+// may move up with '_' and act there, but no name may reach out of the current folder).
+void runDosCommands(const QByteArray& input);
+
+// Mounts the input as an image of the given kind, lists it, gives its media information and
+// reads every file it lists; nothing beside the scratch folder may change.
+void runImageDriver(Image kind, const QByteArray& input);
+
+// The targets by name (decoder, dos, d64, t64, x00, m2i: also their tests/fuzz-corpus folders).
+QStringList targetNames();
+// Runs the named target on the input; false when there is no target of that name.
+bool runTarget(const QString& name, const QByteArray& input);
+
+} // namespace FuzzHarness
