@@ -17,6 +17,11 @@ bool Command::isPlainName(const QString& name)
     return !name.contains(forbidden);
 }
 
+bool Command::staysInFolder(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 bool Command::isWriteProtected(Interface& engine)
 {
     const Interface::IFileOpsNotify* target = notifyTarget(engine);

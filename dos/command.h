@@ -28,6 +28,8 @@ public:
     // False for names that could reach outside the current folder or that hold DOS
     // punctuation: = " * ? , : / and backslash.
     static bool isPlainName(const QString& name);
+    // False for names with a path separator: they would reach a file in another folder.
+    static bool staysInFolder(const QString& name);
 
 protected:
     ~Command() = default;

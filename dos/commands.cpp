@@ -28,6 +28,8 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     if (isWriteProtected(engine))
         return writeProtectOn;
     const QString name = textOf(params);
+    if (!staysInFolder(name))
+        return syntaxError;
     Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name));
     return currentDriver(engine)->deleteFile(name) ? filesScratched : fileNotFound;
 }

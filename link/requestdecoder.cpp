@@ -18,12 +18,13 @@ void BoardLink::decodeRequests(QByteArray& buffer)
 // Returns false when the request at the front is still incomplete.
 bool BoardLink::decodeOneRequest(QByteArray& buffer)
 {
-    const QByteArray text = upToNul(buffer);
-    const int lineEnd = text.indexOf('\r');
     const int size = buffer.size();
-    switch (text.isEmpty() ? '\0' : text.at(0)) {
+    // A NUL in front reads as no request at all, like an empty text view.
+    switch (buffer.at(0)) {
     case '!':
     case 'D': {
+        const QByteArray text = upToNul(buffer);
+        const int lineEnd = text.indexOf('\r');
         // A NUL ends a line as its CR would; the line could never complete otherwise.
         const int end = lineEnd >= 0 ? lineEnd : (text.size() < size ? text.size() : -1);
         if (end < 0)
@@ -100,11 +101,13 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer)
         engine.processWriteFileRequest(data);
         return true;
     }
-    default:
+    default: {
         // Connection lines come only from the board, never from a composed buffer.
         if (&buffer == &receiveBuffer && checkConnectionLine())
             return true;
+        const int lineEnd = upToNul(buffer).indexOf('\r');
         buffer.remove(0, lineEnd < 0 ? 1 : lineEnd + 1);
         return true;
+    }
     }
 }

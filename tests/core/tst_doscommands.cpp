@@ -177,6 +177,13 @@ void TestDosCommands::scratch_data()
                              << initialFiles;
     QTest::newRow("write protected")
         << QByteArray("S:A") << true << 26 << QStringList() << initialFiles;
+    // Scratch, like rename and copy, never reaches a file in another folder.
+    QTest::newRow("parent folder")
+        << QByteArray("S:../OUT") << false << 30 << QStringList() << initialFiles;
+    QTest::newRow("subfolder") << QByteArray("S:SUB/X") << false << 30 << QStringList()
+                               << initialFiles;
+    QTest::newRow("backslash") << QByteArray("S:SUB\\X") << false << 30 << QStringList()
+                               << initialFiles;
 }
 
 void TestDosCommands::scratch()
@@ -188,6 +195,7 @@ void TestDosCommands::scratch()
     QTEST(command(line), "code");
     QTEST(commandRecords(), "records");
     QTEST(filesBelow(disk()), "files");
+    QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("OUT"))));
 }
 
 void TestDosCommands::rename_data()
