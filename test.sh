@@ -5,5 +5,9 @@ cd "$(dirname "$0")"
 tools/install-deps.sh test
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target
+# for a short while, so that regressions show.
+tools/run-sanitized-tests.sh
+tools/run-fuzz.sh "${KORVENT_FUZZ_SECONDS:-30}"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev)
 if [ "${1:-run}" = test ]; then
-    packages+=(cc1541 cbmconvert xvfb xauth socat)
+    packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev)
 fi
 
 missing=()

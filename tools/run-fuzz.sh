@@ -27,6 +27,7 @@ cmake --build "$build" -j "${KORVENT_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=()
+skipped=()
 for target in "${targets[@]}"; do
     work=$build/fuzz-work/$target
     crashes=$build/fuzz-crashes/$target
@@ -42,11 +43,18 @@ for target in "${targets[@]}"; do
         -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 \
         "${dictionary[@]}" "$work/corpus" </dev/null >"$work/log" 2>&1; then
         grep -E "^(#[0-9]+ *DONE|stat::number_of_executed_units)" "$work/log" || true
+    elif grep -q "no Landlock sandbox" "$work/log"; then
+        # Unconfined, fuzzed names could remove or overwrite any host file: better not run.
+        skipped+=("$target")
     else
         failed+=("$target")
         tail -n 60 "$work/log"
     fi
 done
+
+if [ ${#skipped[@]} -ne 0 ]; then
+    echo "This kernel offers no Landlock sandbox: not fuzzed: ${skipped[*]}" >&2
+fi
 
 if [ ${#failed[@]} -ne 0 ]; then
     echo "Fuzzing found faults in: ${failed[*]}; inputs kept in $build/fuzz-crashes/" >&2
