@@ -1,5 +1,6 @@
 // End to end over a pseudo-terminal: a fake board talks to the link and the engine through a
 // real serial port, byte for byte as a board would.
+#include "boardsession.h"
 #include "enginefixture.h"
 #include "fakeboard.h"
 #include "link/boardlink.h"
@@ -13,17 +14,6 @@ using namespace TestSupport;
 
 namespace {
 const QByteArray connectLine("connect_arduino:2\r");
-
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + static_cast<char>(name.size() + 3) + static_cast<char>(channel) +
-           name;
-}
-
-QByteArray writeRequest(const QByteArray& data)
-{
-    return QByteArray(1, 'W') + static_cast<char>(data.size() + 2) + data;
-}
 
 // The board, the engine serving a temporary folder and the link between them.
 struct Wire
