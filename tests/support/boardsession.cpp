@@ -30,15 +30,21 @@ bool BoardSession::fail(const QString& what)
     return false;
 }
 
+void BoardSession::send(const QByteArray& request)
+{
+    ++requests;
+    board.send(request);
+}
+
 QByteArray BoardSession::handshake()
 {
-    board.send("connect_arduino:2\r");
+    send("connect_arduino:2\r");
     return board.receiveLine();
 }
 
 int BoardSession::open(quint8 channel, const QByteArray& name)
 {
-    board.send(openRequest(channel, name));
+    send(openRequest(channel, name));
     const QByteArray reply = board.receive(3);
     if (reply.size() != 3 || reply.at(0) != '>' || reply.at(2) != '\r') {
         fail(QStringLiteral("open of '%1' on %2 answered %3")
@@ -52,7 +58,7 @@ int BoardSession::open(quint8 channel, const QByteArray& name)
 
 void BoardSession::command(const QByteArray& text)
 {
-    board.send(openRequest(15, text));
+    send(openRequest(15, text));
 }
 
 int BoardSession::readStatus()
@@ -62,7 +68,7 @@ int BoardSession::readStatus()
 
 QByteArray BoardSession::statusText(qint8 code)
 {
-    board.send(QByteArray(1, 'E') + static_cast<char>(code));
+    send(QByteArray(1, 'E') + static_cast<char>(code));
     const QByteArray line = board.receiveLine();
     if (!line.startsWith(':') || !line.endsWith('\r')) {
         fail(QStringLiteral("status text answered %1").arg(QString::fromLatin1(line.toHex())));
@@ -73,7 +79,7 @@ QByteArray BoardSession::statusText(qint8 code)
 
 int BoardSession::size()
 {
-    board.send("S");
+    send("S");
     const QByteArray reply = board.receive(3);
     if (reply.size() != 3 || reply.at(0) != 'S') {
         fail(QStringLiteral("size answered %1").arg(QString::fromLatin1(reply.toHex())));
@@ -86,7 +92,7 @@ bool BoardSession::listing(QList<ListingLine>& lines, int maxLines)
 {
     lines.clear();
     while (lines.size() <= maxLines) {
-        board.send("L");
+        send("L");
         const QByteArray frame = board.receiveListingFrame();
         if (frame == "l")
             return true;
@@ -111,7 +117,7 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
         hostChunkSize = chunkSize;
     const int fullChunk = qMin(hostChunkSize - 2, 254);
     while (data.size() <= maxBytes) {
-        board.send(request);
+        send(request);
         const QByteArray reply = board.receiveChunk();
         if (reply.size() < 2 || (reply.at(0) != 'B' && reply.at(0) != 'E') ||
             static_cast<uchar>(reply.at(1)) != reply.size() - 2)
@@ -130,12 +136,12 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
 void BoardSession::write(const QByteArray& data, int blockSize)
 {
     for (int offset = 0; offset < data.size(); offset += blockSize)
-        board.send(writeRequest(data.mid(offset, blockSize)));
+        send(writeRequest(data.mid(offset, blockSize)));
 }
 
 QByteArray BoardSession::close()
 {
-    board.send("C");
+    send("C");
     return board.receiveCloseReply();
 }
 

@@ -28,6 +28,8 @@ public:
     // Every operation returns false, or a result with error() set, when a reply is missing or
     // malformed; error() then says what went wrong.
     QString error() const { return lastError; }
+    // How many requests the session has sent.
+    int requestsSent() const { return requests; }
 
     // Sends the connection line; returns the accept line (or whatever came instead).
     QByteArray handshake();
@@ -53,9 +55,11 @@ public:
 
 private:
     bool fail(const QString& what);
+    void send(const QByteArray& request);
 
     FakeBoard& board;
     QString lastError;
+    int requests = 0;
     int hostChunkSize = 256; // the engine keeps the size of the last 'N' request
 };
 
