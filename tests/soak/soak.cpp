@@ -75,6 +75,7 @@ public:
     void stop() { program.terminate(); }
     int requests() const { return session.requestsSent() + noiseSends; }
     QString counts() const;
+    QString lastOperations() const { return recent.join(' '); }
 
 private:
     void check(bool condition, const QString& what);
@@ -116,8 +117,6 @@ private:
     int status = 73;                       // what the drive status must be now
     int noiseSends = 0;
     QMap<QString, int> operations;
-
-public:
     QStringList recent; // the last operations, for the failure report
 };
 
@@ -614,7 +613,7 @@ int main(int argc, char* argv[])
     } catch (const Failure& failure) {
         std::printf("FAIL after %d requests (%.1f s): %s\n", soak.requests(),
                     timer.elapsed() / 1000.0, qPrintable(failure.what));
-        std::printf("last operations: %s\n", qPrintable(soak.recent.join(' ')));
+        std::printf("last operations: %s\n", qPrintable(soak.lastOperations()));
         return 1;
     }
     std::printf("PASS\n");
