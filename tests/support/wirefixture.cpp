@@ -10,17 +10,6 @@ constexpr int maxChunks = 10000;
 constexpr int maxFrames = 2000;
 } // namespace
 
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + static_cast<char>(name.size() + 3) + static_cast<char>(channel) +
-           name;
-}
-
-QByteArray writeRequest(const QByteArray& data)
-{
-    return QByteArray(1, 'W') + static_cast<char>(data.size() + 2) + data;
-}
-
 QByteArray openReply(int code)
 {
     return QByteArray(1, '>') + static_cast<char>(code) + '\r';

@@ -2,6 +2,7 @@
 // real serial port on a pseudo-terminal.
 #pragma once
 
+#include "boardsession.h"
 #include "enginefixture.h"
 #include "fakeboard.h"
 #include "link/boardlink.h"
@@ -12,9 +13,7 @@
 
 namespace TestSupport {
 
-// Requests as the board frames them.
-QByteArray openRequest(quint8 channel, const QByteArray& name);
-QByteArray writeRequest(const QByteArray& data);
+// Requests as the board frames them come from boardsession.h.
 // Replies as the host frames them.
 QByteArray openReply(int code);
 QByteArray listingFrame(quint16 lineNumber, const QByteArray& text);

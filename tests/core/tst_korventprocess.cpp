@@ -1,0 +1,218 @@
+// The korvent program itself, started as a child process, talking to a fake board over a
+// pseudo-terminal: every reply byte, every loaded and saved file byte.
+#include "boardsession.h"
+#include "enginefixture.h"
+#include "fakeboard.h"
+#include "hostfiles.h"
+#include "korventprocess.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+// CPU time of a process in clock ticks (user + system), -1 when unreadable.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name (which may hold blanks) start behind its ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+} // namespace
+
+// The slots run in order against one running program; each depends on the state the ones
+// before it left (the status after start, the files saved).
+class TestKorventProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(images.isValid());
+        QVERIFY(board.isOpen());
+        for (const auto& [name, size] : fixtureFiles)
+            QVERIFY(writeHostFile(images.filePath(name), patternBytes(size)));
+        QVERIFY(writeHostFile(images.filePath("OLD.PRG"), "old contents"));
+        program.writeSettings({{"portName", board.portName()},
+                               {"imageDirectory", images.path()},
+                               {"lastProgramVersion", "0.5.0"}});
+        storedSettings = readHostFile(program.settingsFile());
+        QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        if (program.running())
+            program.terminate();
+    }
+
+    void handshake()
+    {
+        const QByteArray line = session.handshake();
+        const QRegularExpression format(
+            "^OK>8\\|5\\|4\\|3\\|7\\|2\\|\\d{4}-\\d\\d-\\d\\d\\.\\d\\d:\\d\\d:\\d\\d\\r$");
+        QVERIFY2(format.match(QString::fromLatin1(line)).hasMatch(), line.constData());
+        QVERIFY(board.receiveFor(100).isEmpty());
+    }
+
+    void statusAfterStart()
+    {
+        QCOMPARE(session.readStatus(), 73);
+        QCOMPARE(session.statusText(73), QByteArray("73,KORVENT DOS V0.2,00,00"));
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(session.statusText(-56), QByteArray("99,UNKNOWN ERROR,00,00"));
+    }
+
+    void loadDirectory()
+    {
+        QCOMPARE(session.open(0, "$"), 3);
+        QList<ListingLine> lines;
+        QVERIFY2(session.listing(lines), qPrintable(session.error()));
+        // Header, then the files the image filters let through (every fixture is a .PRG).
+        QCOMPARE(lines.size(), int(fixtureFiles.size()) + 2);
+        QCOMPARE(lines[0].number, quint16(0));
+        QVERIFY(lines[0].text.startsWith("\x12\""));
+        QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG"));
+        QCOMPARE(lines[2].number, quint16(3));
+        QCOMPARE(lines[2].text, QByteArray("   \"LARGE.PRG\"        PRG"));
+        QStringList names;
+        for (int i = 1; i < lines.size(); ++i)
+            names << quotedName(lines[i].text);
+        QCOMPARE(names, QStringList({"EMPTY.PRG", "LARGE.PRG", "OLD.PRG", "ONE.PRG", "SECTOR.PRG",
+                                     "SECTOR1.PRG"}));
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+        QCOMPARE(session.readStatus(), 0);
+    }
+
+    void loadFile_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("chunkSize");
+        QTest::newRow("empty") << QByteArray("EMPTY.PRG") << 0;
+        QTest::newRow("1 byte") << QByteArray("ONE.PRG") << 0;
+        QTest::newRow("254 bytes") << QByteArray("SECTOR.PRG") << 0;
+        QTest::newRow("255 bytes") << QByteArray("SECTOR1.PRG") << 0;
+        QTest::newRow("4000 bytes") << QByteArray("LARGE.PRG") << 0;
+        QTest::newRow("4000 bytes, N 64") << QByteArray("LARGE.PRG") << 64;
+        QTest::newRow("4000 bytes, N 3") << QByteArray("LARGE.PRG") << 3;
+    }
+    void loadFile()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, chunkSize);
+        const QByteArray contents = readHostFile(images.filePath(name));
+        QCOMPARE(session.open(0, name), 2);
+        QCOMPARE(session.size(), contents.size());
+        QByteArray data;
+        QVERIFY2(session.read(data, static_cast<quint8>(chunkSize)), qPrintable(session.error()));
+        // An empty file still travels as one byte: the bus cannot send none.
+        QCOMPARE(data, contents.isEmpty() ? QByteArray(1, '\0') : contents);
+        QCOMPARE(session.close(), 'N' + QByteArray(1, char(name.size())) + name);
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+    }
+
+    void loadMissingFile()
+    {
+        QCOMPARE(session.open(0, "MISSING"), 0);
+        QCOMPARE(session.readStatus(), 62);
+        QCOMPARE(session.statusText(62), QByteArray("62,FILE NOT FOUND,00,00"));
+    }
+
+    void saveNewFile()
+    {
+        QByteArray data = patternBytes(3000);
+        data[100] = '\r'; // bytes that mean something elsewhere in the protocol
+        data[101] = '\0';
+        QCOMPARE(session.open(1, "NEW.PRG"), 0);
+        session.write(data.left(1000), 253);
+        session.write(data.mid(1000), 7);
+        QCOMPARE(session.close(), QByteArray("n\x07NEW.PRG"));
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(readHostFile(images.filePath("NEW.PRG")), data);
+    }
+
+    void saveOntoExistingName()
+    {
+        QCOMPARE(session.open(1, "OLD.PRG"), 63);
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+        QCOMPARE(session.readStatus(), 63);
+        QCOMPARE(session.statusText(63), QByteArray("63,FILE EXISTS,00,00"));
+        QCOMPARE(readHostFile(images.filePath("OLD.PRG")), QByteArray("old contents"));
+
+        QCOMPARE(session.open(1, "@:OLD.PRG"), 0);
+        session.write("new");
+        QCOMPARE(session.close(), QByteArray("n\x07OLD.PRG"));
+        QCOMPARE(readHostFile(images.filePath("OLD.PRG")), QByteArray("new"));
+    }
+
+    void scratchCommand()
+    {
+        session.command("S:NEW.PRG\r");
+        QCOMPARE(session.readStatus(), 1);
+        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
+        QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
+        session.command("S:NEW.PRG");
+        QCOMPARE(session.readStatus(), 62);
+        QVERIFY(board.receiveFor(100).isEmpty()); // commands themselves get no reply
+    }
+
+    void noiseThenWellFormedRequest()
+    {
+        const QByteArray contents = readHostFile(images.filePath("SECTOR1.PRG"));
+        board.send(QByteArray("\xff\xfe", 2) + "zz\r" + QByteArray(3, '\0') +
+                   QByteArray("\x80", 1) + "Dgarbage line\r" + "!Xname\0tail\r" +
+                   QByteArray("W\x00", 2) + QByteArray("O\x02", 2) + "L");
+        QVERIFY(board.receiveFor(200).isEmpty());
+        QCOMPARE(session.open(0, "SECTOR1.PRG"), 2);
+        QByteArray data;
+        QVERIFY2(session.read(data), qPrintable(session.error()));
+        QCOMPARE(data, contents);
+        QCOMPARE(session.close(), QByteArray("N\x0bSECTOR1.PRG"));
+        QVERIFY(program.running());
+    }
+
+    void vanishedBoardLeavesTheProgramIdle()
+    {
+        board.closeMaster();
+        QThread::msleep(300); // the hang-up reaches the program
+        const qint64 before = cpuTicks(program.pid());
+        QThread::msleep(1000);
+        const qint64 after = cpuTicks(program.pid());
+        QVERIFY(before >= 0 && after >= 0);
+        // A port left open after the hang-up reports errors in a tight loop: a full core.
+        QVERIFY2(after - before < 30, qPrintable(QString::number(after - before)));
+        QVERIFY(program.running());
+    }
+
+    void endsWhenAskedAndKeepsTheStore()
+    {
+        QVERIFY(program.running());
+        QVERIFY(program.terminate());
+        QVERIFY(!program.running());
+        // Only a normal close of the window writes the store.
+        QCOMPARE(readHostFile(program.settingsFile()), storedSettings);
+    }
+
+private:
+    const std::vector<std::pair<QString, int>> fixtureFiles{{"EMPTY.PRG", 0},
+                                                            {"ONE.PRG", 1},
+                                                            {"SECTOR.PRG", 254},
+                                                            {"SECTOR1.PRG", 255},
+                                                            {"LARGE.PRG", 4000}};
+    QTemporaryDir images;
+    FakeBoard board;
+    BoardSession session{board};
+    KorventProcess program{QStringLiteral(KORVENT_EXECUTABLE)};
+    QByteArray storedSettings;
+};
+
+QTEST_GUILESS_MAIN(TestKorventProcess)
+#include "tst_korventprocess.moc"

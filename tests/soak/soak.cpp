@@ -1,0 +1,621 @@
+// Soak run: a fake board sends tens of thousands of mixed requests to the running korvent
+// program and checks every reply, every loaded byte and every saved file, and that the
+// program's memory stays flat.
+#include "boardsession.h"
+#include "externaltool.h"
+#include "fakeboard.h"
+#include "hostfiles.h"
+#include "korventprocess.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <cstdio>
+#include <iterator>
+
+using namespace TestSupport;
+
+namespace {
+
+// What the computer reads back for a few codes; everything unknown reads as 99.
+const QMap<int, QByteArray> statusTexts{{0, "00,OK"},
+                                        {1, "01,FILES SCRATCHED"},
+                                        {25, "25,WRITE ERROR"},
+                                        {39, "39,SYNTAX ERROR"},
+                                        {62, "62,FILE NOT FOUND"},
+                                        {63, "63,FILE EXISTS"},
+                                        {73, "73,KORVENT DOS V0.2"},
+                                        {98, "98,NOT IMPLEMENTED"},
+                                        {35, "99,UNKNOWN ERROR"},
+                                        {-56, "99,UNKNOWN ERROR"}};
+
+// Bytes that start a request; noise must not contain them or it would be one.
+const QByteArray requestBytes("!DORNWSCLE");
+
+// Names the listing filters of a default installation let through.
+bool listedByDefault(const QString& name)
+{
+    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00", ".SID"};
+    for (const QString& extension : extensions) {
+        if (name.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QByteArray closeReply(char kind, const QByteArray& name)
+{
+    return QByteArray(1, kind) + static_cast<char>(name.size()) + name;
+}
+
+struct Failure
+{
+    QString what;
+};
+
+class Soak
+{
+public:
+    Soak(quint32 seed, const QString& executable) : random(seed), program(executable) {}
+
+    void prepare();
+    // logOff switches every log level off, to tell the event log's growth from other growth.
+    void start(bool logOff);
+    // Runs mixed operations until requestTarget requests have been sent.
+    void run(int requestTarget, qint64 timeLimitMs);
+    void verifyFolder();
+    MemoryUse memory() const { return memoryOf(program.pid()); }
+    void stop() { program.terminate(); }
+    int requests() const { return session.requestsSent() + noiseSends; }
+    QString counts() const;
+    QString lastOperations() const { return recent.join(' '); }
+
+private:
+    void check(bool condition, const QString& what);
+    template <typename T> void expectEqual(const T& actual, const T& expected, const QString& what);
+    QByteArray randomBytes(int count);
+    QByteArray randomPoolName();
+    quint8 randomChunkSize();
+    void expectStatus(int code);
+
+    void loadNative();
+    void listNative();
+    void save();
+    void readStatus();
+    void statusText();
+    void dosCommand();
+    void visitD64();
+    void visitM2I();
+    void loadP00();
+    void noise();
+    void reconnect();
+
+    void loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
+                        const QByteArray& closeName);
+    void expectListing(const QStringList& names, bool checkSizes);
+    void leaveImage();
+
+    QRandomGenerator random;
+    QTemporaryDir images;
+    QTemporaryDir work;
+    FakeBoard board;
+    BoardSession session{board};
+    KorventProcess program;
+
+    QMap<QString, QByteArray> host;        // every file of the image folder
+    QStringList nativeNames;               // read-only host files
+    QMap<QByteArray, QByteArray> d64Files; // name on the disk -> contents
+    QMap<QByteArray, QString> m2iFiles;    // CBM name -> host file
+    QMap<QByteArray, QByteArray> p00Files; // host name -> contained bytes
+    int status = 73;                       // what the drive status must be now
+    int noiseSends = 0;
+    QMap<QString, int> operations;
+    QStringList recent; // the last operations, for the failure report
+};
+
+void Soak::check(bool condition, const QString& what)
+{
+    if (!condition)
+        throw Failure{what +
+                      (session.error().isEmpty() ? QString() : " (" + session.error() + ")")};
+}
+
+template <typename T>
+void Soak::expectEqual(const T& actual, const T& expected, const QString& what)
+{
+    if (!(actual == expected))
+        throw Failure{QStringLiteral("%1: got %2, expected %3")
+                          .arg(what, QVariant::fromValue(actual).toString(),
+                               QVariant::fromValue(expected).toString())};
+}
+
+QByteArray Soak::randomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+QByteArray Soak::randomPoolName()
+{
+    return QStringLiteral("SAVE%1.PRG").arg(random.bounded(24), 2, 10, QChar('0')).toLatin1();
+}
+
+quint8 Soak::randomChunkSize()
+{
+    // Mostly the size in force; sometimes a new one, the smallest that still carries data too.
+    return random.bounded(4) == 0 ? static_cast<quint8>(random.bounded(3, 256)) : 0;
+}
+
+void Soak::expectStatus(int code)
+{
+    status = code;
+}
+
+void Soak::prepare()
+{
+    check(images.isValid() && work.isValid() && board.isOpen(), "temporary folders or pty");
+    const int sizes[] = {0, 1, 253, 254, 255, 508, 1024, 3000, 7777, 16000, 40000, 65535};
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        const QString name = QStringLiteral("NAT%1.PRG").arg(i, 2, 10, QChar('0'));
+        host[name] = randomBytes(sizes[i]);
+        nativeNames << name;
+    }
+
+    QStringList cc1541{"-q", "-n", "soak disk", "-i", "id 2a"};
+    for (int i = 1; i <= 8; ++i) {
+        const QString local = QStringLiteral("game%1").arg(i);
+        const QByteArray contents = randomBytes(random.bounded(1, 9000));
+        check(writeHostFile(work.filePath(local + ".prg"), contents), "D64 part");
+        cc1541 << "-f" << local << "-w" << local + ".prg";
+        d64Files[local.toUpper().toLatin1()] = contents;
+    }
+    cc1541 << images.filePath("SOAK.D64");
+    const ToolResult made = runTool("cc1541", cc1541, work.path());
+    check(made.started && made.exitCode == 0, "cc1541: " + made.output);
+    host["SOAK.D64"] = readHostFile(images.filePath("SOAK.D64"));
+
+    for (const QString& base : {QStringLiteral("proga"), QStringLiteral("progb")}) {
+        const QByteArray contents = randomBytes(random.bounded(1, 5000));
+        check(writeHostFile(work.filePath(base + ".prg"), contents), "P00 part");
+        const ToolResult converted =
+            runTool("cbmconvert", {"-P", "-n", base + ".prg"}, work.path());
+        check(converted.started && converted.exitCode == 0, "cbmconvert: " + converted.output);
+        const QString name = base.toUpper() + ".P00";
+        host[name] = readHostFile(work.filePath(base + ".p00"));
+        check(host[name].mid(26) == contents, "cbmconvert wrote another layout");
+        p00Files[name.toLatin1()] = contents;
+    }
+
+    QByteArray index("SOAK INDEX\r\n");
+    for (int i = 1; i <= 5; ++i) {
+        const QString dosName = QStringLiteral("M%1.SEQ").arg(i);
+        const QByteArray cbmName = QStringLiteral("MFILE%1").arg(i).toLatin1();
+        host[dosName] = randomBytes(random.bounded(0, 6000));
+        m2iFiles[cbmName] = dosName;
+        index +=
+            "P:" + dosName.leftJustified(12).toLatin1() + ":" + cbmName.leftJustified(16) + "\r\n";
+    }
+    index += "D:SEP.SEQ     :----------------\r\n";
+    host["SOAK.M2I"] = index;
+
+    for (auto it = host.cbegin(); it != host.cend(); ++it) {
+        if (it.key() != "SOAK.D64")
+            check(writeHostFile(images.filePath(it.key()), it.value()), "fixture " + it.key());
+    }
+}
+
+void Soak::start(bool logOff)
+{
+    QVariantMap settings{{"portName", board.portName()},
+                         {"imageDirectory", images.path()},
+                         {"lastProgramVersion", "0.5.0"}};
+    if (logOff) {
+        settings["logLevels/size"] = 4;
+        for (int level = 1; level <= 4; ++level)
+            settings[QStringLiteral("logLevels/%1/isEnabled").arg(level)] = false;
+    }
+    program.writeSettings(settings);
+    check(program.startAndWaitForPort(board.portName()),
+          "korvent did not open the port: " + QString::fromLocal8Bit(program.output()));
+    check(session.handshake().startsWith("OK>8|5|4|3|7|2|"), "handshake");
+    // Also ends the media info state of the start, in which 'L' would answer.
+    readStatus();
+}
+
+void Soak::loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
+                          const QByteArray& closeName)
+{
+    expectEqual(session.open(0, name), 2, "open code of " + name);
+    if (random.bounded(2))
+        expectEqual(session.size(), expectedSize & 0xFFFF, "size of " + name);
+    QByteArray data;
+    check(session.read(data, randomChunkSize()), "reading " + name);
+    // An empty file travels as the one byte the bus needs.
+    check(data == (contents.isEmpty() ? QByteArray(1, '\0') : contents),
+          QStringLiteral("contents of %1 differ (%2 bytes, expected %3)")
+              .arg(QString::fromLatin1(name))
+              .arg(data.size())
+              .arg(contents.size()));
+    expectEqual(session.close(), closeReply('N', closeName), "close reply of " + name);
+    expectStatus(0);
+}
+
+void Soak::loadNative()
+{
+    QByteArray name;
+    switch (random.bounded(3)) {
+    case 0:
+        name = randomPoolName();
+        break;
+    case 1:
+        name = "MISSING" + QByteArray::number(random.bounded(10));
+        break;
+    default:
+        name = nativeNames.at(random.bounded(nativeNames.size())).toLatin1();
+    }
+    if (!host.contains(name)) {
+        expectEqual(session.open(0, name), 0, "open code of missing " + name);
+        expectStatus(62);
+        return;
+    }
+    loadAndCompare(name, host[name], host[name].size(), name);
+}
+
+void Soak::expectListing(const QStringList& names, bool checkSizes)
+{
+    QList<ListingLine> lines;
+    check(session.listing(lines), "listing");
+    check(!lines.isEmpty() && lines[0].number == 0 && lines[0].text.startsWith("\x12\""),
+          "listing header");
+    QStringList listed;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray name = quotedName(lines[i].text);
+        if (name.isEmpty())
+            continue; // a footer such as BLOCKS FREE.
+        listed << QString::fromLatin1(name);
+        if (checkSizes)
+            expectEqual(int(lines[i].number), int(host.value(name).size() / 1024),
+                        "listed size of " + name);
+    }
+    listed.sort();
+    QStringList expected = names;
+    expected.sort();
+    expectEqual(listed.join(' '), expected.join(' '), QStringLiteral("listed names"));
+    expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");
+}
+
+void Soak::listNative()
+{
+    expectEqual(session.open(0, random.bounded(2) ? "$" : "$0:*"), 3, "open code of $");
+    QStringList names;
+    for (const QString& name : host.keys()) {
+        if (listedByDefault(name))
+            names << name;
+    }
+    expectListing(names, true);
+    expectStatus(0);
+}
+
+void Soak::save()
+{
+    const QByteArray name = randomPoolName();
+    const bool replace = random.bounded(3) == 0;
+    const int code = session.open(1, (replace ? "@:" : "") + name);
+    if (host.contains(name) && !replace) {
+        expectEqual(code, 63, "save onto existing " + name);
+        expectEqual(session.close(), QByteArray("C\x08"), "close after a refused save");
+        expectStatus(63);
+        check(readHostFile(images.filePath(name)) == host[name], "refused save touched " + name);
+        return;
+    }
+    expectEqual(code, 0, "save code of " + name);
+    const QByteArray data = randomBytes(random.bounded(0, 6000));
+    int offset = 0;
+    while (offset < data.size()) {
+        const int block = random.bounded(1, 254);
+        session.write(data.mid(offset, block), block);
+        offset += block;
+    }
+    expectEqual(session.close(), closeReply('n', name), "close reply of save " + name);
+    host[name] = data;
+    expectStatus(0);
+    check(readHostFile(images.filePath(name)) == data, "saved file differs: " + name);
+}
+
+void Soak::readStatus()
+{
+    expectEqual(session.readStatus(), status, QStringLiteral("status read"));
+    status = 0;
+}
+
+void Soak::statusText()
+{
+    const QList<int> codes = statusTexts.keys();
+    const int code = codes.at(random.bounded(codes.size()));
+    expectEqual(session.statusText(static_cast<qint8>(code)), statusTexts[code] + ",00,00",
+                "status text of " + QString::number(code));
+}
+
+void Soak::dosCommand()
+{
+    const QByteArray end = random.bounded(2) ? "\r" : "";
+    const QByteArray a = randomPoolName();
+    QByteArray b = randomPoolName();
+    while (b == a)
+        b = randomPoolName();
+    switch (random.bounded(6)) {
+    case 0:
+        session.command("S:" + a + end);
+        expectStatus(host.remove(a) ? 1 : 62);
+        break;
+    case 1:
+        session.command("R:" + a + "=" + b + end);
+        if (host.contains(b)) {
+            expectStatus(63);
+        } else if (!host.contains(a)) {
+            expectStatus(62);
+        } else {
+            host[b] = host.take(a);
+            expectStatus(0);
+        }
+        break;
+    case 2: {
+        const QList<QByteArray> sources{
+            random.bounded(2) ? b : nativeNames.value(3).toLatin1(),
+            nativeNames.value(random.bounded(nativeNames.size())).toLatin1()};
+        session.command("C:" + a + "=" + sources[0] + "," + sources[1] + end);
+        if (host.contains(a)) {
+            expectStatus(63);
+        } else if (!host.contains(sources[0])) {
+            expectStatus(62);
+        } else {
+            host[a] = host[sources[0]] + host[sources[1]];
+            expectStatus(0);
+        }
+        break;
+    }
+    case 3:
+        session.command("I" + end);
+        expectStatus(73);
+        break;
+    case 4:
+        session.command("V");
+        expectStatus(98);
+        break;
+    default:
+        session.command("X" + a);
+        expectStatus(39);
+    }
+}
+
+void Soak::leaveImage()
+{
+    if (random.bounded(4) == 0) {
+        session.command("I");
+        expectStatus(73);
+        return;
+    }
+    expectEqual(session.open(0, "_"), 3, QStringLiteral("open code of _"));
+    QStringList names;
+    for (const QString& name : host.keys()) {
+        if (listedByDefault(name))
+            names << name;
+    }
+    expectListing(names, true);
+    expectStatus(0);
+}
+
+void Soak::visitD64()
+{
+    expectEqual(session.open(0, "SOAK.D64"), 3, QStringLiteral("mount of SOAK.D64"));
+    QStringList names;
+    for (const QByteArray& name : d64Files.keys())
+        names << QString::fromLatin1(name);
+    expectListing(names, false);
+    expectStatus(0);
+    const QList<QByteArray> files = d64Files.keys();
+    for (int i = random.bounded(1, 5); i > 0; --i) {
+        if (random.bounded(6) == 0) {
+            expectEqual(session.open(0, "NOTONDISK"), 0, QStringLiteral("missing file on D64"));
+            expectStatus(62);
+            continue;
+        }
+        const QByteArray name = files.at(random.bounded(files.size()));
+        const QByteArray& contents = d64Files[name];
+        loadAndCompare(name, contents, (contents.size() + 253) / 254 * 254, name);
+    }
+    leaveImage();
+}
+
+void Soak::visitM2I()
+{
+    expectEqual(session.open(0, "SOAK.M2I"), 3, QStringLiteral("mount of SOAK.M2I"));
+    QStringList names{"----------------"};
+    for (const QByteArray& name : m2iFiles.keys())
+        names << QString::fromLatin1(name);
+    expectListing(names, false);
+    expectStatus(0);
+    const QList<QByteArray> files = m2iFiles.keys();
+    for (int i = random.bounded(1, 5); i > 0; --i) {
+        const QByteArray name = files.at(random.bounded(files.size()));
+        const QByteArray& contents = host[m2iFiles[name]];
+        loadAndCompare(name, contents, contents.size(), name);
+    }
+    leaveImage();
+}
+
+void Soak::loadP00()
+{
+    const QList<QByteArray> files = p00Files.keys();
+    const QByteArray name = files.at(random.bounded(files.size()));
+    // The size counts the container's header; the load delivers what follows it.
+    loadAndCompare(name, p00Files[name], host[name].size(), name);
+}
+
+void Soak::noise()
+{
+    QByteArray bytes;
+    for (int i = random.bounded(1, 40); i > 0; --i) {
+        char byte;
+        do
+            byte = static_cast<char>(random.bounded(256));
+        while (requestBytes.contains(byte));
+        bytes += byte;
+    }
+    // Ends where the decoder stops dropping it, so it cannot swallow the next request.
+    bytes += random.bounded(2) ? '\r' : '\0';
+    switch (random.bounded(4)) {
+    case 0:
+        bytes += "!" + QByteArray(1, char('A' + random.bounded(26))) + "SOAK\r";
+        break;
+    case 1:
+        bytes += "D" + QByteArray("EWSI").mid(random.bounded(4), 1) + "Aboard says hi\r";
+        break;
+    case 2:
+        bytes += random.bounded(2) ? QByteArray("W\x01", 2) : QByteArray("O\x02", 2);
+        break;
+    default:
+        bytes += "L"; // no listing open: no reply
+    }
+    board.send(bytes);
+    ++noiseSends;
+}
+
+void Soak::reconnect()
+{
+    // A connection line clears every byte received with it, so a command still in flight
+    // (commands get no reply) would be dropped: a status text request waits for it first.
+    statusText();
+    // The handshake leaves the drive alone: the status survives it.
+    check(session.handshake().startsWith("OK>8|"), "reconnection handshake");
+}
+
+void Soak::run(int requestTarget, qint64 timeLimitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    struct Operation
+    {
+        const char* name;
+        int weight;
+        void (Soak::*run)();
+    };
+    const Operation mix[] = {{"load", 22, &Soak::loadNative},   {"listing", 5, &Soak::listNative},
+                             {"save", 16, &Soak::save},         {"status", 12, &Soak::readStatus},
+                             {"text", 6, &Soak::statusText},    {"command", 12, &Soak::dosCommand},
+                             {"d64", 6, &Soak::visitD64},       {"m2i", 5, &Soak::visitM2I},
+                             {"p00", 5, &Soak::loadP00},        {"noise", 10, &Soak::noise},
+                             {"reconnect", 1, &Soak::reconnect}};
+    int totalWeight = 0;
+    for (const Operation& operation : mix)
+        totalWeight += operation.weight;
+    while (requests() < requestTarget) {
+        check(timer.elapsed() < timeLimitMs, "time limit reached");
+        int pick = random.bounded(totalWeight);
+        for (const Operation& operation : mix) {
+            if ((pick -= operation.weight) < 0) {
+                recent.append(operation.name);
+                if (recent.size() > 12)
+                    recent.removeFirst();
+                (this->*operation.run)();
+                ++operations[operation.name];
+                break;
+            }
+        }
+        check(program.running(), "korvent is no longer running");
+    }
+    readStatus();
+    check(board.receiveFor(200).isEmpty(), "stray bytes after the last reply");
+}
+
+void Soak::verifyFolder()
+{
+    const QStringList onDisk = QDir(images.path()).entryList(QDir::Files, QDir::Name);
+    QStringList expected = host.keys();
+    expected.sort();
+    expectEqual(onDisk.join(' '), expected.join(' '), QStringLiteral("files in the folder"));
+    for (auto it = host.cbegin(); it != host.cend(); ++it)
+        check(readHostFile(images.filePath(it.key())) == it.value(), it.key() + " differs");
+}
+
+QString Soak::counts() const
+{
+    QStringList parts;
+    for (auto it = operations.cbegin(); it != operations.cend(); ++it)
+        parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    return parts.join(", ");
+}
+
+void report(const char* when, const MemoryUse& use)
+{
+    std::printf("%s: VmRSS %lld KiB, VmHWM %lld KiB\n", when,
+                static_cast<long long>(use.residentKiB), static_cast<long long>(use.peakKiB));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription("Soak run of korvent over a pseudo-terminal.");
+    options.addHelpOption();
+    options.addOption({"requests", "Requests to send (default 40000).", "n", "40000"});
+    options.addOption({"seed", "Random seed (default: from the clock).", "n"});
+    options.addOption({"max-growth", "Allowed growth of VmRSS in MiB (default 20).", "n", "20"});
+    options.addOption({"time-limit", "Seconds the run may take (default 900).", "n", "900"});
+    options.addOption({"log-off", "Switch every log level off in the program's settings."});
+    options.process(app);
+
+    const int requestTarget = options.value("requests").toInt();
+    const quint32 seed = options.isSet("seed")
+                             ? options.value("seed").toUInt()
+                             : static_cast<quint32>(QDateTime::currentMSecsSinceEpoch());
+    std::printf("seed %u, %d requests\n", seed, requestTarget);
+    std::fflush(stdout);
+
+    Soak soak(seed, QStringLiteral(KORVENT_EXECUTABLE));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        soak.prepare();
+        soak.start(options.isSet("log-off"));
+        // The first requests fill caches (fonts, listing, log view); memory is compared from
+        // there on.
+        const int warmUp = qMin(1000, requestTarget / 10);
+        soak.run(warmUp, options.value("time-limit").toLongLong() * 1000);
+        const MemoryUse first = soak.memory();
+        report("after warm-up", first);
+        soak.run(requestTarget, options.value("time-limit").toLongLong() * 1000);
+        const MemoryUse last = soak.memory();
+        report("at the end", last);
+        soak.verifyFolder();
+        std::printf("%d requests in %.1f s (%s)\n", soak.requests(), timer.elapsed() / 1000.0,
+                    qPrintable(soak.counts()));
+        const qint64 growthKiB = last.residentKiB - first.residentKiB;
+        std::printf("VmRSS growth %lld KiB\n", static_cast<long long>(growthKiB));
+        soak.stop();
+        if (first.residentKiB < 0 || last.residentKiB < 0 ||
+            growthKiB > options.value("max-growth").toLongLong() * 1024) {
+            std::printf("FAIL: memory grew beyond %s MiB\n",
+                        qPrintable(options.value("max-growth")));
+            return 1;
+        }
+    } catch (const Failure& failure) {
+        std::printf("FAIL after %d requests (%.1f s): %s\n", soak.requests(),
+                    timer.elapsed() / 1000.0, qPrintable(failure.what));
+        std::printf("last operations: %s\n", qPrintable(soak.lastOperations()));
+        return 1;
+    }
+    std::printf("PASS\n");
+    return 0;
+}

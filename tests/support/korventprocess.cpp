@@ -1,0 +1,115 @@
+// The korvent program as a child process with its own settings store, for end-to-end tests.
+#include "korventprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QThread>
+
+namespace TestSupport {
+
+namespace {
+qint64 statusValueKiB(const QByteArray& status, const QByteArray& key)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+} // namespace
+
+MemoryUse memoryOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    MemoryUse use;
+    if (!file.open(QIODevice::ReadOnly))
+        return use;
+    const QByteArray status = file.readAll();
+    use.residentKiB = statusValueKiB(status, "VmRSS");
+    use.peakKiB = statusValueKiB(status, "VmHWM");
+    return use;
+}
+
+KorventProcess::KorventProcess(const QString& executable) : program(executable)
+{
+    // Into a file rather than a pipe: a pipe nobody drains would stall a long run.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(configHome.filePath(QStringLiteral("korvent.out")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // QSettings on Linux keeps the user store below $XDG_CONFIG_HOME: the child gets its own.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    process.setProcessEnvironment(environment);
+}
+
+KorventProcess::~KorventProcess()
+{
+    if (running()) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString KorventProcess::settingsFile() const
+{
+    return configHome.filePath(QStringLiteral("Glimmerock_Software/KORVENT.conf"));
+}
+
+void KorventProcess::writeSettings(const QVariantMap& values) const
+{
+    QSettings store(settingsFile(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        store.setValue(it.key(), it.value());
+    store.sync();
+}
+
+bool KorventProcess::holdsOpen(const QString& devicePath) const
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    const QStringList entries =
+        fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString& fd : entries) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == devicePath)
+            return true;
+    }
+    return false;
+}
+
+bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs)
+{
+    process.start(program, QStringList());
+    if (!process.waitForStarted(timeoutMs))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (running() && timer.elapsed() < timeoutMs) {
+        if (holdsOpen(devicePath))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+QByteArray KorventProcess::output() const
+{
+    QFile file(configHome.filePath(QStringLiteral("korvent.out")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool KorventProcess::terminate(int timeoutMs)
+{
+    if (!running())
+        return false;
+    process.terminate();
+    if (process.waitForFinished(timeoutMs))
+        return true;
+    process.kill();
+    process.waitForFinished(timeoutMs);
+    return false;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,51 @@
+// The korvent program as a child process with its own settings store, for end-to-end tests.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+namespace TestSupport {
+
+// Resident memory of a process in KiB, read from /proc/PID/status.
+struct MemoryUse
+{
+    qint64 residentKiB = -1; // VmRSS
+    qint64 peakKiB = -1;     // VmHWM
+};
+MemoryUse memoryOf(qint64 pid);
+
+class KorventProcess
+{
+public:
+    explicit KorventProcess(const QString& executable);
+    ~KorventProcess();
+    KorventProcess(const KorventProcess&) = delete;
+    KorventProcess& operator=(const KorventProcess&) = delete;
+
+    // Where QSettings of the child keeps its values.
+    QString settingsFile() const;
+    // Written into the child's store before it starts.
+    void writeSettings(const QVariantMap& values) const;
+
+    // Starts the program and waits until it holds devicePath open (true) or the time-out ends.
+    bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000);
+    bool running() const { return process.state() == QProcess::Running; }
+    qint64 pid() const { return process.processId(); }
+    QProcess& handle() { return process; }
+    // Everything the child wrote to standard output and error so far.
+    QByteArray output() const;
+
+    // Asks the program to end (SIGTERM) and waits; kills it when it does not end on time.
+    bool terminate(int timeoutMs = 5000);
+
+private:
+    bool holdsOpen(const QString& devicePath) const;
+
+    QString program;
+    QTemporaryDir configHome;
+    QProcess process;
+};
+
+} // namespace TestSupport
