@@ -78,6 +78,8 @@ private slots:
         QCOMPARE(tail(5), (QStringList{command, "LOAD\"GAME\",8", "SEARCHING FOR GAME", "LOADING",
                                        "READY."}));
         QCOMPARE(contents(simulated), pattern(700));
+        QVERIFY(logText().contains(
+            QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -130,6 +132,8 @@ private slots:
         QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
         QCOMPARE(contents(QStringLiteral("SAVED")), pattern(size));
         QCOMPARE(contents(simulated), pattern(size));
+        QVERIFY(logText().contains(
+            QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
 
         issue(QStringLiteral("@S:SAVED"));
         QTRY_VERIFY(!QFile::exists(QStringLiteral("SAVED")));
@@ -244,6 +248,7 @@ private slots:
         issue(QStringLiteral("@$"));
         issue(QStringLiteral("@S:NOFILE"));
         QTRY_VERIFY(endsWith({"@S:NOFILE", "READY."}));
+        QVERIFY(logText().contains(QStringLiteral("simulation ended")));
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -282,6 +287,7 @@ private:
         window = openWindow(images->path());
     }
     QTextEdit* screen() { return widget<QTextEdit>(*window, "imageDirList"); }
+    QString logText() { return widget<QTextEdit>(*window, "log")->toPlainText(); }
 
     void issue(const QString& command)
     {
