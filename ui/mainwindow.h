@@ -124,6 +124,25 @@ private:
     void loadSettings();
     void saveSettings();
 
+    // Command line simulation.
+    void issueLoad(const QString& name);
+    void issueDiskCommand(const QString& argument);
+    void issueSave(const QString& name);
+    // Requests reach the request decoder from the event loop, never from inside a reply.
+    void composeRequest(const QByteArray& request);
+    void composeCommandRequest(const QByteArray& request);
+    void deliverRequest(QByteArray request);
+    void deliverSimulationRequest(const QByteArray& request);
+    void handleSimulationReply(const QByteArray& bytes);
+    void handleLoadOpen(const QByteArray& bytes);
+    void handleListing(const QByteArray& bytes);
+    void handleLoading(const QByteArray& bytes);
+    void handleClosing(const QByteArray& bytes);
+    void composeNextChunk();
+    void finishSimulation(const QString& text);
+    void endSimulation();
+    void dumpReceived(const QByteArray& bytes, const QString& prefix);
+
     Ui::MainWindow* ui = nullptr;
     BoardLink link;
     Interface engine;
@@ -138,4 +157,8 @@ private:
     QFileSystemWatcher* folderWatcher = nullptr;
     QFile simulationFile;
     int simulationState = SimIdle;
+    // Counts started and ended simulations; a queued request of an earlier one is dropped.
+    quint32 simulationGeneration = 0;
+    int composedRequests = 0;
+    bool deliveringRequest = false;
 };

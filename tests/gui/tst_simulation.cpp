@@ -1,0 +1,328 @@
+// The command line simulation: commands typed on the Commodore screen run against the real
+// engine on a temporary image folder, with the screen texts, "simulated.prg" and "received.txt".
+#include "windowfixture.h"
+
+#include "drivers/nativefs.h"
+#include "fakeboard.h"
+#include "link/boardlink.h"
+#include "listingrecorder.h"
+
+#include <QTextEdit>
+
+using namespace WindowFixture;
+
+namespace {
+
+const QString simulated = QStringLiteral("simulated.prg");
+const QString dump = QStringLiteral("received.txt");
+
+// Every byte value, in an order where request letters ('C', 'O', 'W', ...) turn up too.
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void store(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+int dumpLines()
+{
+    return contents(dump).count('\n');
+}
+
+} // namespace
+
+class TestSimulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(settingsFolder.isValid());
+        isolateSettings(settingsFolder.path());
+    }
+    void init() { open({}); }
+    void cleanup()
+    {
+        window.reset();
+        images.reset();
+    }
+
+    void loadCopiesTheHostFileAndEchoesTheDialogue_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("slash") << "/GAME";
+        QTest::newRow("percent") << "%GAME";
+    }
+    void loadCopiesTheHostFileAndEchoesTheDialogue()
+    {
+        QFETCH(QString, command);
+        store(QStringLiteral("GAME"), pattern(700));
+        issue(command);
+        QTRY_VERIFY(endsWith({"LOADING", "READY."}));
+        QCOMPARE(tail(5), (QStringList{command, "LOAD\"GAME\",8", "SEARCHING FOR GAME", "LOADING",
+                                       "READY."}));
+        QCOMPARE(contents(simulated), pattern(700));
+        QVERIFY(logText().contains(
+            QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
+        QVERIFY(!simulationTakesReplies());
+    }
+
+    void directoryPrintsEveryListingLine()
+    {
+        writeFile(QStringLiteral("DEMO.PRG"), 3000);
+        writeFile(QStringLiteral("ZAP.PRG"), 10);
+        issue(QStringLiteral("@$"));
+        QTRY_VERIFY(endsWith({"READY."}));
+
+        NativeFS driver;
+        driver.setListingOptions(AppSettings().imageFilters, false);
+        TestSupport::ListingRecorder recorder;
+        QVERIFY(driver.sendListing(recorder));
+        QStringList expected{QStringLiteral("@$")};
+        for (const TestSupport::ListingLine& line : qAsConst(recorder.lines))
+            expected << QString::number(line.number) + QLatin1Char(' ') +
+                            QString(line.text).remove(QChar(0x12));
+        expected << QStringLiteral("READY.");
+        QCOMPARE(expected.size(), 5);
+        QCOMPARE(tail(expected.size()), expected);
+        QVERIFY(!QFile::exists(simulated));
+    }
+
+    void statusReadsIdentificationOnceThenOk()
+    {
+        issue(QStringLiteral("@"));
+        QTRY_VERIFY(endsWith({"READY."}));
+        issue(QStringLiteral("@"));
+        QTRY_VERIFY(endsWith({"00,OK,00,00", "READY."}));
+        QCOMPARE(tail(6), (QStringList{"@", "73,KORVENT DOS V0.2,00,00", "READY.", "@",
+                                       "00,OK,00,00", "READY."}));
+    }
+
+    // Chunk boundaries: a write request's length byte counts its two header bytes as well.
+    void saveStoresSimulatedFileAndScratchRemovesIt_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one full chunk") << 253;
+        QTest::newRow("one byte more") << 254;
+        QTest::newRow("several chunks") << 700;
+    }
+    void saveStoresSimulatedFileAndScratchRemovesIt()
+    {
+        QFETCH(int, size);
+        store(simulated, pattern(size));
+        issue(QStringLiteral("_SAVED"));
+        QTRY_VERIFY(endsWith({"SAVING SAVED", "READY."}));
+        QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
+        QCOMPARE(contents(QStringLiteral("SAVED")), pattern(size));
+        QCOMPARE(contents(simulated), pattern(size));
+        QVERIFY(logText().contains(
+            QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
+
+        issue(QStringLiteral("@S:SAVED"));
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("SAVED")));
+        issue(QStringLiteral("@"));
+        QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,00,00", "READY."}));
+    }
+
+    void failuresPrintTheComputersMessage_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("missing file") << "/MISSING" << QStringList{"?FILE NOT FOUND", "READY."};
+        QTest::newRow("image the driver refuses")
+            << "/BROKEN.D64" << QStringList{"?FILE ERROR", "READY."};
+        QTest::newRow("save onto an existing file")
+            << "_TAKEN" << QStringList{"?SAVING ERROR.", "READY."};
+        QTest::newRow("save without a name") << "_" << QStringList{"?SAVING ERROR.", "READY."};
+    }
+    void failuresPrintTheComputersMessage()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, expected);
+        writeFile(QStringLiteral("BROKEN.D64"), 100);
+        store(QStringLiteral("TAKEN"), "keep");
+        store(simulated, pattern(300));
+        issue(command);
+        QTRY_VERIFY(endsWith(expected));
+        QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
+        QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
+        QVERIFY(!simulationTakesReplies());
+    }
+
+    void dumpHoldsOneLinePerReply()
+    {
+        issue(QStringLiteral("/MISSING"));
+        QTRY_VERIFY(endsWith({"READY."}));
+        QCOMPARE(contents(dump), QByteArray("W#3:3e 00 0d >..\n"));
+        // The file not found ended the load, and "simulated.prg" was truncated and closed.
+        QCOMPARE(contents(simulated), QByteArray());
+    }
+
+    void syntaxErrorsSendNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("load without a name") << "/";
+        QTest::newRow("unknown first character") << "HELLO";
+        // Longer names would wrap the request's length byte.
+        QTest::newRow("load name too long") << "/" + QString(253, QLatin1Char('A'));
+        QTest::newRow("save name too long") << "_" + QString(253, QLatin1Char('A'));
+        QTest::newRow("command too long") << "@" + QString(253, QLatin1Char('A'));
+    }
+    void syntaxErrorsSendNothing()
+    {
+        QFETCH(QString, command);
+        store(simulated, pattern(10));
+        issue(command);
+        QCOMPARE(tail(3), (QStringList{command, "?SYNTAX ERROR", "READY."}));
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(dump));
+        QCOMPARE(contents(simulated), pattern(10));
+    }
+
+    void longestNameStillTravels()
+    {
+        const QString name(252, QLatin1Char('N'));
+        issue(QLatin1Char('/') + name);
+        QTRY_VERIFY(endsWith({"?FILE NOT FOUND", "READY."}));
+    }
+
+    void saveWithoutSimulatedFileDoesNothing()
+    {
+        issue(QStringLiteral("_NOTHING"));
+        QTest::qWait(50);
+        QCOMPARE(tail(1), QStringList{"_NOTHING"});
+        QVERIFY(!QFile::exists(dump));
+        QVERIFY(!QFile::exists(QStringLiteral("NOTHING")));
+    }
+
+    // A command typed while a load runs ends it: none of the load's queued requests is sent.
+    void newCommandReplacesRunningLoad_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("loadedBytes");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("before the open") << 0 << 0 << "73,KORVENT DOS V0.2,00,00";
+        QTest::newRow("after the open") << 1 << 0 << "00,OK,00,00";
+        QTest::newRow("after the first chunk") << 2 << 62 << "00,OK,00,00";
+    }
+    void newCommandReplacesRunningLoad()
+    {
+        QFETCH(int, steps);
+        QFETCH(int, loadedBytes);
+        QFETCH(QString, status);
+        store(QStringLiteral("BIG"), pattern(2000));
+        issue(QStringLiteral("/BIG"));
+        for (int i = 0; i < steps; ++i)
+            QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+        QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
+
+        issue(QStringLiteral("@"));
+        QTRY_VERIFY(endsWith({status, "READY."}));
+        QTest::qWait(50);
+        QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
+        QCOMPARE(contents(simulated), pattern(2000).left(loadedBytes));
+        QVERIFY(!simulationTakesReplies());
+    }
+
+    // The scratch leaves the engine without a listing, so the next 'L' gets no reply at all.
+    void unansweredRequestEndsTheSimulation()
+    {
+        writeFile(QStringLiteral("DEMO.PRG"), 10);
+        issue(QStringLiteral("@$"));
+        issue(QStringLiteral("@S:NOFILE"));
+        QTRY_VERIFY(endsWith({"@S:NOFILE", "READY."}));
+        QVERIFY(logText().contains(QStringLiteral("simulation ended")));
+        QVERIFY(!simulationTakesReplies());
+    }
+
+    void boardGetsNoRepliesWhileSimulationRuns()
+    {
+        TestSupport::FakeBoard board;
+        QVERIFY(board.isOpen());
+        open({{"portName", board.portName()}});
+        board.send("connect_arduino:2\r");
+        QVERIFY(board.receiveLine().startsWith("OK>"));
+
+        issue(QStringLiteral("@"));
+        board.send("S");
+        auto* link = window->findChild<BoardLink*>();
+        QVERIFY(link);
+        QVERIFY(link->port().waitForReadyRead(3000));
+        QCOMPARE(board.receiveFor(300), QByteArray());
+        QVERIFY(contents(dump).startsWith("W#3:53 00 00 S..\n"));
+        QTRY_VERIFY(endsWith({"READY."}));
+
+        const int dumped = dumpLines();
+        board.send("S");
+        QCOMPARE(board.receive(3), QByteArray("S\0\0", 3));
+        QCOMPARE(dumpLines(), dumped);
+    }
+
+private:
+    void open(const QVariantMap& extra)
+    {
+        window.reset();
+        images = std::make_unique<QTemporaryDir>();
+        QVERIFY(images->isValid());
+        QVariantMap values = extra;
+        values.insert(QStringLiteral("imageDirectory"), images->path());
+        resetStore(values);
+        window = openWindow(images->path());
+    }
+    QTextEdit* screen() { return widget<QTextEdit>(*window, "imageDirList"); }
+    QString logText() { return widget<QTextEdit>(*window, "log")->toPlainText(); }
+
+    void issue(const QString& command)
+    {
+        QTest::keyClicks(screen(), command);
+        QTest::keyClick(screen(), Qt::Key_Return);
+    }
+
+    // The screen's lines without the blank ones, which only space the texts out; a typed
+    // underscore is stored as the font's private-use character and read back as typed.
+    QStringList lines()
+    {
+        return screen()
+            ->toPlainText()
+            .replace(QChar(0xE01F), QLatin1Char('_'))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList tail(int count)
+    {
+        const QStringList all = lines();
+        return all.mid(qMax(0, all.size() - count));
+    }
+    bool endsWith(const QStringList& expected) { return tail(expected.size()) == expected; }
+
+    // A running simulation takes every engine reply (and dumps it); an idle one takes none.
+    bool simulationTakesReplies()
+    {
+        const int before = dumpLines();
+        window->writeResponse(QByteArray("?"), true);
+        return dumpLines() != before;
+    }
+
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<QTemporaryDir> images;
+    std::unique_ptr<MainWindow> window;
+};
+
+QTEST_MAIN(TestSimulation)
+#include "tst_simulation.moc"
