@@ -50,6 +50,8 @@ MainWindow::MainWindow(QWidget* parent)
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
+    // The oldest records scroll out, so that a long session does not grow without bound.
+    ui->log->document()->setMaximumBlockCount(maxLogLines);
     imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
     ui->dirList->setModel(imageListModel);
 

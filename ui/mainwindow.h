@@ -49,6 +49,9 @@ public:
         SimClosing = 9
     };
 
+    // The event log view keeps this many records (lines) at most.
+    static constexpr int maxLogLines = 10000;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 

@@ -112,6 +112,17 @@ private slots:
         QVERIFY(log->toPlainText().contains(QStringLiteral("after resume")));
     }
 
+    void oldestRecordsScrollOut()
+    {
+        const int records = MainWindow::maxLogLines + 5;
+        for (int i = 0; i < records; ++i)
+            Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("record %1").arg(i));
+        QVERIFY(log->document()->blockCount() <= MainWindow::maxLogLines);
+        QVERIFY(!log->toPlainText().contains(QStringLiteral("record 5\n")));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("record 6\n")));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("record %1\n").arg(records - 1)));
+    }
+
     void clearDisablesButtonsUntilNextRecord()
     {
         const QList<QPushButton*> buttons{
