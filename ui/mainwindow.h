@@ -1,12 +1,141 @@
-// The main window (shell until the window issue fills it).
+// The main window: image browser, Commodore screen, transfer display and event log dock.
 #pragma once
 
-#include <QMainWindow>
+#include "drivers/isendline.h"
+#include "engine/interface.h"
+#include "link/boardlink.h"
+#include "logging/ilogtransport.h"
+#include "ui/appsettings.h"
 
-class MainWindow : public QMainWindow
+#include <QFile>
+#include <QFileInfoList>
+#include <QMainWindow>
+#include <QStringList>
+
+class FileDriverBase;
+class QAction;
+class QActionGroup;
+class QCloseEvent;
+class QFileSystemWatcher;
+class QModelIndex;
+class QStandardItemModel;
+struct ScreenColors;
+struct MachineLook;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow,
+                   public Logging::ILogTransport,
+                   public Interface::IFileOpsNotify,
+                   public ISendLine
 {
     Q_OBJECT
+
 public:
+    // States of the command line simulation; only SimIdle lets replies reach the board.
+    enum SimulationState
+    {
+        SimIdle = 0,
+        SimStatusOpen = 1,
+        SimStatusText = 2,
+        SimLoadOpen = 3,
+        SimListing = 4,
+        SimReady = 5,
+        SimLoading = 6,
+        SimSaveOpen = 7,
+        SimSaving = 8,
+        SimClosing = 9
+    };
+
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the About dialog once when this version runs for the first time.
     void checkVersion();
+
+    // Interface::IFileOpsNotify
+    void hostDirectoryChanged(const QString& path) override;
+    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
+    void imageUnmounted() override;
+    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileSaving(const QString& fileName) override;
+    void bytesRead(int count) override;
+    void bytesWritten(int count) override;
+    void fileClosed(const QString& fileName) override;
+    bool isWriteProtected() const override;
+    int deviceNumber() const override;
+    void setDeviceNumber(int number) override;
+    void deviceReset() override;
+    void writeResponse(const QByteArray& bytes, bool flush) override;
+
+    // ISendLine: collects the mounted image's listing for the screen.
+    void sendLine(short lineNumber, const QString& text) override;
+
+    // Logging::ILogTransport: one coloured line per record in the log dock.
+    void appendTime(const QString& timeText) override;
+    void appendLevel(Logging::LogLevel level, const QString& levelText) override;
+    void appendMessage(const QString& message) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void onCommandIssued(const QString& cmd);
+    void onDirListColorSelected(QAction* pAction);
+    void onCbmMachineSelected(QAction* pAction);
+    void on_clearLog_clicked();
+    void on_pauseLog_toggled(bool checked);
+    void on_saveLog_clicked();
+    void on_saveHtml_clicked();
+    void on_resetArduino_clicked();
+    void on_imageFilter_textChanged(const QString& filter);
+    void on_mountSelected_clicked();
+    void on_actionAbout_triggered();
+    void on_unmountCurrent_clicked();
+    void on_actionSettings_triggered();
+    void on_reloadImageDir_clicked();
+    void on_dirList_doubleClicked(const QModelIndex& index);
+    void on_directoryChanged(const QString& path);
+    void on_filterSetup_clicked();
+    void on_actionSingle_file_mount_triggered();
+
+private:
+    // Image browser.
+    void refreshImageList(bool reloadFromDisk);
+    void watchDirectory(const QString& folder);
+    void mountPath(const QString& path);
+
+    // Event log view.
+    void saveLogFile(const QString& caption, const QString& filter, bool asHtml);
+    void setLogButtonsEnabled(bool enabled);
+
+    // Commodore screen view.
+    void buildLookMenus();
+    ScreenColors screenColors() const;
+    const MachineLook& machineLook() const;
+    void applyScreenStyle();
+    void showListing(FileDriverBase* driver);
+    void printOnScreen(const QString& text, bool atCursor);
+    void setScreenCursorVisible(bool visible);
+
+    // Settings store.
+    void loadSettings();
+    void saveSettings();
+
+    Ui::MainWindow* ui = nullptr;
+    BoardLink link;
+    Interface engine;
+    QStandardItemModel* imageListModel = nullptr;
+    QFileInfoList shownEntries;
+    QFileInfoList folderEntries;
+    bool initialized = false;
+    QStringList listingLines;
+    AppSettings settings;
+    quint16 transferredBytes = 0;
+    QString transferFileName;
+    QFileSystemWatcher* folderWatcher = nullptr;
+    QFile simulationFile;
+    int simulationState = SimIdle;
 };

@@ -1,0 +1,205 @@
+// The event log dock: coloured runs per record, pause, clear and saving the log.
+#include "logging/logger.h"
+#include "windowfixture.h"
+
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+
+using namespace WindowFixture;
+using Logging::Log;
+
+namespace {
+
+struct Run
+{
+    QString text;
+    QColor color;
+    int weight;
+};
+
+// The character runs of the last record (the block before the trailing empty one).
+QList<Run> lastRecordRuns(QTextEdit& log)
+{
+    QTextBlock block = log.document()->lastBlock();
+    if (block.text().isEmpty())
+        block = block.previous();
+    QList<Run> runs;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        runs.append({fragment.text(), fragment.charFormat().foreground().color(),
+                     fragment.charFormat().fontWeight()});
+    }
+    return runs;
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class TestMainWindowLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(store.isValid());
+        isolateSettings(store.path());
+    }
+    void init()
+    {
+        resetStore();
+        images = std::make_unique<QTemporaryDir>();
+        window = openWindow(images->path());
+        log = widget<QTextEdit>(*window, "log");
+        QVERIFY(log);
+    }
+    void cleanup() { window.reset(); }
+
+    void recordShowsTimeLevelAndMessageRuns_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QColor>("levelColor");
+        QTest::newRow("error") << int(Logging::error) << "E" << QColor(Qt::red);
+        QTest::newRow("warning") << int(Logging::warning) << "W" << QColor("orange");
+        QTest::newRow("info") << int(Logging::info) << "I" << QColor(Qt::blue);
+        QTest::newRow("success") << int(Logging::success) << "S" << QColor(Qt::darkGreen);
+    }
+    void recordShowsTimeLevelAndMessageRuns()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, letter);
+        QFETCH(QColor, levelColor);
+        Log(QStringLiteral("TESTFAC"), Logging::LogLevel(level), QStringLiteral("hello there"));
+
+        const QList<Run> runs = lastRecordRuns(*log);
+        QCOMPARE(runs.size(), 3);
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$"))
+                .match(runs.at(0).text)
+                .hasMatch());
+        QCOMPARE(runs.at(0).color, QColor(Qt::darkGray));
+        QCOMPARE(runs.at(0).weight, 50);
+        QCOMPARE(runs.at(1).text, QStringLiteral(" %1 TESTFAC ").arg(letter));
+        QCOMPARE(runs.at(1).color, levelColor);
+        QCOMPARE(runs.at(1).weight, 75);
+        QCOMPARE(runs.at(2).text, QStringLiteral("hello there"));
+        QCOMPARE(runs.at(2).color, QColor(Qt::darkBlue));
+        QCOMPARE(runs.at(2).weight, 50);
+    }
+
+    void pausedRecordsAreDropped()
+    {
+        auto* pause = widget<QPushButton>(*window, "pauseLog");
+        pause->click();
+        QCOMPARE(pause->text(), QStringLiteral("Resume"));
+        for (int i = 0; i < 3; ++i)
+            Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("while paused %1").arg(i));
+        pause->click();
+        QCOMPARE(pause->text(), QStringLiteral("Pause"));
+        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("after resume"));
+
+        QVERIFY(!log->toPlainText().contains(QStringLiteral("while paused")));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("after resume")));
+    }
+
+    void clearDisablesButtonsUntilNextRecord()
+    {
+        const QList<QPushButton*> buttons{
+            widget<QPushButton>(*window, "saveHtml"), widget<QPushButton>(*window, "saveLog"),
+            widget<QPushButton>(*window, "clearLog"), widget<QPushButton>(*window, "pauseLog")};
+        widget<QPushButton>(*window, "clearLog")->click();
+        QVERIFY(log->toPlainText().isEmpty());
+        for (QPushButton* button : buttons)
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+
+        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("next"));
+        for (QPushButton* button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    }
+
+    void clearWhilePausedLeavesPauseUsable()
+    {
+        auto* pause = widget<QPushButton>(*window, "pauseLog");
+        pause->click();
+        widget<QPushButton>(*window, "clearLog")->click();
+        QVERIFY(pause->isEnabled());
+        pause->click();
+        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("back again"));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("back again")));
+    }
+
+    void saveWritesTheView_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("html");
+        QTest::newRow("text") << "saveLog" << false;
+        QTest::newRow("html") << "saveHtml" << true;
+    }
+    void saveWritesTheView()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, html);
+        Log(QStringLiteral("TESTFAC"), Logging::warning, QStringLiteral("first record"));
+        Log(QStringLiteral("TESTFAC"), Logging::error, QStringLiteral("second record"));
+        const QString path = images->filePath(button + QStringLiteral(".out"));
+        const QString expected = html ? log->toHtml() : log->toPlainText();
+
+        const auto answer = answerFileDialog(path);
+        widget<QPushButton>(*window, qPrintable(button))->click();
+        QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
+
+        const QString saved = fileText(path);
+        QCOMPARE(saved, expected);
+        if (html) {
+            QVERIFY(saved.contains(QStringLiteral("font-weight:600")));
+            QVERIFY(saved.contains(QColor(Qt::red).name()));
+        } else {
+            const QStringList lines = saved.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY(lines.last().endsWith(QStringLiteral(" E TESTFAC second record")));
+            QVERIFY(lines.at(lines.size() - 2).endsWith(QStringLiteral(" W TESTFAC first record")));
+        }
+    }
+
+    void cancelledSaveWritesNothing()
+    {
+        const auto answer = answerFileDialog(QString());
+        widget<QPushButton>(*window, "saveLog")->click();
+        QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
+        QCOMPARE(QDir(images->path()).entryList(QDir::Files), QStringList());
+    }
+
+    void unwritableFileIsReported()
+    {
+        const QString path = images->filePath(QStringLiteral("missing/folder/log.txt"));
+        const auto answer = answerFileDialog(path);
+        widget<QPushButton>(*window, "saveLog")->click();
+        QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
+
+        QVERIFY(!QFile::exists(path));
+        const QList<Run> runs = lastRecordRuns(*log);
+        QCOMPARE(runs.size(), 3);
+        QCOMPARE(runs.at(1).text, QStringLiteral(" E MAIN "));
+        QVERIFY2(runs.at(2).text.startsWith(QStringLiteral("Could not write the log file ")),
+                 qPrintable(runs.at(2).text));
+        QVERIFY(runs.at(2).text.contains(QStringLiteral("log.txt")));
+    }
+
+private:
+    QTemporaryDir store;
+    std::unique_ptr<QTemporaryDir> images;
+    std::unique_ptr<MainWindow> window;
+    QTextEdit* log = nullptr;
+};
+
+QTEST_MAIN(TestMainWindowLog)
+#include "tst_mainwindow_log.moc"

@@ -1,0 +1,171 @@
+// The settings store: every key written on close with its default, restored at the next start,
+// and the version notice that opens the About dialog once per new version.
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QSplitter>
+
+using namespace WindowFixture;
+
+class TestMainWindowSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(store.isValid());
+        isolateSettings(store.path());
+    }
+    void init()
+    {
+        images = std::make_unique<QTemporaryDir>();
+        folder = QDir(images->path()).canonicalPath();
+    }
+    void cleanup()
+    {
+        window.reset();
+        images.reset();
+    }
+
+    void firstRunWritesEveryKeyWithItsDefault()
+    {
+        QSettings().clear();
+        window = openWindow(folder);
+        window->close();
+
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        const QString port = ports.isEmpty() ? QStringLiteral("COM1") : ports.first().portName();
+        const QList<QPair<QString, QString>> expected{
+            {"deviceNumber", "8"},
+            {"baudRate", "115200"},
+            {"portName", port},
+            {"atnPin", "5"},
+            {"clockPin", "4"},
+            {"dataPin", "3"},
+            {"resetPin", "7"},
+            {"srqInPin", "2"},
+            {"imageFilters", "*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID"},
+            {"imageDirectory", folder},
+            {"singleImageName", ""},
+            {"showDirectories", "false"},
+            {"lastProgramVersion", "unset"},
+            {"cbmMachine", "C 64"},
+            {"emulatorPalette", "ccs64"},
+            {"cbmBorderWidth", "60"},
+            {"imageFilter", ""},
+            {"diskWriteProtected", "false"}};
+        QSettings stored;
+        for (const auto& key : expected) {
+            QVERIFY2(stored.contains(key.first), qPrintable(key.first));
+            QCOMPARE(stored.value(key.first).toString(), key.second);
+        }
+        for (const char* key : {"mainWindowGeometry", "mainWindowState"})
+            QVERIFY2(!stored.value(QLatin1String(key)).toByteArray().isEmpty(), key);
+        for (const char* key : {"splitterpos1_size", "splitterpos2_size"})
+            QVERIFY2(stored.value(QLatin1String(key)).toInt() > 0, key);
+    }
+
+    void changesSurviveARestart()
+    {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+        const QString sub = folder + QStringLiteral("/sub");
+        resetStore({{"imageDirectory", folder}, {"imageFilter", "^a"}});
+        window = openWindow(folder);
+        QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
+
+        widget<QAction>(*window, "actionVic_20")->trigger();
+        widget<QAction>(*window, "actionFrodo")->trigger();
+        widget<QAction>(*window, "actionDisk_Write_Protected")->trigger();
+        window->resize(900, 720);
+        const QSize windowSize = window->size();
+        auto* splitter = widget<QSplitter>(*window, "splitter");
+        const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+        splitter->setSizes({total / 3, total - total / 3});
+        const QList<int> paneSizes = splitter->sizes();
+        Interface::IFileOpsNotify& notify = *window;
+        notify.setDeviceNumber(11);
+        notify.hostDirectoryChanged(sub);
+        window->close();
+        window.reset();
+
+        QDir::setCurrent(folder);
+        window = std::make_unique<MainWindow>();
+        QCOMPARE(QDir::currentPath(), sub);
+        window->show();
+        QCOMPARE(window->size(), windowSize);
+        QCOMPARE(windowSize, QSize(900, 720));
+        QCOMPARE(widget<QSplitter>(*window, "splitter")->sizes(), paneSizes);
+        QVERIFY(widget<QAction>(*window, "actionVic_20")->isChecked());
+        QVERIFY(widget<QAction>(*window, "actionFrodo")->isChecked());
+        QVERIFY(static_cast<Interface::IFileOpsNotify&>(*window).isWriteProtected());
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 11);
+        QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
+                 QStringLiteral("None, Local FS: ") + sub);
+        QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
+    }
+
+    void oneZeroSplitterSizeLeavesTheSplitterAsBuilt()
+    {
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        const QList<int> built = widget<QSplitter>(*window, "splitter")->sizes();
+        window.reset();
+
+        resetStore(
+            {{"imageDirectory", folder}, {"splitterpos1_size", 0}, {"splitterpos2_size", 300}});
+        window = openWindow(folder);
+        QCOMPARE(widget<QSplitter>(*window, "splitter")->sizes(), built);
+    }
+
+    void numberThatDoesNotConvertReadsAsZero()
+    {
+        resetStore({{"imageDirectory", folder}, {"deviceNumber", "eight"}});
+        window = openWindow(folder);
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 0);
+    }
+
+    void versionNoticeOpensOncePerNewVersion_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first run") << QVariant() << true;
+        QTest::newRow("older version") << QVariant("0.4.0") << true;
+        QTest::newRow("trailing blank") << QVariant("0.5.0 ") << true;
+        QTest::newRow("current version") << QVariant("0.5.0") << false;
+    }
+    void versionNoticeOpensOncePerNewVersion()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, opens);
+        QVariantMap values{{"imageDirectory", folder}};
+        if (stored.isValid())
+            values.insert(QStringLiteral("lastProgramVersion"), stored);
+        resetStore(values);
+
+        for (bool expectDialog : {opens, false}) {
+            window = openWindow(folder);
+            ModalAnswer closer([](QWidget* modal) { modal->close(); });
+            window->checkVersion();
+            QCoreApplication::processEvents();
+            QCOMPARE(closer.seen(), expectDialog ? QStringLiteral("AboutDialog") : QString());
+            window->close();
+            window.reset();
+            QCOMPARE(storedValue(QStringLiteral("lastProgramVersion")).toString(),
+                     QStringLiteral("0.5.0"));
+        }
+    }
+
+private:
+    QTemporaryDir store;
+    std::unique_ptr<QTemporaryDir> images;
+    QString folder;
+    std::unique_ptr<MainWindow> window;
+};
+
+QTEST_MAIN(TestMainWindowSettings)
+#include "tst_mainwindow_settings.moc"

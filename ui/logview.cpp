@@ -1,0 +1,103 @@
+// The event log dock: one coloured line per log record, pause, clear and saving the log.
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "logging/logger.h"
+
+#include <QFileDialog>
+#include <QTextStream>
+#include <QVector>
+
+namespace {
+
+const QVector<QColor>& levelColors()
+{
+    static const QVector<QColor> colors{QColor(Qt::red), QColor(QStringLiteral("orange")),
+                                        QColor(Qt::blue), QColor(Qt::darkGreen)};
+    return colors;
+}
+
+} // namespace
+
+void MainWindow::appendTime(const QString& timeText)
+{
+    if (ui->pauseLog->isChecked())
+        return;
+    QTextCursor cursor = ui->log->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    ui->log->setTextCursor(cursor);
+    ui->log->setTextColor(Qt::darkGray);
+    ui->log->insertPlainText(timeText);
+}
+
+void MainWindow::appendLevel(Logging::LogLevel level, const QString& levelText)
+{
+    if (ui->pauseLog->isChecked())
+        return;
+    ui->log->setFontWeight(75);
+    ui->log->setTextColor(levelColors().value(level, QColor(Qt::blue)));
+    ui->log->insertPlainText(QLatin1Char(' ') + levelText + QLatin1Char(' '));
+}
+
+void MainWindow::appendMessage(const QString& message)
+{
+    if (ui->pauseLog->isChecked())
+        return;
+    ui->log->setFontWeight(50);
+    ui->log->setTextColor(Qt::darkBlue);
+    ui->log->insertPlainText(message + QLatin1Char('\n'));
+    if (!ui->log->document()->isEmpty() && !ui->saveHtml->isEnabled())
+        setLogButtonsEnabled(true);
+}
+
+void MainWindow::setLogButtonsEnabled(bool enabled)
+{
+    ui->saveHtml->setEnabled(enabled);
+    ui->saveLog->setEnabled(enabled);
+    ui->clearLog->setEnabled(enabled);
+    // A paused view drops every record, so a disabled pause button could never be released.
+    ui->pauseLog->setEnabled(enabled || ui->pauseLog->isChecked());
+}
+
+void MainWindow::on_pauseLog_toggled(bool checked)
+{
+    ui->pauseLog->setText(checked ? tr("Resume") : tr("Pause"));
+}
+
+void MainWindow::on_clearLog_clicked()
+{
+    ui->log->clear();
+    setLogButtonsEnabled(false);
+}
+
+void MainWindow::on_saveLog_clicked()
+{
+    saveLogFile(tr("Save Log"), tr("Text Files (*.log *.txt)"), false);
+}
+
+void MainWindow::on_saveHtml_clicked()
+{
+    saveLogFile(tr("Save Log as HTML"), tr("Html Files (*.html *.htm)"), true);
+}
+
+void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool asHtml)
+{
+    const QString path = QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    if (path.isEmpty())
+        return;
+
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (written) {
+        QTextStream out(&file);
+        // The HTML export declares UTF-8, so both forms are written in it.
+        out.setCodec("UTF-8");
+        out << (asHtml ? ui->log->toHtml() : ui->log->toPlainText());
+        out.flush();
+        written = out.status() == QTextStream::Ok && file.flush();
+    }
+    if (!written)
+        Logging::Log(QStringLiteral("MAIN"), Logging::error,
+                     QStringLiteral("Could not write the log file %1: %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+}

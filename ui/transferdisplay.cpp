@@ -1,0 +1,113 @@
+// The window's reactions to the drive engine: mount label, LOAD and SAVE echo, progress display.
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QStandardItemModel>
+
+namespace {
+const QString localFsText = QStringLiteral("None, Local FS: ");
+}
+
+void MainWindow::hostDirectoryChanged(const QString& path)
+{
+    settings.imageDirectory = path;
+    ui->nowMounted->setText(localFsText + path);
+    // The watcher follows the folder so that changes in the new folder refresh the list too.
+    watchDirectory(path);
+    refreshImageList(true);
+}
+
+void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
+{
+    ui->nowMounted->setText(imageName);
+    showListing(driver);
+    ui->unmountCurrent->setEnabled(true);
+    for (int row = 0; row < shownEntries.size(); ++row) {
+        if (shownEntries.at(row).fileName().compare(imageName, Qt::CaseInsensitive) == 0) {
+            ui->dirList->setFocus();
+            ui->dirList->selectionModel()->select(imageListModel->index(row, 0),
+                                                  QItemSelectionModel::Select |
+                                                      QItemSelectionModel::Current |
+                                                      QItemSelectionModel::Rows);
+            break;
+        }
+    }
+    ui->imageDirList->setFocus();
+}
+
+void MainWindow::imageUnmounted()
+{
+    ui->imageDirList->clear();
+    ui->nowMounted->setText(localFsText + settings.imageDirectory);
+    ui->unmountCurrent->setEnabled(false);
+}
+
+void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
+{
+    transferFileName = fileName;
+    ui->progressInfoText->clear();
+    ui->progressInfoText->setEnabled(true);
+    ui->loadProgress->setEnabled(true);
+    ui->loadProgress->setRange(0, fileSize);
+    ui->loadProgress->show();
+    transferredBytes = 0;
+    ui->loadProgress->setValue(0);
+    printOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
+                      .arg(fileName, QString::number(deviceNumber())),
+                  true);
+    setScreenCursorVisible(false);
+}
+
+void MainWindow::fileSaving(const QString& fileName)
+{
+    transferFileName = fileName;
+    ui->loadProgress->hide();
+    ui->progressInfoText->clear();
+    ui->progressInfoText->setEnabled(true);
+    printOnScreen(
+        QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1").arg(fileName, QString::number(deviceNumber())),
+        true);
+    transferredBytes = 0;
+    setScreenCursorVisible(false);
+}
+
+void MainWindow::bytesRead(int count)
+{
+    transferredBytes = static_cast<quint16>(transferredBytes + count);
+    ui->loadProgress->setValue(transferredBytes);
+    ui->progressInfoText->setText(
+        tr("LOADING: %1 (%2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
+}
+
+void MainWindow::bytesWritten(int count)
+{
+    transferredBytes = static_cast<quint16>(transferredBytes + count);
+    ui->progressInfoText->setText(
+        tr("SAVING: %1 (%2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
+}
+
+void MainWindow::fileClosed(const QString& /*fileName*/)
+{
+    ui->progressInfoText->setText(
+        tr("READY. (%1 %2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
+    ui->loadProgress->setEnabled(false);
+    ui->loadProgress->setValue(0);
+    ui->loadProgress->show();
+    printOnScreen(QStringLiteral("READY."), true);
+    setScreenCursorVisible(true);
+}
+
+bool MainWindow::isWriteProtected() const
+{
+    return ui->actionDisk_Write_Protected->isChecked();
+}
+
+int MainWindow::deviceNumber() const
+{
+    return settings.deviceNumber;
+}
+
+void MainWindow::setDeviceNumber(int number)
+{
+    settings.deviceNumber = static_cast<quint16>(number);
+}
