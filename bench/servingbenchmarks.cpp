@@ -128,7 +128,7 @@ void writeBlock(benchmark::State& state)
     const QByteArray saveName("@:SAVED");
     const QByteArray block =
         QByteArray("W") + char(writeDataBytes + 2) + QByteArray(writeDataBytes, 'x');
-    if (!drive.open(1, saveName).startsWith(QByteArray(">\x06", 2))) {
+    if (drive.open(1, saveName) != QByteArray(">\0\r", 3)) {
         state.SkipWithError("the save did not open");
         return;
     }
