@@ -72,12 +72,12 @@ void BenchData::makeServeFolder()
         fail(QStringLiteral("cannot write GAME.PRG"));
 
     // cc1541 turns lower-case names into the PETSCII capitals the computer sends.
-    const auto disk = TestSupport::runTool(
-        QStringLiteral("cc1541"),
-        {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("bench"), QStringLiteral("-f"),
-         QStringLiteral("game"), QStringLiteral("-w"), QStringLiteral("GAME.PRG"),
-         QStringLiteral("DISK.D64")},
-        folder);
+    const auto disk =
+        TestSupport::runTool(QStringLiteral("cc1541"),
+                             {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("bench"),
+                              QStringLiteral("-f"), QStringLiteral("game"), QStringLiteral("-w"),
+                              QStringLiteral("GAME.PRG"), QStringLiteral("DISK.D64")},
+                             folder);
     if (!disk.started || disk.exitCode != 0)
         fail(QStringLiteral("cc1541 failed: ") + disk.output);
 
@@ -86,8 +86,8 @@ void BenchData::makeServeFolder()
     if (!writeHostFile(folder + QStringLiteral("/TAPE.T64"), tape.build()))
         fail(QStringLiteral("cannot write TAPE.T64"));
 
-    const QString index =
-        QStringLiteral("BENCH\r\n") + m2iLine('P', QStringLiteral("GAME.PRG"), QStringLiteral("GAME"));
+    const QString index = QStringLiteral("BENCH\r\n") +
+                          m2iLine('P', QStringLiteral("GAME.PRG"), QStringLiteral("GAME"));
     if (!writeHostFile(folder + QStringLiteral("/INDEX.M2I"), index.toLatin1()))
         fail(QStringLiteral("cannot write INDEX.M2I"));
 }
@@ -127,7 +127,8 @@ void BenchData::makeBigImages()
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-n"),
                           QStringLiteral("full disk")};
     for (int i = 0; i < d64Entries; ++i)
-        arguments << QStringLiteral("-f") << QStringLiteral("file %1").arg(i, 3, 10, QLatin1Char('0'))
+        arguments << QStringLiteral("-f")
+                  << QStringLiteral("file %1").arg(i, 3, 10, QLatin1Char('0'))
                   << QStringLiteral("-w") << QStringLiteral("one.prg");
     arguments << QStringLiteral("FULL.D64");
     const auto disk = TestSupport::runTool(QStringLiteral("cc1541"), arguments, folder);
@@ -137,8 +138,9 @@ void BenchData::makeBigImages()
     TestSupport::T64Builder tape;
     tape.slotCount = t64Slots;
     for (int i = 0; i < t64Slots; ++i)
-        tape.files.append({QStringLiteral("TAPE FILE %1").arg(i, 4, 10, QLatin1Char('0')).toLatin1(),
-                           0x0801, gameBytes(100 + i % 50), 0x82});
+        tape.files.append(
+            {QStringLiteral("TAPE FILE %1").arg(i, 4, 10, QLatin1Char('0')).toLatin1(), 0x0801,
+             gameBytes(100 + i % 50), 0x82});
     if (!writeHostFile(folder + QStringLiteral("/MANY.T64"), tape.build()))
         fail(QStringLiteral("cannot write MANY.T64"));
 
@@ -147,7 +149,8 @@ void BenchData::makeBigImages()
         const QString dosName = QStringLiteral("f%1.prg").arg(i, 4, 10, QLatin1Char('0'));
         if (!writeHostFile(folder + QLatin1Char('/') + dosName, gameBytes(300 + i)))
             fail(QStringLiteral("cannot write the M2I host files"));
-        index += m2iLine('P', dosName, QStringLiteral("INDEX FILE %1").arg(i, 4, 10, QLatin1Char('0')));
+        index +=
+            m2iLine('P', dosName, QStringLiteral("INDEX FILE %1").arg(i, 4, 10, QLatin1Char('0')));
     }
     if (!writeHostFile(folder + QStringLiteral("/BIG.M2I"), index.toLatin1()))
         fail(QStringLiteral("cannot write BIG.M2I"));

@@ -6,6 +6,8 @@
 namespace {
 const char* const budgetCounter = "budget_ms";
 constexpr int repetitions = 5;
+// Seconds of measured time per repetition; enough for a stable median, short enough for one run.
+constexpr double minimumSeconds = 0.1;
 } // namespace
 
 void addTimedFigure(const std::string& name, double budgetMs,
@@ -17,6 +19,7 @@ void addTimedFigure(const std::string& name, double budgetMs,
                                      state.counters[budgetCounter] = budgetMs;
                                  })
         ->Unit(benchmark::kMicrosecond)
+        ->MinTime(minimumSeconds)
         ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true);
 }
@@ -40,8 +43,8 @@ void BudgetReporter::ReportRuns(const std::vector<Run>& runs)
         } else {
             const auto budget = run.counters.find(budgetCounter);
             figure.budget = budget == run.counters.end() ? 0 : budget->second.value;
-            figure.measured = run.GetAdjustedRealTime() * 1e3 /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            figure.measured =
+                run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         figures.push_back(figure);
     }

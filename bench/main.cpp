@@ -44,8 +44,7 @@ int main(int argc, char* argv[])
     benchmark::Shutdown();
 
     std::vector<Figure> figures = reporter.figures;
-    figures.push_back(measureIdleResidentMemory(QStringLiteral(KORVENT_PROGRAM),
-                                                BenchData::instance().imageFolder(),
-                                                settleSeconds));
+    figures.push_back(measureIdleResidentMemory(
+        QStringLiteral(KORVENT_PROGRAM), BenchData::instance().imageFolder(), settleSeconds));
     return printBudgetTable(figures) ? 0 : 1;
 }

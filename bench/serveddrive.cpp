@@ -43,6 +43,8 @@ int ServedDrive::drainListing()
 QByteArray ServedDrive::openRequest(quint8 channel, const QByteArray& name)
 {
     QByteArray bytes("O");
-    bytes.append(static_cast<char>(name.size() + 3)).append(static_cast<char>(channel)).append(name);
+    bytes.append(static_cast<char>(name.size() + 3))
+        .append(static_cast<char>(channel))
+        .append(name);
     return bytes;
 }
