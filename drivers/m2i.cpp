@@ -146,9 +146,10 @@ bool M2I::sendListing(ISendLine& out)
         if (entry.type == hiddenEntry)
             continue;
         // Sizes are looked up in the current directory, where the index is normally mounted from.
-        const QFileInfo host(entry.dosName.trimmed());
+        // size() is 0 for a missing file, so one look-up per entry does: the listing's cost is
+        // one system call per entry.
         const auto blocks =
-            static_cast<unsigned short>(host.exists() ? host.size() / 256 % 256 : 0);
+            static_cast<unsigned short>(QFileInfo(entry.dosName.trimmed()).size() / 256 % 256);
         const QString quoted = QLatin1Char('"') + entry.cbmName + QLatin1Char('"');
         const QString text =
             QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),

@@ -210,7 +210,8 @@ void T64::startDirectory()
     m_file.seek(directoryOffset);
     m_status = IMAGE_OK | DIR_OPEN;
     m_dirIndex = 0;
-    if (slotsToWalk() == 0)
+    m_walkSlots = slotsToWalk();
+    if (m_walkSlots == 0)
         m_status |= DIR_EOF;
 }
 
@@ -218,9 +219,14 @@ bool T64::nextDirEntry(DirSlot& slot)
 {
     if ((m_status & (IMAGE_OK | DIR_OPEN)) != (IMAGE_OK | DIR_OPEN) || (m_status & DIR_EOF))
         return false;
-    for (uchar& byte : slot)
-        byte = readByte();
-    if (++m_dirIndex == slotsToWalk())
+    // One read per slot; a short read ends the walk as readByte does.
+    const qint64 got =
+        m_file.isOpen() ? m_file.read(reinterpret_cast<char*>(slot.data()), slotSize) : 0;
+    if (got < slotSize) {
+        std::fill(slot.begin() + std::max<qint64>(got, 0), slot.end(), uchar(0));
+        m_status = FILE_EOF;
+    }
+    if (++m_dirIndex == m_walkSlots)
         m_status |= DIR_EOF;
     return true;
 }

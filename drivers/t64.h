@@ -37,6 +37,8 @@ private:
     QFile m_file;
     quint16 m_dirSize = 0;
     quint16 m_dirIndex = 0;
+    // Slots of the current walk, taken once: asking the file's size per slot costs a system call.
+    quint16 m_walkSlots = 0;
     uchar m_loadLow = 0;
     uchar m_loadHigh = 0;
     // -2: load address low byte next, -1: high byte next, from 0: data bytes delivered. Wider

@@ -37,8 +37,7 @@ QList<QStandardItem*> browserRow(const QFileInfo& entry)
             font.setWeight(75);
             item->setFont(font);
         }
-        item->setEditable(false);
-        item->setSelectable(true);
+        item->setFlags((item->flags() & ~Qt::ItemIsEditable) | Qt::ItemIsSelectable);
     }
     return row;
 }

@@ -1,0 +1,36 @@
+// The data every benchmark works on, generated once per run in a temporary folder.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+class BenchData
+{
+public:
+    // Built on first use; error() tells why a fixture could not be made.
+    static const BenchData& instance();
+
+    // A program file, a D64, a T64 and an M2I index, each holding the file GAME.
+    QString serveFolder() const { return root.path() + QStringLiteral("/serve"); }
+    // imageCount image files with the browser's default extensions.
+    QString imageFolder() const { return root.path() + QStringLiteral("/images"); }
+    // FULL.D64 (a full directory), MANY.T64 and BIG.M2I with its host files.
+    QString bigImagesFolder() const { return root.path() + QStringLiteral("/big"); }
+    QString error() const { return failure; }
+
+    static constexpr int imageCount = 10000;
+    static constexpr int gameSize = 30000;
+    static constexpr int d64Entries = 144;
+    static constexpr int t64Slots = 1000;
+    static constexpr int m2iEntries = 1000;
+
+private:
+    BenchData();
+    void makeServeFolder();
+    void makeImageFolder();
+    void makeBigImages();
+    void fail(const QString& why);
+
+    QTemporaryDir root;
+    QString failure;
+};

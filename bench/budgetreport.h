@@ -1,0 +1,33 @@
+// Figures with budgets: timed benchmarks register here, and the report divides each by its budget.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Figure
+{
+    std::string name;
+    double measured = 0;
+    double budget = 0;
+    std::string unit;
+    std::string error; // set when the figure could not be measured
+};
+
+// Registers a benchmark whose time per iteration must stay within budgetMs; the median of
+// five repetitions is the figure (the machine is shared, single runs are noisy).
+void addTimedFigure(const std::string& name, double budgetMs,
+                    std::function<void(benchmark::State&)> body);
+
+// Prints Google Benchmark's usual lines and keeps one figure per timed benchmark.
+class BudgetReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    std::vector<Figure> figures;
+};
+
+// The table of every figure with its ratio to its budget; true when every ratio is at most 1.
+bool printBudgetTable(const std::vector<Figure>& figures);

@@ -1,0 +1,58 @@
+// An engine behind the request decoder, serving a folder to a board that is not there.
+#pragma once
+
+#include "engine/interface.h"
+#include "link/boardlink.h"
+#include "ui/appsettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Keeps only the last reply: the window's own work (progress bar, screen) is not measured.
+class QuietNotify : public Interface::IFileOpsNotify
+{
+public:
+    void hostDirectoryChanged(const QString&) override {}
+    void imageMounted(const QString&, FileDriverBase*) override {}
+    void imageUnmounted() override {}
+    void fileLoading(const QString&, quint16) override {}
+    void fileSaving(const QString&) override {}
+    void bytesRead(int) override {}
+    void bytesWritten(int) override {}
+    void fileClosed(const QString&) override {}
+    bool isWriteProtected() const override { return false; }
+    int deviceNumber() const override { return 8; }
+    void setDeviceNumber(int) override {}
+    void deviceReset() override {}
+    void writeResponse(const QByteArray& bytes, bool) override { lastReply = bytes; }
+
+    QByteArray lastReply;
+};
+
+class ServedDrive
+{
+public:
+    // Makes folder the drive's (and the process's) current folder.
+    explicit ServedDrive(const QString& folder);
+    ~ServedDrive();
+    ServedDrive(const ServedDrive&) = delete;
+    ServedDrive& operator=(const ServedDrive&) = delete;
+
+    // Decodes the bytes as they would arrive from the board; returns the last reply.
+    QByteArray request(const QByteArray& bytes);
+    // An 'O' request; the reply is the open response, or empty for a DOS command.
+    QByteArray open(quint8 channel, const QByteArray& name);
+    // The open response byte of a channel-0 open, -1 when there was none.
+    int openCode(const QByteArray& name);
+    // Fetches the queued listing with 'L' requests; returns the number of lines.
+    int drainListing();
+
+    static QByteArray openRequest(quint8 channel, const QByteArray& name);
+
+private:
+    QuietNotify notify;
+    Interface engine;
+    AppSettings settings;
+    BoardLink link{engine, settings};
+    QByteArray buffer;
+};
