@@ -1,12 +1,18 @@
 // The host folder driver: the process's current directory served as a disk.
 #include "drivers/nativefs.h"
-#include "drivers/dosstatus.h"
 
+#include "drivers/dosstatus.h"
+#include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
 
 using Logging::Log;
 
@@ -17,6 +23,79 @@ const QString prgText = QStringLiteral("PRG");
 constexpr int headerNameLength = 23;
 constexpr int quotePosition = 16;
 constexpr int nameColumns = 16;
+
+struct ListedEntry
+{
+    QString name;
+    bool isDir;
+};
+
+// The host name patterns of the listing, matched without regard to case. The common form
+// "*.EXT" is a plain suffix test; the others are wildcard expressions.
+class NamePatterns
+{
+public:
+    explicit NamePatterns(const QString& nameFilters)
+    {
+        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
+        QStringList expressions;
+        const QStringList patterns = nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& pattern : patterns) {
+            if (pattern.startsWith(QLatin1Char('*')) && !pattern.mid(1).contains(wildcard))
+                suffixes << pattern.mid(1);
+            else
+                expressions << QRegularExpression::wildcardToRegularExpression(pattern);
+        }
+        matchAll = patterns.isEmpty();
+        if (!expressions.isEmpty())
+            others = QRegularExpression(expressions.join(QLatin1Char('|')),
+                                        QRegularExpression::CaseInsensitiveOption);
+    }
+
+    bool matches(const QString& name) const
+    {
+        if (matchAll)
+            return true;
+        for (const QString& suffix : suffixes) {
+            if (name.endsWith(suffix, Qt::CaseInsensitive))
+                return true;
+        }
+        return !others.pattern().isEmpty() && others.match(name).hasMatch();
+    }
+
+private:
+    bool matchAll = false;
+    QStringList suffixes;
+    QRegularExpression others;
+};
+
+// The current folder's entries as QDir::entryInfoList lists them with the name patterns and
+// QDir::Name | QDir::DirsFirst (folders ignore the patterns), but with the patterns compiled
+// once, each name taken once for sorting, and no size look-ups: the caller looks up all sizes
+// at once.
+std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories)
+{
+    QDir::Filters filters = QDir::Files | QDir::NoDot;
+    if (showDirectories)
+        filters |= QDir::AllDirs;
+    const NamePatterns patterns(nameFilters);
+    std::vector<ListedEntry> entries;
+    QDirIterator it(QDir::currentPath(), filters);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const bool isDir = info.isDir();
+        QString name = info.fileName();
+        if (isDir || patterns.matches(name))
+            entries.push_back({std::move(name), isDir});
+    }
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        if (a.isDir != b.isDir)
+            return a.isDir;
+        return a.name.compare(b.name) < 0;
+    });
+    return entries;
+}
 
 QString listingHeader()
 {
@@ -68,21 +147,23 @@ bool NativeFS::sendListing(ISendLine& out)
 {
     out.sendLine(0, listingHeader());
 
-    QDir::Filters filters = QDir::Files | QDir::NoDot;
-    if (m_showDirectories)
-        filters |= QDir::AllDirs;
-    const QFileInfoList entries =
-        QDir::current().entryInfoList(m_nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts),
-                                      filters, QDir::Name | QDir::DirsFirst);
+    const std::vector<ListedEntry> entries = listedEntries(m_nameFilters, m_showDirectories);
     Log(facility, Logging::info,
-        QStringLiteral("Listing %1 entrie(s) to CBM.").arg(entries.size()));
+        QStringLiteral("Listing %1 entrie(s) to CBM.").arg(int(entries.size())));
 
-    for (const QFileInfo& entry : entries) {
-        QString text = QStringLiteral("   \"") + entry.fileName().toUpper() + QStringLiteral("\" ");
-        if (entry.fileName().length() < nameColumns)
-            text += QString(nameColumns - entry.fileName().length(), QLatin1Char(' '));
-        text += entry.isDir() ? dirText : prgText;
-        const auto kiloBytes = static_cast<unsigned short>(entry.size() / 1024);
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const ListedEntry& entry : entries)
+        paths.append(entry.name); // relative to the current folder, which is the one listed
+    const QVector<qint64> sizes = hostFileSizes(paths);
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListedEntry& entry = entries[i];
+        QString text = QStringLiteral("   \"") + entry.name.toUpper() + QStringLiteral("\" ");
+        if (entry.name.length() < nameColumns)
+            text += QString(nameColumns - entry.name.length(), QLatin1Char(' '));
+        text += entry.isDir ? dirText : prgText;
+        const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
     }
     return true;
