@@ -2,13 +2,13 @@
 #include "drivers/m2i.h"
 #include "drivers/dosstatus.h"
 
+#include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegExp>
-#include <QRegularExpression>
 #include <QTextStream>
 
 using Logging::Log;
@@ -47,6 +47,25 @@ bool acceptableNewName(const QString& name)
     return false;
 }
 
+// The lines of an index text: CR, LF and CR LF all end a line.
+QStringList indexLines(const QString& text)
+{
+    QStringList lines;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
 QString cutBeforeLastDot(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -81,10 +100,7 @@ bool M2I::mountHostImage(const QString& hostPath)
 bool M2I::parseIndex(const QString& path)
 {
     QTextStream stream(&m_indexFile);
-    // Split by hand so CR, LF and CR LF line ends are all accepted.
-    QStringList lines = stream.readAll().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (lines.last().isEmpty())
-        lines.removeLast();
+    const QStringList lines = indexLines(stream.readAll());
 
     int lineNumber = 1;
     for (const QString& rawLine : qAsConst(lines)) {
@@ -142,14 +158,20 @@ bool M2I::sendListing(ISendLine& out)
         return false;
     }
     out.sendLine(0, QStringLiteral("\x12\"%1\" %2").arg(m_title, m2iText));
+    QVector<const Entry*> listed;
+    QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
         if (entry.type == hiddenEntry)
             continue;
-        // Sizes are looked up in the current directory, where the index is normally mounted from.
-        // size() is 0 for a missing file, so one look-up per entry does: the listing's cost is
-        // one system call per entry.
-        const auto blocks =
-            static_cast<unsigned short>(QFileInfo(entry.dosName.trimmed()).size() / 256 % 256);
+        listed.append(&entry);
+        // Sizes are looked up in the current directory, where the index is normally mounted
+        // from; a missing file counts as size 0.
+        hostNames.append(entry.dosName.trimmed());
+    }
+    const QVector<qint64> sizes = hostFileSizes(hostNames);
+    for (int i = 0; i < listed.size(); ++i) {
+        const Entry& entry = *listed.at(i);
+        const auto blocks = static_cast<unsigned short>(sizes.at(i) / 256 % 256);
         const QString quoted = QLatin1Char('"') + entry.cbmName + QLatin1Char('"');
         const QString text =
             QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),
