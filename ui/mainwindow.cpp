@@ -3,7 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/aboutdialog.h"
-#include "app/mountspecificfile.h"
+#include "app/singlefilemount.h"
 #include "app/settingsdialog.h"
 #include "logging/logger.h"
 #include "ui/screenlooks.h"

@@ -1,7 +1,7 @@
 // The mount specific file dialog: a path typed or browsed, returned on Mount.
-#include "app/mountspecificfile.h"
+#include "app/singlefilemount.h"
 
-#include "ui_mountspecificfile.h"
+#include "ui_singlefilemount.h"
 
 #include <QFileDialog>
 

@@ -1,5 +1,5 @@
 // Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
-#include "app/mountspecificfile.h"
+#include "app/singlefilemount.h"
 #include "modalfiledialog.h"
 
 #include <QFile>
@@ -135,4 +135,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMountSpecificFile)
-#include "tst_mountspecificfile.moc"
+#include "tst_singlefilemount.moc"
