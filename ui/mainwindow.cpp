@@ -3,8 +3,8 @@
 #include "ui_mainwindow.h"
 
 #include "app/aboutdialog.h"
-#include "app/singlefilemount.h"
 #include "app/settingsdialog.h"
+#include "app/singlefilemount.h"
 #include "logging/logger.h"
 #include "ui/screenlooks.h"
 
