@@ -1,0 +1,122 @@
+// The window with a board on a pseudo-terminal: a LOAD from the board is followed on the screen,
+// the progress bar and the label, and a mounted image lists on the screen.
+#include "boardsession.h"
+#include "externaltool.h"
+#include "fakeboard.h"
+#include "windowfixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeView>
+
+using namespace TestSupport;
+using namespace WindowFixture;
+
+class TestMainWindowBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(store.isValid());
+        isolateSettings(store.path());
+    }
+    void init()
+    {
+        images = std::make_unique<QTemporaryDir>();
+        QVERIFY(images->isValid());
+        board = std::make_unique<FakeBoard>();
+        QVERIFY(board->isOpen());
+        resetStore({{QStringLiteral("portName"), board->portName()},
+                    {QStringLiteral("lastProgramVersion"), QStringLiteral("0.5.0")}});
+        window = openWindow(images->path());
+        session = std::make_unique<BoardSession>(*board);
+        QVERIFY(session->handshake().startsWith("OK>8|"));
+    }
+    void cleanup()
+    {
+        session.reset();
+        window.reset();
+        board.reset();
+        images.reset();
+    }
+
+    void loadFromTheBoardIsFollowed()
+    {
+        QByteArray program(600, '\0');
+        for (int i = 0; i < program.size(); ++i)
+            program[i] = char(i * 7);
+        QFile file(images->filePath(QStringLiteral("DEMO")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(program);
+        file.close();
+
+        auto* progress = widget<QProgressBar>(*window, "loadProgress");
+        auto* label = widget<QLabel>(*window, "progressInfoText");
+        QCOMPARE(session->open(0, "DEMO"), 2);
+        QCOMPARE(progress->maximum(), 600);
+        QVERIFY(progress->isEnabled());
+
+        QByteArray data;
+        QVERIFY2(session->read(data), qPrintable(session->error()));
+        QCOMPARE(data, program);
+        QCOMPARE(progress->value(), 600);
+        QCOMPARE(label->text(), QStringLiteral("LOADING: DEMO (600 bytes)"));
+
+        QCOMPARE(session->close(), QByteArray("N\x04"
+                                              "DEMO"));
+        QCOMPARE(label->text(), QStringLiteral("READY. (DEMO 600 bytes)"));
+        QVERIFY(!progress->isEnabled());
+        const QString screen = widget<QTextEdit>(*window, "imageDirList")->toPlainText();
+        QVERIFY2(screen.contains(QStringLiteral("LOAD\"DEMO\",8\n\nSEARCHING FOR DEMO\nLOADING\n"
+                                                "READY.")),
+                 qPrintable(screen));
+    }
+
+    void imageMountedByTheBoardListsOnTheScreen()
+    {
+        const ToolResult made =
+            runTool(QStringLiteral("cc1541"),
+                    {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("board disk"),
+                     QStringLiteral("-i"), QStringLiteral("7z"), QStringLiteral("GAME.D64")},
+                    images->path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        QCOMPARE(session->open(0, "GAME.D64"), 3);
+
+        QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("GAME.D64"));
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        const QTextBlock header = screen->document()->firstBlock();
+        QVERIFY2(header.text().startsWith(QStringLiteral("0 \"BOARD DISK")),
+                 qPrintable(header.text()));
+        // The block count is drawn in normal video, the quoted disk name in reverse video.
+        QTextBlock::iterator run = header.begin();
+        QVERIFY(!run.atEnd());
+        const QTextCharFormat normal = run.fragment().charFormat();
+        ++run;
+        QVERIFY(!run.atEnd());
+        const QTextCharFormat reverse = run.fragment().charFormat();
+        QVERIFY(run.fragment().text().startsWith(QLatin1Char('"')));
+        QCOMPARE(reverse.foreground().color(), normal.background().color());
+        QCOMPARE(reverse.background().color(), normal.foreground().color());
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("0 BLOCKS FREE.")));
+
+        const QModelIndexList selected =
+            widget<QTreeView>(*window, "dirList")->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().data().toString(), QStringLiteral("GAME.D64"));
+    }
+
+private:
+    QTemporaryDir store;
+    std::unique_ptr<QTemporaryDir> images;
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BoardSession> session;
+};
+
+QTEST_MAIN(TestMainWindowBoard)
+#include "tst_mainwindow_board.moc"
