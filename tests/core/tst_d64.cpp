@@ -1,5 +1,6 @@
 // D64 driver: images made by cc1541 and cbmconvert, wildcard opens, exact delivery, damage.
 #include "drivers/d64.h"
+#include "hostfiles.h"
 
 #include "driverreader.h"
 #include "externaltool.h"
@@ -11,33 +12,16 @@
 
 using TestSupport::ListingRecorder;
 
+using TestSupport::programBytes;
+using TestSupport::readHostFile;
+using TestSupport::writeHostFile;
+
 namespace {
 
 constexpr int imageSize = 174848;
 constexpr int directoryEntryOffset = 357 * 256 + 256; // sector (18, 1)
 
 // A program file: load address 0x0801, then bytes that differ per seed and position.
-QByteArray program(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i < 2 ? "\x01\x08"[i] : (i * 31 + seed * 17 + i / 251) & 0xFF);
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int sectorOffset(int track, int sector)
 {
     int index = sector;
@@ -107,12 +91,12 @@ private:
 void TestD64::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_programs = {{"hello", program(3000, 1)},
-                  {"seq", program(508, 2)},
-                  {"tiny", program(1, 3)},
-                  {"block", program(254, 4)}};
+    m_programs = {{"hello", programBytes(3000, 1)},
+                  {"seq", programBytes(508, 2)},
+                  {"tiny", programBytes(1, 3)},
+                  {"block", programBytes(254, 4)}};
     for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
-        writeFile(m_dir.filePath(it.key() + ".prg"), it.value());
+        QVERIFY(writeHostFile(m_dir.filePath(it.key() + ".prg"), it.value()));
     m_disk = m_dir.filePath("disk.d64");
     // cc1541 turns lower-case names into the PETSCII capitals the computer sends.
     QVERIFY(runTool("cc1541",
@@ -183,7 +167,7 @@ void TestD64::mountNeedsAFull35TrackImage()
     QFETCH(int, size);
     QFETCH(bool, mounts);
     const QString path = m_dir.filePath("sized.d64");
-    writeFile(path, QByteArray(size, '\0'));
+    QVERIFY(writeHostFile(path, QByteArray(size, '\0')));
     D64 driver;
     QCOMPARE(driver.mountHostImage(path), mounts);
     QCOMPARE(bool(driver.status() & FileDriverBase::IMAGE_OK), mounts);
@@ -297,16 +281,16 @@ void TestD64::wildcardOpen()
 void TestD64::readsCbmconvertImage()
 {
     QTemporaryDir dir;
-    const QByteArray first = program(700, 5);
-    const QByteArray second = program(2540, 6);
-    writeFile(dir.filePath("first.prg"), first);
-    writeFile(dir.filePath("second.prg"), second);
+    const QByteArray first = programBytes(700, 5);
+    const QByteArray second = programBytes(2540, 6);
+    QVERIFY(writeHostFile(dir.filePath("first.prg"), first));
+    QVERIFY(writeHostFile(dir.filePath("second.prg"), second));
     QVERIFY(
         runTool("cbmconvert", {"-D4", "conv.d64", "-n", "first.prg", "second.prg"}, dir.path()));
     const QString path = dir.filePath("conv.d64");
 
     // The header line shows the disk name, ID and DOS type the tool wrote at (18, 0).
-    const QByteArray raw = readFile(path).mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
+    const QByteArray raw = readHostFile(path).mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
     const QString header = QChar(0x12) + QStringLiteral("\"") + QString::fromLatin1(raw.left(16)) +
                            QLatin1Char('"') + QString::fromLatin1(raw.mid(17));
 
@@ -332,12 +316,12 @@ void TestD64::readsCbmconvertImage()
 void TestD64::readsFilesBeyondTrack35In40TrackImage()
 {
     QTemporaryDir dir;
-    const QByteArray far = program(6000, 7);
-    writeFile(dir.filePath("far.prg"), far);
+    const QByteArray far = programBytes(6000, 7);
+    QVERIFY(writeHostFile(dir.filePath("far.prg"), far));
     QVERIFY(runTool("cc1541", {"-q", "-4", "-f", "far", "-r", "36", "-w", "far.prg", "far.d64"},
                     dir.path()));
     const QString path = dir.filePath("far.d64");
-    const QByteArray image = readFile(path);
+    const QByteArray image = readHostFile(path);
     QCOMPARE(image.size(), 196608);
     QVERIFY(uchar(image.at(directoryEntryOffset + 3)) >= 36); // the fixture's first track
 
@@ -404,7 +388,7 @@ void TestD64::damagedFileChainEndsTheWalk()
     const QString path = copyOfDisk("damaged.d64");
     if (hostSize != 0)
         QVERIFY(QFile::resize(path, hostSize));
-    const QByteArray image = readFile(path);
+    const QByteArray image = readHostFile(path);
     const int firstTrack = uchar(image.at(directoryEntryOffset + 3));
     const int firstSector = uchar(image.at(directoryEntryOffset + 4));
     int offset = sectorOffset(firstTrack, firstSector);
@@ -444,7 +428,7 @@ void TestD64::damagedLastIndexDeliversWholeSector()
 {
     QFETCH(int, lastIndex);
     const QString path = copyOfDisk("lastindex.d64");
-    const QByteArray image = readFile(path);
+    const QByteArray image = readHostFile(path);
     const int entry = directoryEntryOffset + 2 * 32; // A, one byte in one block
     const int offset = sectorOffset(uchar(image.at(entry + 3)), uchar(image.at(entry + 4)));
     QCOMPARE(QByteArray(image.mid(offset, 2)), QByteArray("\x00\x02", 2));
@@ -494,8 +478,8 @@ void TestD64::truncatedImageStopsAtItsEnd()
 {
     // A file that runs from track 35 into track 36 of a 40-track image cut to 35 tracks.
     QTemporaryDir dir;
-    const QByteArray big = program(6000, 8);
-    writeFile(dir.filePath("big.prg"), big);
+    const QByteArray big = programBytes(6000, 8);
+    QVERIFY(writeHostFile(dir.filePath("big.prg"), big));
     QVERIFY(runTool("cc1541", {"-q", "-4", "-f", "big", "-r", "35", "-w", "big.prg", "cut.d64"},
                     dir.path()));
     const QString path = dir.filePath("cut.d64");

@@ -1,5 +1,6 @@
 // T64 driver: archives proven valid by cbmconvert, listing, PRG delivery and damaged headers.
 #include "drivers/t64.h"
+#include "hostfiles.h"
 
 #include "driverreader.h"
 #include "externaltool.h"
@@ -14,6 +15,10 @@ using TestSupport::ListingRecorder;
 using TestSupport::T64Builder;
 using TestSupport::T64File;
 
+using TestSupport::programBytes;
+using TestSupport::readHostFile;
+using TestSupport::writeHostFile;
+
 namespace {
 
 QByteArray data(int size, int seed)
@@ -27,19 +32,6 @@ QByteArray data(int size, int seed)
 QByteArray withLoadAddress(const T64File& file)
 {
     return QByteArray(1, char(file.loadAddress & 0xFF)) + char(file.loadAddress >> 8) + file.data;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString entryText(const QString& name)
@@ -97,9 +89,9 @@ void TestT64::initTestCase()
 
 QString TestT64::write(const QString& name, const QByteArray& archive)
 {
+    // An empty path fails the mount that follows, so a failed write cannot pass unnoticed.
     const QString path = m_dir.filePath(name);
-    writeFile(path, archive);
-    return path;
+    return writeHostFile(path, archive) ? path : QString();
 }
 
 // No packaged tool writes T64: the independent reader must accept what the builder made.
@@ -112,7 +104,7 @@ void TestT64::cbmconvertAcceptsTheFixture()
     const T64Builder builder = threeFiles();
     for (const T64File& file : builder.files) {
         const QString extracted = out.filePath(QString::fromLatin1(file.name).toLower() + ".prg");
-        QCOMPARE(readFile(extracted), withLoadAddress(file));
+        QCOMPARE(readHostFile(extracted), withLoadAddress(file));
     }
 }
 

@@ -1,6 +1,7 @@
 // Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
 #include "externaltool.h"
+#include "hostfiles.h"
 #include "t64builder.h"
 #include "wirefixture.h"
 
@@ -17,26 +18,6 @@ constexpr int imageSize = 174848;
 constexpr int directoryEntries = 357 * 256 + 256; // sector (18, 1)
 
 // A program file: load address 0x0801, then bytes that differ per seed and position.
-QByteArray program(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i < 2 ? "\x01\x08"[i] : (i * 29 + seed * 41 + i / 253) & 0xFF);
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)
 {
     const ToolResult result = TestSupport::runTool(program, arguments, folder);
@@ -76,8 +57,8 @@ T64Builder tape()
     T64Builder builder;
     builder.tapeName = "WIRE TAPE";
     builder.slotCount = 4;
-    builder.files = {{"INTRO", 0x0801, program(600, 7).mid(2)},
-                     {"T\xC1PE", 0xC000, program(3000, 8).mid(2)}};
+    builder.files = {{"INTRO", 0x0801, programBytes(600, 7).mid(2)},
+                     {"T\xC1PE", 0xC000, programBytes(3000, 8).mid(2)}};
     return builder;
 }
 
@@ -129,12 +110,12 @@ void TestWireImages::initTestCase()
 {
     qRegisterMetaType<QSerialPort::SerialPortError>();
     QVERIFY(m_tools.isValid());
-    m_programs = {{"hello", program(3000, 1)},  {"data", program(400, 2)},
-                  {"locked", program(300, 3)},  {"long", program(600, 4)},
-                  {"shifted", program(254, 5)}, {"first", program(700, 6)},
-                  {"second", program(2540, 9)}, {"big", program(6000, 10)}};
+    m_programs = {{"hello", programBytes(3000, 1)},  {"data", programBytes(400, 2)},
+                  {"locked", programBytes(300, 3)},  {"long", programBytes(600, 4)},
+                  {"shifted", programBytes(254, 5)}, {"first", programBytes(700, 6)},
+                  {"second", programBytes(2540, 9)}, {"big", programBytes(6000, 10)}};
     for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
-        QVERIFY(writeFile(m_tools.filePath(it.key() + ".prg"), it.value()));
+        QVERIFY(writeHostFile(m_tools.filePath(it.key() + ".prg"), it.value()));
 
     // cc1541 writes lower-case names as the PETSCII capitals the computer sends and capitals as
     // shifted letters: "xAb" is stored as X, 0xC1, B.
@@ -154,26 +135,26 @@ void TestWireImages::initTestCase()
                                     "-w",        "shifted.prg",
                                     "disk.d64"},
                          m_tools.path()));
-    m_disk = readFile(m_tools.filePath("disk.d64"));
+    m_disk = readHostFile(m_tools.filePath("disk.d64"));
     QCOMPARE(m_disk.size(), imageSize);
     QCOMPARE(m_disk.mid(directoryEntries + 4 * 32 + 5, 4), QByteArray("X\xC1"
                                                                       "B\xA0"));
 
     QVERIFY(toolSucceeds("cbmconvert", {"-D4", "conv.d64", "-n", "first.prg", "second.prg"},
                          m_tools.path()));
-    m_converted = readFile(m_tools.filePath("conv.d64"));
+    m_converted = readHostFile(m_tools.filePath("conv.d64"));
 
     QVERIFY(toolSucceeds("cc1541",
                          {"-q", "-4", "-f", "big", "-r", "35", "-w", "big.prg", "wide.d64"},
                          m_tools.path()));
-    m_wide = readFile(m_tools.filePath("wide.d64"));
+    m_wide = readHostFile(m_tools.filePath("wide.d64"));
     QCOMPARE(m_wide.size(), 196608);
 }
 
 void TestWireImages::d64ListsItsDirectory()
 {
     Wire w;
-    QVERIFY(writeFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -221,7 +202,7 @@ void TestWireImages::d64DeliversEachProgram()
     QFETCH(QString, source);
     QFETCH(int, blocks);
     Wire w;
-    QVERIFY(writeFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -244,7 +225,7 @@ void TestWireImages::d64DeliversEachProgram()
 void TestWireImages::cbmconvertD64()
 {
     Wire w;
-    QVERIFY(writeFile(w.f.path("CONV.D64"), m_converted));
+    QVERIFY(writeHostFile(w.f.path("CONV.D64"), m_converted));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "CONV.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -272,13 +253,13 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
 
     // No packaged tool writes T64: an independent reader must accept the fixture first.
     QTemporaryDir extracted;
-    QVERIFY(writeFile(extracted.filePath("tape.t64"), archive));
+    QVERIFY(writeHostFile(extracted.filePath("tape.t64"), archive));
     QVERIFY(toolSucceeds("cbmconvert", {"-N", "-t", "tape.t64"}, extracted.path()));
-    QCOMPARE(readFile(extracted.filePath("intro.prg")), withLoadAddress(builder.files.at(0)));
-    QCOMPARE(readFile(extracted.filePath("tApe.prg")), withLoadAddress(builder.files.at(1)));
+    QCOMPARE(readHostFile(extracted.filePath("intro.prg")), withLoadAddress(builder.files.at(0)));
+    QCOMPARE(readHostFile(extracted.filePath("tApe.prg")), withLoadAddress(builder.files.at(1)));
 
     Wire w;
-    QVERIFY(writeFile(w.f.path("TAPE.T64"), archive));
+    QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "TAPE.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -296,7 +277,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), closeReply('N', "T\xC1PE"));
 
-    QCOMPARE(w.load("IN*"), program(600, 7));
+    QCOMPARE(w.load("IN*"), programBytes(600, 7));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03IN*"));
 }
@@ -304,12 +285,12 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
 void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
 {
     Wire w;
-    const QByteArray game = program(1000, 11);
-    QVERIFY(writeFile(w.f.path("game.prg"), game));
+    const QByteArray game = programBytes(1000, 11);
+    QVERIFY(writeHostFile(w.f.path("game.prg"), game));
     QVERIFY(toolSucceeds("cbmconvert", {"-P", "-n", "game.prg"}, w.f.path()));
     QVERIFY(QFile::remove(w.f.path("game.prg")));
     QVERIFY(QFile::rename(w.f.path("game.p00"), w.f.path("GAME.P00")));
-    QCOMPARE(readFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
+    QCOMPARE(readHostFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
     QVERIFY(w.handshake());
 
     w.board.send(openRequest(0, "GAME.P00") + "S");
@@ -333,21 +314,21 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
 void TestWireImages::m2iSaveLoadScratch()
 {
     Wire w;
-    QVERIFY(writeFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "\x12\"DISK\" M2I"),
                                              listingFrame(0, "M2I END."), "l"}));
 
-    const QByteArray saved = program(1500, 12);
+    const QByteArray saved = programBytes(1500, 12);
     w.board.send(openRequest(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     for (int offset = 0; offset < saved.size(); offset += 253)
         w.board.send(writeRequest(saved.mid(offset, 253)));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
-    QCOMPARE(readFile(w.f.path("NEW")), saved);
+    QCOMPARE(readHostFile(w.f.path("NEW")), saved);
     QCOMPARE(w.statusRead(), 0);
 
     QCOMPARE(w.load("NEW"), saved);
@@ -368,7 +349,7 @@ void TestWireImages::m2iSaveLoadScratch()
     QVERIFY(w.board.receiveFor(100).isEmpty());
     QCOMPARE(w.statusRead(), 1);
     QVERIFY(!QFile::exists(w.f.path("NEW")));
-    QCOMPARE(readFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
+    QCOMPARE(readHostFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
     w.board.send(openRequest(0, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
@@ -378,8 +359,8 @@ void TestWireImages::m2iSaveLoadScratch()
 void TestWireImages::m2iSaveKeepsTheIndexReadable()
 {
     Wire w;
-    QVERIFY(writeFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
-    QVERIFY(writeFile(w.f.path("OLD.PRG"), program(300, 13)));
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
+    QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
     QVERIFY(w.handshake());
     w.board.send(openRequest(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -390,7 +371,7 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QCOMPARE(w.board.receive(3), openReply(0));
     w.board.send(writeRequest("saved") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
-    QCOMPARE(readFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
+    QCOMPARE(readHostFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
 
     w.board.send(openRequest(0, "_"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -401,7 +382,7 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
     w.board.send("C");
     w.board.receiveCloseReply();
-    QCOMPARE(w.load("OLD"), program(300, 13));
+    QCOMPARE(w.load("OLD"), programBytes(300, 13));
 }
 
 // Each row writes one damaged or hostile image as IMAGE and sends one LOAD; the request must be
@@ -470,7 +451,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QFETCH(int, status);
     QFETCH(bool, mounted);
     Wire w;
-    QVERIFY(writeFile(w.f.path(image), contents));
+    QVERIFY(writeHostFile(w.f.path(image), contents));
     QVERIFY(w.handshake());
 
     const QByteArray mountName = image.toLatin1();

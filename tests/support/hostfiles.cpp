@@ -18,4 +18,12 @@ QByteArray readHostFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray programBytes(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i < 2 ? "\x01\x08"[i] : (i * 31 + seed * 17 + i / 251) & 0xFF);
+    return bytes;
+}
+
 } // namespace TestSupport
