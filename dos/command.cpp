@@ -1,14 +1,15 @@
 // Helpers the DOS commands share: the text view of parameters, the name check, protection.
 #include "dos/command.h"
 
+#include "engine/wiretext.h"
+
 #include <QRegularExpression>
 
 namespace CBMDos {
 
 QString Command::textOf(const QByteArray& bytes)
 {
-    const int nul = bytes.indexOf('\0');
-    return QString::fromLatin1(bytes.constData(), nul < 0 ? bytes.size() : nul);
+    return QString::fromLatin1(upToNul(bytes));
 }
 
 bool Command::isPlainName(const QString& name)

@@ -43,20 +43,13 @@ const QList<Command*> commandRegistry{
 bool matchSeparated(const QStringList& aliases, char separator, const QByteArray& commandLine,
                     QByteArray& params)
 {
-    const QList<QByteArray> pieces = commandLine.split(separator);
-    if (!aliases.contains(Command::textOf(pieces.first())))
+    const int first = commandLine.indexOf(separator);
+    if (!aliases.contains(Command::textOf(first < 0 ? commandLine : commandLine.left(first))))
         return false;
-    QByteArray collected;
-    bool started = false;
-    for (int i = 1; i < pieces.size(); ++i) {
-        if (!started && pieces.at(i).isEmpty())
-            continue;
-        if (started)
-            collected.append(separator);
-        collected.append(pieces.at(i));
-        started = true;
-    }
-    params = collected;
+    int start = first < 0 ? commandLine.size() : first + 1;
+    while (start < commandLine.size() && commandLine.at(start) == separator)
+        ++start;
+    params = commandLine.mid(start);
     return true;
 }
 
