@@ -74,7 +74,7 @@ void BoardLink::openPort()
         QStringLiteral("Could not open port %1: %2").arg(name, diagnosis.reason()));
     if (!diagnosis.advice().isEmpty())
         Log(facility, Logging::warning, diagnosis.advice());
-    emit portUnavailable(diagnosis.reason(), diagnosis.advice());
+    emit portUnavailable(name, diagnosis.reason(), diagnosis.advice());
 }
 
 void BoardLink::onPortError(QSerialPort::SerialPortError error)

@@ -44,8 +44,8 @@ public:
     void applySettingsChange(const AppSettings& before);
 
 signals:
-    // The port could not be opened: why, and what the user can do (may be empty).
-    void portUnavailable(const QString& reason, const QString& advice);
+    // The port could not be opened: which, why, and what the user can do (may be empty).
+    void portUnavailable(const QString& portName, const QString& reason, const QString& advice);
 
 public slots:
     void onDataAvailable();

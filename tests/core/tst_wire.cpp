@@ -289,13 +289,13 @@ private slots:
 
         QVERIFY(!link.port().isOpen());
         QCOMPARE(w.link.port().isOpen(), true);
+        const QString name = heldByAnother ? link.port().portName() : settings.portName;
         QVERIFY(w.f.log.contains("MAIN", Logging::error,
-                                 "Could not open port " +
-                                     (heldByAnother ? link.port().portName() : settings.portName) +
-                                     ": " + reason));
+                                 "Could not open port " + name + ": " + reason));
         QCOMPARE(unavailable.size(), 1);
-        QCOMPARE(unavailable[0][0].toString(), reason);
-        const QString advice = unavailable[0][1].toString();
+        QCOMPARE(unavailable[0][0].toString(), name);
+        QCOMPARE(unavailable[0][1].toString(), reason);
+        const QString advice = unavailable[0][2].toString();
         QVERIFY(!advice.isEmpty());
         QVERIFY(w.f.log.contains("MAIN", Logging::warning, advice));
     }
