@@ -111,7 +111,6 @@ void PortDiagnosis::explainPermission(const QString& path)
             QStringLiteral("Only its owner may use it: ask the administrator for access to %1.")
                 .arg(path);
 }
-
 #endif
 
 void PortDiagnosis::explainMissing(const QStringList& listedPorts, const QString& stableNamesFolder)

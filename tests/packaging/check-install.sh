@@ -56,6 +56,10 @@ if [ -f "$prefix/$metainfo" ]; then
         fail "$metainfo does not name release $version"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/$metainfo" ||
         fail "$metainfo does not launch $id.desktop"
+    for program in "${programs[@]}"; do
+        grep -q "<binary>$program</binary>" "$prefix/$metainfo" ||
+            fail "$metainfo does not name the program $program"
+    done
 fi
 
 # The installed programs run from the prefix and report the project's version.
