@@ -29,7 +29,7 @@ public:
 QStringList listingOf(M2I& driver, bool* result = nullptr)
 {
     PrintedListing listing;
-    const bool sent = driver.sendListing(listing);
+    const bool sent = driver.sendListing(listing, {});
     if (result)
         *result = sent;
     return listing.lines;
@@ -288,9 +288,9 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("G.M2I"));
 
-        QVERIFY(!driver.deleteFile("NOPE"));
-        QVERIFY(!driver.deleteFile("----------------")); // DEL entries are not scratched
-        QVERIFY(driver.deleteFile("E*"));
+        QCOMPARE(driver.scratchFiles("NOPE"), 0);
+        QCOMPARE(driver.scratchFiles("----------------"), 0); // DEL entries are not scratched
+        QCOMPARE(driver.scratchFiles("E*"), 1);
         QVERIFY(!QFile::exists("ELITE.PRG"));
         QVERIFY(QFile::exists("SEP.PRG"));
         const QByteArray rewritten = "GAMES\r\n"
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(!driver.fopen("ELITE"));
 
         // An entry whose host file is already gone is still removed.
-        QVERIFY(driver.deleteFile("OLD"));
+        QCOMPARE(driver.scratchFiles("OLD"), 1);
         QVERIFY(!readHostFile("G.M2I").contains("OLD"));
     }
 
