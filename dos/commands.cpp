@@ -38,7 +38,9 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     int scratched = 0;
     for (const DosName& name : names) {
         Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name.name));
-        scratched += currentDriver(engine)->scratchFiles(name.name);
+        const int status = currentDriver(engine)->scratchFiles(name.name, scratched);
+        if (status != ok)
+            return status;
     }
     setScratchedFiles(engine, scratched);
     return filesScratched;

@@ -62,9 +62,9 @@ int FileDriverBase::copyFiles(const QStringList&, const QString&)
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::scratchFiles(const QString&)
+int FileDriverBase::scratchFiles(const QString&, int&)
 {
-    return 0;
+    return DosStatus::writeProtectOn;
 }
 
 bool FileDriverBase::putc(char)

@@ -338,17 +338,16 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
 }
 
-int M2I::scratchFiles(const QString& pattern)
+int M2I::scratchFiles(const QString& pattern, int& count)
 {
     // Each pass removes the first match, so the walk ends after at most one pass per entry.
-    int scratched = 0;
     for (int pass = m_entries.size(); pass > 0; --pass) {
         const std::optional<Entry> entry = findProgram(pattern);
         if (!entry || !deleteEntry(*entry))
             break;
-        ++scratched;
+        ++count;
     }
-    return scratched;
+    return DosStatus::ok;
 }
 
 bool M2I::deleteEntry(const Entry& entry)

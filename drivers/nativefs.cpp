@@ -304,19 +304,18 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     return DosStatus::ok;
 }
 
-int NativeFS::scratchFiles(const QString& pattern)
+int NativeFS::scratchFiles(const QString& pattern, int& count)
 {
     QStringList names;
     if (DosName::isPattern(pattern))
         names = filesMatching(pattern);
     else if (const QString only = hostNameFor(pattern); !only.isEmpty())
         names.append(only);
-    int scratched = 0;
     for (const QString& name : names) {
         if (!QFileInfo(name).isDir() && QFile::remove(name))
-            ++scratched;
+            ++count;
     }
-    return scratched;
+    return DosStatus::ok;
 }
 
 char NativeFS::getc()

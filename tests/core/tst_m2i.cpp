@@ -288,9 +288,12 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("G.M2I"));
 
-        QCOMPARE(driver.scratchFiles("NOPE"), 0);
-        QCOMPARE(driver.scratchFiles("----------------"), 0); // DEL entries are not scratched
-        QCOMPARE(driver.scratchFiles("E*"), 1);
+        int scratched = 0;
+        QCOMPARE(driver.scratchFiles("NOPE", scratched), 0);
+        QCOMPARE(driver.scratchFiles("----------------", scratched), 0); // DEL entries stay
+        QCOMPARE(scratched, 0);
+        QCOMPARE(driver.scratchFiles("E*", scratched), 0);
+        QCOMPARE(scratched, 1);
         QVERIFY(!QFile::exists("ELITE.PRG"));
         QVERIFY(QFile::exists("SEP.PRG"));
         const QByteArray rewritten = "GAMES\r\n"
@@ -301,7 +304,8 @@ private slots:
         QVERIFY(!driver.fopen("ELITE"));
 
         // An entry whose host file is already gone is still removed.
-        QCOMPARE(driver.scratchFiles("OLD"), 1);
+        QCOMPARE(driver.scratchFiles("OLD", scratched), 0);
+        QCOMPARE(scratched, 2);
         QVERIFY(!readHostFile("G.M2I").contains("OLD"));
     }
 

@@ -315,8 +315,10 @@ private slots:
         QVERIFY(fs.fileExists("A"));
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
-        QCOMPARE(fs.scratchFiles("B"), 1);
-        QCOMPARE(fs.scratchFiles("B"), 0);
+        int scratched = 0;
+        QCOMPARE(fs.scratchFiles("B", scratched), 0);
+        QCOMPARE(fs.scratchFiles("B", scratched), 0);
+        QCOMPARE(scratched, 1);
         QVERIFY(!fs.fileExists("B"));
         QCOMPARE(fs.reservedStatus(QString()), 74);
         QVERIFY(fs.extensionsJoined().isEmpty());
