@@ -19,11 +19,6 @@ CbmFileType typeOfSuffix(QChar letter)
     }
 }
 
-bool isMode(QChar letter)
-{
-    return QStringLiteral("RWAM").contains(letter);
-}
-
 } // namespace
 
 QString DosName::withoutDrive(const QString& text)
@@ -43,16 +38,10 @@ DosName DosName::parse(const QString& text)
     const QString rest = withoutDrive(parsed.replace ? text.mid(1) : text);
     const QStringList parts = rest.split(QLatin1Char(','));
     parsed.name = parts.at(0);
-    for (int i = 1; i < parts.size(); ++i) {
+    for (int i = 1; i < parts.size() && parsed.type == CbmFileType::None; ++i) {
         const QString suffix = parts.at(i).trimmed();
-        if (suffix.isEmpty())
-            continue;
-        const QChar letter = suffix.at(0).toUpper();
-        const CbmFileType type = typeOfSuffix(letter);
-        if (type != CbmFileType::None && parsed.type == CbmFileType::None)
-            parsed.type = type;
-        else if (isMode(letter) && parsed.mode.isNull())
-            parsed.mode = letter;
+        if (!suffix.isEmpty())
+            parsed.type = typeOfSuffix(suffix.at(0).toUpper());
     }
     return parsed;
 }
@@ -114,11 +103,6 @@ bool DosName::isPattern(const QString& text)
 bool DosName::hasWildcards() const
 {
     return isPattern(name);
-}
-
-bool DosName::matches(const QString& candidate, Qt::CaseSensitivity cs) const
-{
-    return matches(name, candidate, cs);
 }
 
 ListingFilter ListingFilter::parse(const QString& afterDollar)

@@ -19,8 +19,9 @@ enum class CbmFileType
 class DosName
 {
 public:
-    // Parses a name as LOAD, SAVE and OPEN send it: "@0:NAME,S,W" gives the name NAME, replace,
-    // type SEQ and mode 'W'. Everything after the first comma is suffix, never part of the name.
+    // Parses a name as LOAD, SAVE and OPEN send it: "@0:NAME,S,W" gives the name NAME, replace
+    // and type SEQ. Everything after the first comma is suffix, never part of the name; the
+    // mode letters (R, W, A, M) ask nothing of a drive that serves whole files.
     static DosName parse(const QString& text);
     // The text without a drive prefix: "0:NAME" and ":NAME" (any number of colons) give NAME.
     static QString withoutDrive(const QString& text);
@@ -35,12 +36,10 @@ public:
     static QChar listingLetter(CbmFileType type);
 
     bool hasWildcards() const;
-    bool matches(const QString& candidate, Qt::CaseSensitivity cs) const;
 
     QString name;
     bool replace = false;
     CbmFileType type = CbmFileType::None; // asked for with ",P" ",S" ",U" ",L"
-    QChar mode;                           // ",R" ",W" ",A" ",M", null when none was given
 };
 
 // Which entries a directory listing shows: "$", "$0", "$:PAT", "$0:A*,B*" and "$:*=P".
