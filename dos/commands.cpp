@@ -28,7 +28,7 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     if (isWriteProtected(engine))
         return writeProtectOn;
     const QString name = textOf(params);
-    if (!staysInFolder(name))
+    if (!staysInFolder(name) || !staysInImageFolder(engine, name))
         return syntaxError;
     Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name));
     return currentDriver(engine)->deleteFile(name) ? filesScratched : fileNotFound;
@@ -44,7 +44,8 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     if (oldName.isEmpty() || newName.isEmpty())
         return noName;
     // The old name is checked too: a path there would move a file in from another folder.
-    if (!isPlainName(newName) || !isPlainName(oldName))
+    if (!isPlainName(newName) || !isPlainName(oldName) || !staysInImageFolder(engine, oldName) ||
+        !staysInImageFolder(engine, newName))
         return syntaxError;
     FileDriverBase* driver = currentDriver(engine);
     if (driver->fileExists(newName))
@@ -68,7 +69,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     if (destination.isEmpty())
         return noName;
     Log(facility, Logging::info, QStringLiteral("Reached copy2:%1").arg(destination));
-    if (!isPlainName(destination))
+    if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
         return syntaxError;
     Log(facility, Logging::info, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
@@ -77,7 +78,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     for (const QString& source : sources) {
         if (source.isEmpty())
             return noName;
-        if (!isPlainName(source))
+        if (!isPlainName(source) || !staysInImageFolder(engine, source))
             return syntaxError;
     }
     FileDriverBase* driver = currentDriver(engine);
@@ -97,6 +98,8 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return writeProtectOn;
     const QString& name = parts.at(0);
     const QString id = parts.value(1);
+    if (!staysInImageFolder(engine, name))
+        return syntaxError;
     // A name with an extension may ask for a medium of another type, created without a mount.
     FileDriverBase* driver = currentDriver(engine);
     const int dot = name.lastIndexOf(QLatin1Char('.'));

@@ -37,9 +37,10 @@ bool FileDriverBase::fopen(const QString&)
     return false;
 }
 
+// A medium the driver cannot write is a write-protected disk to the computer.
 int FileDriverBase::fopenWrite(const QString&, bool)
 {
-    return DosStatus::notImplemented;
+    return DosStatus::writeProtectOn;
 }
 
 bool FileDriverBase::fileExists(const QString&)

@@ -28,6 +28,7 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
+    endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -53,19 +54,35 @@ void Interface::openForWriting(const QString& name)
     // Leading colons are drive prefixes as in a load (@:NAME replaces NAME); left in place they
     // would also make the host name a resource path that can never be written.
     const QString fileName = withoutLeadingColons(replace ? name.mid(1) : name);
-    if (fileName.isEmpty()) {
+    FileDriverBase* target = currentDriver;
+    QString targetName = fileName;
+    if (fileName.isEmpty())
+        targetName = QLatin1String("");
+    else if (target == &nativeFs) {
+        targetName = confinedHostName(fileName);
+        // A container name saves a container, so the program loads again under that name.
+        if (x00fs.matchesExtension(targetName))
+            target = &x00fs;
+    }
+    if (targetName.isNull()) {
+        dosStatus = DosStatus::syntaxError;
+    } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = currentDriver->fopenWrite(fileName, replace);
+        dosStatus = target->fopenWrite(targetName, replace);
         if (dosStatus == DosStatus::ok) {
+            currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
             lastOperation = replace ? SaveReplace : SaveFile;
         }
     }
-    if (dosStatus != DosStatus::ok)
+    if (dosStatus != DosStatus::ok) {
         lastOperation = OpenError;
+        if (fileOpsNotify)
+            fileOpsNotify->fileSaveRefused(fileName, dosStatus);
+    }
     sendOpenResponse(dosStatus);
     Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
         QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
@@ -78,7 +95,8 @@ void Interface::openForReading(const QString& name, bool localMount)
         currentDriver->unmountHostImage();
         currentDriver = &nativeFs;
     }
-    dosStatus = openOrMount(name);
+    // The window's own mounts are the user's choice; only the board's names are confined.
+    dosStatus = openOrMount(name, !localMount);
     if (localMount)
         return;
     if (dosStatus == DosStatus::ok &&
@@ -93,7 +111,7 @@ void Interface::openForReading(const QString& name, bool localMount)
                                    static_cast<quint16>(currentDriver->openedFileSize()));
 }
 
-int Interface::openOrMount(const QString& name)
+int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
     QString path =
@@ -127,7 +145,7 @@ int Interface::openOrMount(const QString& name)
         lastOperation = DirectoryListing;
         return DosStatus::ok;
     }
-    return imageMounted ? openOnImage(path) : openOnHost(path);
+    return imageMounted ? openOnImage(path) : openOnHost(path, confined);
 }
 
 int Interface::openOnImage(const QString& name)
@@ -143,8 +161,11 @@ int Interface::openOnImage(const QString& name)
     return DosStatus::fileNotFound;
 }
 
-int Interface::openOnHost(const QString& name)
+int Interface::openOnHost(const QString& requested, bool confined)
 {
+    const QString name = confined ? confinedHostName(requested) : requested;
+    if (name.isNull())
+        return notFound(requested);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
         Log(facility, Logging::success,
             QStringLiteral("Changed to native FS directory: %1").arg(name));
@@ -197,7 +218,9 @@ int Interface::notFound(const QString& name)
 void Interface::leaveDirectory(bool toRoot)
 {
     if (currentDriver == &nativeFs) {
-        nativeFs.setCurrentDirectory(toRoot ? QStringLiteral("/") : QStringLiteral(".."));
+        // The image folder is the floor: going up from it stays there.
+        const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
+        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
         announceHostDirectory();
         lastOperation = DirectoryListing;
         return;
@@ -208,9 +231,22 @@ void Interface::leaveDirectory(bool toRoot)
     if (fileOpsNotify)
         fileOpsNotify->imageUnmounted();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(QStringLiteral("/"));
+        nativeFs.setCurrentDirectory(hostPath.root());
         announceHostDirectory();
     }
+}
+
+// A container serves only the load it was opened for; after it the folder is current again.
+void Interface::endContainerLoad()
+{
+    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+        return;
+    x00fs.unmountHostImage();
+    currentDriver = &nativeFs;
+    if (lastOperation == FileOpen)
+        lastOperation = NoOperation;
+    if (fileOpsNotify)
+        fileOpsNotify->imageUnmounted();
 }
 
 void Interface::announceHostDirectory()

@@ -39,7 +39,8 @@ void Interface::processGetOpenFileSize()
 
 void Interface::processReadFileRequest(quint16 chunkSize)
 {
-    if (chunkSize != 0)
+    // A size that leaves no room for data would never end the load: the last good one stays.
+    if (chunkSize > chunkHeaderBytes)
         readChunkSize = chunkSize;
     QByteArray data;
     bool atEnd = false;
@@ -61,6 +62,12 @@ void Interface::processReadFileRequest(quint16 chunkSize)
 
 void Interface::processWriteFileRequest(const QByteArray& data)
 {
+    if (lastOperation == OpenError) {
+        // Data for a refused save: the refusal's code is what the computer reads, so it stays.
+        Log(facility, Logging::warning,
+            QStringLiteral("Write of %1 byte(s) for a refused save ignored.").arg(data.size()));
+        return;
+    }
     int refused = 0;
     for (const char c : data) {
         if (!currentDriver->putc(c))
@@ -102,5 +109,20 @@ void Interface::processCloseFile()
                                                : defaultDeviceNumber);
     }
     respond(reply);
+    lastOperation = NoOperation;
+}
+
+void Interface::abandonTransfer()
+{
+    const bool saving = lastOperation == SaveFile || lastOperation == SaveReplace;
+    if (!saving && lastOperation != FileOpen)
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Transfer of %1 abandoned.").arg(currentDriver->openedFileName()));
+    if (!currentDriver->close()) {
+        currentDriver = &nativeFs;
+        if (fileOpsNotify)
+            fileOpsNotify->imageUnmounted();
+    }
     lastOperation = NoOperation;
 }

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
         QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
         w.board.send(openRequest(15, QByteArray()));
-        QCOMPARE(w.board.receive(3), QByteArray(">\x19\r")); // the lost bytes: write error
+        QCOMPARE(w.board.receive(3), QByteArray(">\x3f\r")); // the refusal, not the lost data
 
         w.board.send(openRequest(1, "@:OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));

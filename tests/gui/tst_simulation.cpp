@@ -148,9 +148,12 @@ private slots:
         QTest::newRow("missing file") << "/MISSING" << QStringList{"?FILE NOT FOUND", "READY."};
         QTest::newRow("image the driver refuses")
             << "/BROKEN.D64" << QStringList{"?FILE ERROR", "READY."};
+        // The window shows the drive's refusal before the computer's message.
         QTest::newRow("save onto an existing file")
-            << "_TAKEN" << QStringList{"?SAVING ERROR.", "READY."};
-        QTest::newRow("save without a name") << "_" << QStringList{"?SAVING ERROR.", "READY."};
+            << "_TAKEN"
+            << QStringList{"SAVE\"TAKEN\",8", "?63,FILE EXISTS", "?SAVING ERROR.", "READY."};
+        QTest::newRow("save without a name")
+            << "_" << QStringList{"SAVE\"\",8", "?34,SYNTAX ERROR", "?SAVING ERROR.", "READY."};
     }
     void failuresPrintTheComputersMessage()
     {
