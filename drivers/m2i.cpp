@@ -275,11 +275,14 @@ int M2I::fopenWrite(const QString& name, bool replace)
 
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
     // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
-    const QString dosName = name.trimmed().left(dosNameColumns);
     const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
-    m_dataFile.setFileName(hostPath(dosName));
-    if ((m_dataFile.exists() || findEntry(name, false)) && !replace)
+    const std::optional<Entry> existing = findEntry(cbmName, false);
+    if (existing && !replace)
         return DosStatus::fileExists;
+    // A replaced entry keeps its host file; a new one gets a host file of its own.
+    const Entry entry =
+        existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
+    m_dataFile.setFileName(hostPath(entry.dosName));
     if (!m_dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QFileDevice::FileError error = m_dataFile.error();
         return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
@@ -288,15 +291,37 @@ int M2I::fopenWrite(const QString& name, bool replace)
     }
     m_status |= FILE_OPEN;
 
-    m_entries.append({programEntry, dosName, cbmName});
-    if (!writeIndex()) {
-        m_entries.removeLast();
-        close();
-        return DosStatus::fileNotOpen;
+    if (!existing) {
+        m_entries.append(entry);
+        if (!writeIndex()) {
+            m_entries.removeLast();
+            close();
+            return DosStatus::fileNotOpen;
+        }
     }
     // The close reply names the file just saved, not the one loaded before it.
-    m_openCbmName = m_entries.last().cbmName;
+    m_openCbmName = entry.cbmName;
     return DosStatus::ok;
+}
+
+// The name cut to the index's DOS name width; when another entry or host file has it, its last
+// characters become a number so that no two entries share a host file.
+QString M2I::uniqueDosName(const QString& name) const
+{
+    const QString cut = name.left(dosNameColumns);
+    const auto taken = [this](const QString& candidate) {
+        for (const Entry& entry : m_entries) {
+            if (QString::compare(entry.dosName.trimmed(), candidate, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return QFileInfo::exists(hostPath(candidate));
+    };
+    QString candidate = cut;
+    for (int number = 1; taken(candidate); ++number) {
+        const QString suffix = QLatin1Char('~') + QString::number(number);
+        candidate = cut.left(dosNameColumns - suffix.size()) + suffix;
+    }
+    return candidate;
 }
 
 QString M2I::openedFileName() const
@@ -381,7 +406,8 @@ int M2I::newDisk(const QString& name, const QString&)
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
     unmountHostImage();
-    m_title = name.toUpper();
+    // Cut as the mount reads it back: a longer title would make the disk unmountable.
+    m_title = name.toUpper().left(maxTitleLength);
 
     QFile newIndex(name + QStringLiteral(".M2I"));
     if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -56,6 +56,7 @@ private:
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
     QString hostPath(const QString& dosName) const;
+    QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
     bool writeIndex();
     void closeDataFile();

@@ -159,9 +159,11 @@ bool NativeFS::sendListing(ISendLine& out)
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
-        QString text = QStringLiteral("   \"") + entry.name.toUpper() + QStringLiteral("\" ");
-        if (entry.name.length() < nameColumns)
-            text += QString(nameColumns - entry.name.length(), QLatin1Char(' '));
+        // Padded after upper-casing: some characters grow (a sharp s becomes SS).
+        const QString shown = entry.name.toUpper();
+        QString text = QStringLiteral("   \"") + shown + QStringLiteral("\" ");
+        if (shown.length() < nameColumns)
+            text += QString(nameColumns - shown.length(), QLatin1Char(' '));
         text += entry.isDir ? dirText : prgText;
         const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));

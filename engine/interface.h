@@ -75,6 +75,8 @@ public:
 
     // Requests from the board.
     void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);
+    // A mount the user picked in the window: the host name as it is, not confined.
+    void mountLocal(const QString& path);
     void processReadFileRequest(quint16 chunkSize);
     void processWriteFileRequest(const QByteArray& data);
     void processGetOpenFileSize();

@@ -47,6 +47,13 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
     }
 }
 
+void Interface::mountLocal(const QString& path)
+{
+    Log(facility, Logging::info, QStringLiteral("Mounting from the window: %1").arg(path));
+    endContainerLoad();
+    openForReading(path, true);
+}
+
 void Interface::openForWriting(const QString& name)
 {
     lastOperation = NoOperation;

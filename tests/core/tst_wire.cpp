@@ -181,19 +181,210 @@ private slots:
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
         QCOMPARE(w.f.readFile("NEW"), data);
 
-        w.board.send(openRequest(1, "OLD"));
-        QCOMPARE(w.board.receive(3), QByteArray(">\x3f\r"));
-        w.board.send(writeRequest("lost") + "C");
-        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
-        QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
-        w.board.send(openRequest(15, QByteArray()));
-        QCOMPARE(w.board.receive(3), QByteArray(">\x3f\r")); // the refusal, not the lost data
-
         w.board.send(openRequest(1, "@:OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
         w.board.send(writeRequest("new") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03OLD"));
         QCOMPARE(w.f.readFile("OLD"), QByteArray("new"));
+    }
+
+    // The board reaches the image folder and the folders below it, nothing else: not with
+    // "..", not with an absolute path, not through a symbolic link to a file or folder outside.
+    void hostNamesStayInTheImageFolder_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("reply"); // -1: a command, which gets none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("refused"); // the name the log gives as the reason
+        QTest::newRow("load above")
+            << openRequest(0, "../PRECIOUS.TXT") << 0 << 62 << "../PRECIOUS.TXT";
+        QTest::newRow("load through a file link") << openRequest(0, "LINK") << 0 << 62 << "LINK";
+        QTest::newRow("move through a folder link")
+            << openRequest(0, "OUTDIR") << 0 << 62 << "OUTDIR";
+        QTest::newRow("replace above")
+            << openRequest(1, "@../PRECIOUS.TXT") << 30 << 30 << "../PRECIOUS.TXT";
+        QTest::newRow("replace through a file link")
+            << openRequest(1, "@LINK") << 30 << 30 << "LINK";
+        QTest::newRow("save through a folder link")
+            << openRequest(1, "OUTDIR/NEW.PRG") << 30 << 30 << "OUTDIR/NEW.PRG";
+        const QString absolute = QDir::tempPath() + "/../ESCAPED.PRG";
+        QTest::newRow("save to an absolute path")
+            << openRequest(1, absolute.toLatin1()) << 30 << 30 << absolute;
+        QTest::newRow("CD above") << openRequest(15, "CD:..") << -1 << 62 << "..";
+        QTest::newRow("copy from a link") << openRequest(15, "C:COPY=LINK") << -1 << 30 << "LINK";
+    }
+    void hostNamesStayInTheImageFolder()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, reply);
+        QFETCH(int, status);
+        QFETCH(QString, refused);
+        Wire w;
+        const QByteArray precious = w.f.writeFile("PRECIOUS.TXT", "keep me");
+        w.f.makeFolder("images");
+        const QString root = w.f.path("images");
+        const QByteArray game = w.f.writeFile("images/GAME.PRG", patternBytes(300));
+        QVERIFY(QFile::link(w.f.path("PRECIOUS.TXT"), root + "/LINK"));
+        QVERIFY(QFile::link(w.f.path(), root + "/OUTDIR"));
+        QVERIFY(w.f.engine.setImageDirectory(root));
+        const QStringList outside = QDir(w.f.path()).entryList(QDir::AllEntries | QDir::System);
+        QVERIFY(w.handshake());
+
+        w.board.send(request);
+        if (reply >= 0)
+            QCOMPARE(w.board.receive(3), openReply(reply));
+        QCOMPARE(w.statusRead(), status);
+        QVERIFY(w.f.log.contains("IFACE", Logging::warning,
+                                 "Refused host name '" + refused +
+                                     "': it leaves the image folder " + root + "."));
+        QCOMPARE(w.f.readFile("PRECIOUS.TXT"), precious);
+        QCOMPARE(QDir(w.f.path()).entryList(QDir::AllEntries | QDir::System), outside);
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/ESCAPED.PRG"));
+        QCOMPARE(QDir::currentPath(), root);
+        QCOMPARE(w.load("GAME.PRG"), game); // and the drive serves on
+    }
+
+    // Moving into subfolders and back keeps working; the image folder is the floor.
+    void folderMovesStopAtTheImageFolder()
+    {
+        Wire w;
+        w.f.makeFolder("SUB");
+        QVERIFY(w.handshake());
+        const auto move = [&w](const QByteArray& name) {
+            w.board.send(openRequest(0, name));
+            const QByteArray reply = w.board.receive(3);
+            w.listing();
+            return reply;
+        };
+        QCOMPARE(move("SUB"), openReply(3));
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(move("_"), openReply(3));
+        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(move("_"), openReply(3));
+        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(move("SUB"), openReply(3));
+        QCOMPARE(move("//"), openReply(3));
+        QCOMPARE(QDir::currentPath(), w.f.path());
+    }
+
+    // Data that still arrives after a refused SAVE is dropped; the refusal's code is what the
+    // computer reads, and the window hears of the refusal, not of bytes written.
+    void refusedSaveKeepsItsCode_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<int>("code");
+        QTest::newRow("existing") << QByteArray("OLD") << false << 63;
+        QTest::newRow("write protected") << QByteArray("NEW") << true << 26;
+        QTest::newRow("no name") << QByteArray("@:") << false << 34;
+        QTest::newRow("leaves the folder") << QByteArray("../NEW") << false << 30;
+    }
+    void refusedSaveKeepsItsCode()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, writeProtected);
+        QFETCH(int, code);
+        Wire w;
+        w.f.writeFile("OLD", "old contents");
+        w.f.notify.writeProtected = writeProtected;
+        QVERIFY(w.handshake());
+        w.board.send(openRequest(1, name));
+        QCOMPARE(w.board.receive(3), openReply(code));
+        w.board.send(writeRequest("lost") + writeRequest("more") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(w.statusRead(), code);
+        QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
+        QCOMPARE(QDir(w.f.path()).entryList(QDir::Files), QStringList{"OLD"});
+        QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+        const QStringList refusals = w.f.notify.events.filter("fileSaveRefused");
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY(refusals.first().endsWith(QStringLiteral(" %1").arg(code)));
+    }
+
+    // The bytes of a length-framed request are data, even when they spell a connection line.
+    void connectionLineInsideDataIsData_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("other version") << QByteArray("connect_arduino:7\r");
+        QTest::newRow("our version") << QByteArray("connect_arduino:2\r");
+    }
+    void connectionLineInsideDataIsData()
+    {
+        QFETCH(QByteArray, line);
+        Wire w;
+        QVERIFY(w.handshake());
+        const QByteArray data = "HIGH " + line + "SCORE";
+        w.board.send(openRequest(1, "SCORES"));
+        QCOMPARE(w.board.receive(3), openReply(0));
+        // The request arrives in two pieces, the line complete in the second.
+        const QByteArray request = writeRequest(data);
+        w.board.send(request.left(8));
+        QVERIFY(w.board.receiveFor(100).isEmpty());
+        w.board.send(request.mid(8) + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x06SCORES"));
+        QCOMPARE(w.f.readFile("SCORES"), data);
+        QVERIFY(w.link.connected());
+
+        // Where a request could start, the line is a reconnection, also when it comes in pieces.
+        w.board.send("conn");
+        QVERIFY(w.board.receiveFor(100).isEmpty());
+        w.board.send("ect_arduino:2\r");
+        QVERIFY(w.board.receiveLine().startsWith("OK>"));
+    }
+
+    // A chunk size with no room for data keeps the size in force; a new connection, a reset
+    // and the I command bring back 256.
+    void chunkSizeWithoutRoomForDataIsIgnored_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("0") << 0;
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+    }
+    void chunkSizeWithoutRoomForDataIsIgnored()
+    {
+        QFETCH(int, size);
+        Wire w;
+        const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(100));
+        QVERIFY(w.handshake());
+        w.board.send(openRequest(0, "PROGRAM"));
+        QCOMPARE(w.board.receive(3), openReply(2));
+        w.board.send("N\x0c");
+        QCOMPARE(w.board.receiveChunk(), "B\x0a" + contents.left(10));
+        w.board.send(QByteArray(1, 'N') + char(size));
+        QCOMPARE(w.board.receiveChunk(), "B\x0a" + contents.mid(10, 10));
+    }
+
+    void chunkSizeReturnsTo256_data()
+    {
+        QTest::addColumn<QByteArray>("requests");
+        QTest::newRow("reconnection") << QByteArray("connect_arduino:2\r");
+        QTest::newRow("I command") << openRequest(15, "I");
+        QTest::newRow("drive reset") << openRequest(0, "__");
+    }
+    void chunkSizeReturnsTo256()
+    {
+        QFETCH(QByteArray, requests);
+        Wire w;
+        const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(300));
+        QVERIFY(w.handshake());
+        QCOMPARE(w.load("PROGRAM", 12).size(), 300);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        w.board.send(requests);
+        w.board.receiveFor(200);
+        QCOMPARE(w.load("PROGRAM"), contents); // 'R' chunks: 254 bytes each again
+    }
+
+    void listingPadsUpperCasedNames()
+    {
+        Wire w;
+        w.f.writeFile(QStringLiteral("stra\u00dfe.prg"), "x");
+        QVERIFY(w.handshake());
+        w.board.send(openRequest(0, "$"));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        QCOMPARE(w.listing().value(1),
+                 listingFrame(0, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG"));
     }
 
     void noiseBetweenRequests()

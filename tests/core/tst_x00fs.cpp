@@ -129,12 +129,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("header");
-        QTest::newRow("FOO.P00") << "FOO.P00"
-                                 << QByteArray("C64File\0FOO\0", 12) + QByteArray(14, '\x01');
-        QTest::newRow("name cut to 17")
-            << "ABCDEFGHIJKLMNOPQRST.P00" << QByteArray("C64File\0ABCDEFGHIJKLMNOPQ\0", 26);
-        QTest::newRow("folder part dropped")
-            << "./BAR.X.P00" << QByteArray("C64File\0BAR\0", 12) + QByteArray(14, '\x01');
+        QTest::newRow("FOO.P00") << "FOO.P00" << containerHeader("FOO");
+        QTest::newRow("name cut to 16")
+            << "ABCDEFGHIJKLMNOPQRST.P00" << containerHeader("ABCDEFGHIJKLMNOP");
+        QTest::newRow("folder part dropped, upper-cased")
+            << "./bar.x.P00" << containerHeader("BAR.X");
     }
     void fopenWriteStoresHeaderThenBytes()
     {
@@ -160,8 +159,7 @@ private slots:
         QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
         QCOMPARE(driver.fopenWrite("OLD.P00", true), 0);
         QVERIFY(!driver.close());
-        QCOMPARE(readHostFile("OLD.P00"),
-                 QByteArray("C64File\0OLD\0", 12) + QByteArray(14, '\x01'));
+        QCOMPARE(readHostFile("OLD.P00"), containerHeader("OLD"));
     }
 
     void describesItselfAsContainer()
