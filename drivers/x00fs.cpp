@@ -75,9 +75,10 @@ int x00FS::fopenWrite(const QString& name, bool replace)
     // The DOS name is the host name without its extension, as the computer typed it.
     const QByteArray cbmName =
         QFileInfo(name).completeBaseName().toUpper().toLatin1().left(dosNameBytes);
+    // Padded with shifted blanks as on a 1541 disk, the way cbmconvert writes containers.
     m_header = QByteArray(headerSize, '\0');
     m_header.replace(0, signature.size(), signature);
-    m_header.replace(nameOffset, cbmName.size(), cbmName);
+    m_header.replace(nameOffset, dosNameBytes, cbmName.leftJustified(dosNameBytes, '\xA0'));
     return m_file.write(m_header) == headerSize ? DosStatus::ok : DosStatus::writeError;
 }
 
