@@ -68,6 +68,16 @@ bool FileDriverBase::putc(char)
     return true;
 }
 
+int FileDriverBase::saveStatus() const
+{
+    return DosStatus::ok;
+}
+
+void FileDriverBase::cancelSave()
+{
+    close();
+}
+
 uchar FileDriverBase::status() const
 {
     return m_status;

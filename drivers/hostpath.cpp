@@ -54,3 +54,9 @@ QString HostPath::resolve(const QString& name) const
         return QString();
     return current.relativeFilePath(absolute);
 }
+
+bool HostPath::currentFolderExists()
+{
+    const QString current = QDir::currentPath();
+    return !current.isEmpty() && QFileInfo(current).isDir();
+}

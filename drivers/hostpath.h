@@ -16,6 +16,10 @@ public:
     // Whether an absolute path lies in the root or below it, seen through symbolic links.
     bool isInside(const QString& absolutePath) const;
 
+    // False once the process's current folder was removed: it has no path any more (or one
+    // that no longer exists).
+    static bool currentFolderExists();
+
 private:
     QString rootPath;
 };

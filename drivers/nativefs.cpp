@@ -3,6 +3,7 @@
 
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
@@ -131,10 +132,30 @@ bool NativeFS::mountHostImage(const QString& hostPath)
     return fopen(hostPath);
 }
 
+// The DOS code for a host file error of a save: a full disk, a folder that cannot be written, a
+// current folder that is gone, or another write error.
+static int saveErrorCode(const QFileDevice& file)
+{
+    if (!HostPath::currentFolderExists())
+        return DosStatus::driveNotReady;
+    switch (file.error()) {
+    case QFileDevice::ResourceError:
+        return DosStatus::diskFull;
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        return DosStatus::writeProtectOn;
+    default:
+        return DosStatus::writeError;
+    }
+}
+
 void NativeFS::unmountHostImage()
 {
     if (!m_file.fileName().isEmpty() && m_file.isOpen())
         m_file.close();
+    // A save that was not closed is incomplete: nothing of it stays.
+    if (m_saveFile.isOpen())
+        cancelSave();
     m_status = 0;
 }
 
@@ -202,23 +223,30 @@ bool NativeFS::fopen(const QString& name)
 int NativeFS::fopenWrite(const QString& name, bool replace)
 {
     unmountHostImage();
-    m_file.setFileName(name);
-    if (m_file.exists() && !replace)
+    m_saveStatus = DosStatus::ok;
+    if (QFileInfo::exists(name) && !replace)
         return DosStatus::fileExists;
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_saveFile.setFileName(name);
+    if (m_saveFile.open(QIODevice::WriteOnly)) {
         m_status = FILE_OPEN;
         return DosStatus::ok;
     }
     m_status = 0;
-    const QFileDevice::FileError error = m_file.error();
-    return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-               ? DosStatus::writeProtectOn
-               : DosStatus::fileNotOpen;
+    const int code = saveErrorCode(m_saveFile);
+    Log(facility, Logging::error,
+        QStringLiteral("Could not save %1: %2").arg(name, m_saveFile.errorString()));
+    // A file that cannot even be started is on a medium that cannot be written.
+    return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+bool NativeFS::writeSaved(const QByteArray& bytes)
+{
+    return m_saveFile.isOpen() && m_saveFile.write(bytes) == bytes.size();
 }
 
 QString NativeFS::openedFileName() const
 {
-    return m_file.fileName();
+    return m_saveFile.isOpen() ? m_saveFile.fileName() : m_file.fileName();
 }
 
 qint64 NativeFS::openedFileSize() const
@@ -276,15 +304,40 @@ bool NativeFS::isEOF() const
 bool NativeFS::putc(char c)
 {
     // Refused without a write attempt, which would warn once per byte of a lost save.
-    if (!m_file.isWritable())
+    if (!m_saveFile.isOpen() || m_saveFile.error() != QFileDevice::NoError)
         return false;
-    return m_file.write(&c, 1) == 1;
+    return m_saveFile.write(&c, 1) == 1;
 }
 
 bool NativeFS::close()
 {
+    if (m_saveFile.isOpen()) {
+        // The complete file replaces the old one only now; a failed one leaves it as it was.
+        if (!m_saveFile.commit()) {
+            m_saveStatus = saveErrorCode(m_saveFile);
+            Log(facility, Logging::error,
+                QStringLiteral("Saving %1 failed, the folder keeps what it had: %2")
+                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
+        }
+    }
     unmountHostImage();
     return true;
+}
+
+int NativeFS::saveStatus() const
+{
+    return m_saveStatus;
+}
+
+void NativeFS::cancelSave()
+{
+    if (!m_saveFile.isOpen())
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
+    m_saveFile.cancelWriting();
+    m_saveFile.commit(); // removes the temporary file
+    m_status = 0;
 }
 
 bool NativeFS::setCurrentDirectory(const QString& dir)

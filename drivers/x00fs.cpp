@@ -79,7 +79,7 @@ int x00FS::fopenWrite(const QString& name, bool replace)
     m_header = QByteArray(headerSize, '\0');
     m_header.replace(0, signature.size(), signature);
     m_header.replace(nameOffset, dosNameBytes, cbmName.leftJustified(dosNameBytes, '\xA0'));
-    return m_file.write(m_header) == headerSize ? DosStatus::ok : DosStatus::writeError;
+    return writeSaved(m_header) ? DosStatus::ok : DosStatus::writeError;
 }
 
 bool x00FS::close()

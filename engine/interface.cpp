@@ -101,6 +101,11 @@ void Interface::boardConnected()
     readChunkSize = defaultChunkSize;
 }
 
+void Interface::boardLost()
+{
+    abandonTransfer();
+}
+
 void Interface::sendLine(short lineNumber, const QString& text)
 {
     // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each

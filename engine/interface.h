@@ -72,6 +72,8 @@ public:
     int reset(bool notifyUnmount);
     // The board (re)connected: whatever transfer was in progress is over.
     void boardConnected();
+    // The board's port failed: a transfer in progress is abandoned.
+    void boardLost();
 
     // Requests from the board.
     void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);

@@ -72,7 +72,8 @@ void Interface::openForWriting(const QString& name)
             target = &x00fs;
     }
     if (targetName.isNull()) {
-        dosStatus = DosStatus::syntaxError;
+        dosStatus =
+            HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
     } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {

@@ -99,10 +99,16 @@ void Interface::processCloseFile()
             fileOpsNotify->fileClosed(name);
         Log(facility, Logging::info,
             QStringLiteral("Close: Returning last opened file name: %1").arg(name));
-        if (!currentDriver->close()) {
+        FileDriverBase* const closing = currentDriver;
+        if (!closing->close()) {
             currentDriver = &nativeFs;
             if (fileOpsNotify)
                 fileOpsNotify->imageUnmounted();
+        }
+        if (lastOperation != FileOpen && closing->saveStatus() != DosStatus::ok) {
+            dosStatus = closing->saveStatus();
+            Log(facility, Logging::error,
+                QStringLiteral("Save of %1 failed: %2").arg(name, dosStatusText(dosStatus)));
         }
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())
@@ -118,11 +124,15 @@ void Interface::abandonTransfer()
     if (!saving && lastOperation != FileOpen)
         return;
     Log(facility, Logging::warning,
-        QStringLiteral("Transfer of %1 abandoned.").arg(currentDriver->openedFileName()));
+        QStringLiteral("Transfer of %1 abandoned, the board went away.")
+            .arg(currentDriver->openedFileName()));
+    if (saving)
+        currentDriver->cancelSave();
     if (!currentDriver->close()) {
         currentDriver = &nativeFs;
         if (fileOpsNotify)
             fileOpsNotify->imageUnmounted();
     }
     lastOperation = NoOperation;
+    dosStatus = DosStatus::driveNotReady;
 }

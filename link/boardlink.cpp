@@ -80,6 +80,7 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
             .arg(serialPort.portName(), serialPort.errorString()));
     isConnected = false;
     serialPort.close();
+    engine.boardLost();
 }
 
 void BoardLink::selectPortByName(const QString& name)

@@ -290,9 +290,11 @@ private slots:
                 f.log.contains("IFACE", Logging::error,
                                QStringLiteral("Open WritePRG Response code: %1").arg(response)));
         } else {
-            QVERIFY(QFile::exists(f.path(createdFile)));
-            QCOMPARE(f.readFile(createdFile), QByteArray());
             QCOMPARE(f.notify.events, QStringList({"fileSaving " + createdFile}));
+            // The file under the name appears (or is replaced) when the save closes.
+            f.engine.processCloseFile();
+            QCOMPARE(f.readFile(createdFile), QByteArray());
+            QCOMPARE(QDir(f.path()).entryList(QDir::Files).size(), createdFile == "OLD" ? 1 : 2);
         }
     }
 

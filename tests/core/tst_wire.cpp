@@ -1,5 +1,7 @@
 // End to end over a pseudo-terminal: a fake board talks to the link and the engine through a
 // real serial port, byte for byte as a board would.
+#include "hostfiles.h"
+#include "smallfolder.h"
 #include "wirefixture.h"
 
 #include <QDateTime>
@@ -385,6 +387,121 @@ private slots:
         QCOMPARE(w.board.receive(3), openReply(3));
         QCOMPARE(w.listing().value(1),
                  listingFrame(0, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG"));
+    }
+
+    // A SAVE the host cannot complete tells the computer why and loses nothing: no partial
+    // file under the name, and a replaced file stays as it was.
+    void saveTheHostCannotCompleteLosesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("openCode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("disk full") << QByteArray("BIG") << 100000 << false << 0 << 72;
+        QTest::newRow("disk full, replacing") << QByteArray("@OLD") << 100000 << false << 0 << 72;
+        QTest::newRow("read-only folder") << QByteArray("NEW") << 100 << true << 26 << 26;
+        QTest::newRow("read-only folder, replacing")
+            << QByteArray("@OLD") << 100 << true << 26 << 26;
+    }
+    void saveTheHostCannotCompleteLosesNothing()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, size);
+        QFETCH(bool, readOnly);
+        QFETCH(int, openCode);
+        QFETCH(int, status);
+        SmallFolder folder(64);
+        if (!folder.isMounted())
+            QSKIP(qPrintable("needs a small file system: " + folder.whyNot()));
+        const QByteArray old = patternBytes(3000);
+        QVERIFY(writeHostFile(folder.path() + "/OLD", old));
+        if (readOnly)
+            QVERIFY(folder.makeReadOnly());
+        Wire w;
+        QVERIFY(w.f.engine.setImageDirectory(folder.path()));
+        QVERIFY(w.handshake());
+
+        w.board.send(openRequest(1, name));
+        QCOMPARE(w.board.receive(3), openReply(openCode));
+        const QByteArray data = patternBytes(size);
+        for (int offset = 0; offset < data.size(); offset += 253)
+            w.board.send(writeRequest(data.mid(offset, 253)));
+        w.board.send("C");
+        QVERIFY(!w.board.receiveCloseReply().isEmpty());
+        QCOMPARE(w.statusRead(), status);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OLD"});
+        QCOMPARE(readHostFile(folder.path() + "/OLD"), old);
+    }
+
+    void saveIntoARemovedFolder()
+    {
+        Wire w;
+        w.f.makeFolder("GONE");
+        QVERIFY(w.handshake());
+        w.board.send(openRequest(0, "GONE"));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        w.listing();
+        QVERIFY(QDir(w.f.path("GONE")).removeRecursively());
+        w.board.send(openRequest(1, "NEW"));
+        QCOMPARE(w.board.receive(3), openReply(74));
+        w.board.send(writeRequest("lost") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(w.statusRead(), 74);
+        QVERIFY(!QFile::exists(w.f.path("NEW")));
+    }
+
+    // The board going away in the middle of a transfer closes the file, keeps nothing of an
+    // unfinished SAVE, says so in the status, and the next connection starts clean.
+    void boardGoneMidTransfer_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<bool>("portFails"); // else the board restarts and connects again
+        QTest::newRow("save, port fails") << openRequest(1, "@OLD") << true;
+        QTest::newRow("save, board restarts") << openRequest(1, "@OLD") << false;
+        QTest::newRow("load, port fails") << openRequest(0, "OLD") << true;
+        QTest::newRow("load, board restarts") << openRequest(0, "OLD") << false;
+    }
+    void boardGoneMidTransfer()
+    {
+        QFETCH(QByteArray, open);
+        QFETCH(bool, portFails);
+        Wire w;
+        const QByteArray old = w.f.writeFile("OLD", patternBytes(3000));
+        QVERIFY(w.handshake());
+        w.board.send(open);
+        QVERIFY(w.board.receive(3).size() == 3);
+        if (open.at(2) == 1) {
+            w.board.send(writeRequest(QByteArray(253, 'x')) + writeRequest(QByteArray(253, 'y')));
+        } else {
+            w.board.send("R");
+            QCOMPARE(w.board.receiveChunk(), "B\xfe" + old.left(254));
+        }
+
+        FakeBoard again;
+        FakeBoard& board = portFails ? again : w.board;
+        if (portFails) {
+            w.board.closeMaster();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.link.port().isOpen(), 2000);
+            w.settings.portName = again.portName();
+            w.link.openConfiguredPort();
+            QVERIFY(w.link.port().isOpen());
+        }
+        board.send("connect_arduino:2\r");
+        QVERIFY(board.receiveLine().startsWith("OK>"));
+        QCOMPARE(QDir(w.f.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OLD"});
+        QCOMPARE(w.f.readFile("OLD"), old);
+        QVERIFY(w.f.log.contains("IFACE", Logging::warning,
+                                 "Transfer of OLD abandoned, the board went away."));
+
+        BoardSession session(board);
+        QCOMPARE(session.readStatus(), 74);
+        QCOMPARE(session.open(0, "OLD"), 2);
+        QByteArray data;
+        QVERIFY(session.read(data));
+        QCOMPARE(data, old);
+        QCOMPARE(session.close(), QByteArray("N\x03OLD"));
+        QCOMPARE(session.readStatus(), 0);
     }
 
     void noiseBetweenRequests()

@@ -104,6 +104,7 @@ private:
     void reconnect();
     void hostileName();
     void reconnectMidLoad();
+    void reconnectMidSave();
     void m2iLongNames();
     void checkOutside();
 
@@ -567,8 +568,23 @@ void Soak::reconnectMidLoad()
     check(!board.receiveChunk().isEmpty(), "first chunk of " + name);
     ++noiseSends;
     check(session.handshake().startsWith("OK>8|"), "handshake in the middle of a load");
-    expectStatus(0);
+    expectStatus(74);
     loadAndCompare(name, host[name], host[name].size(), name);
+}
+
+// The board restarts in the middle of a SAVE: nothing of it is kept, a replaced file stays.
+void Soak::reconnectMidSave()
+{
+    const QByteArray name = randomPoolName();
+    expectEqual(session.open(1, "@:" + name), 0, "save code of " + name);
+    session.write(randomBytes(random.bounded(1, 2000)));
+    check(session.handshake().startsWith("OK>8|"), "handshake in the middle of a save");
+    expectStatus(74);
+    expectEqual(session.readStatus(), 74, QStringLiteral("status after an abandoned save"));
+    status = 0;
+    check(readHostFile(images.filePath(name)) == host.value(name) &&
+              QFile::exists(images.filePath(name)) == host.contains(name),
+          "abandoned save changed " + name);
 }
 
 // Long names in an M2I index: each SAVE gets a host file of its own, @ replaces in place, and
@@ -632,6 +648,7 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                              {"reconnect", 1, &Soak::reconnect},
                              {"hostile", 6, &Soak::hostileName},
                              {"reconnect-mid-load", 2, &Soak::reconnectMidLoad},
+                             {"reconnect-mid-save", 2, &Soak::reconnectMidSave},
                              {"m2i-long", 3, &Soak::m2iLongNames}};
     int totalWeight = 0;
     for (const Operation& operation : mix)
