@@ -105,8 +105,12 @@ void Interface::openForReading(const QString& name, bool localMount)
     }
     // The window's own mounts are the user's choice; only the board's names are confined.
     dosStatus = openOrMount(name, !localMount);
-    if (localMount)
+    if (localMount) {
+        // A folder the user moved to outside the image folder becomes the one the board serves.
+        if (!hostPath.isInside(QDir::currentPath()))
+            hostPath.setRoot(QDir::currentPath());
         return;
+    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();

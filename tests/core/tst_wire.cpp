@@ -269,6 +269,25 @@ private slots:
         QCOMPARE(QDir::currentPath(), w.f.path());
     }
 
+    // The window is free to move anywhere; a folder above the image folder becomes the one
+    // the board is served, and the board still cannot leave it.
+    void windowMovesTheImageFolderUp()
+    {
+        Wire w;
+        const QByteArray game = w.f.writeFile("GAME.PRG", patternBytes(100));
+        w.f.makeFolder("SUB");
+        QVERIFY(w.f.engine.setImageDirectory(w.f.path("SUB")));
+        QVERIFY(w.handshake());
+        w.f.engine.mountLocal("..");
+        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.load("GAME.PRG"), game);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        w.board.send(openRequest(0, ".."));
+        QCOMPARE(w.board.receive(3), openReply(0));
+        QCOMPARE(QDir::currentPath(), w.f.path());
+    }
+
     // Data that still arrives after a refused SAVE is dropped; the refusal's code is what the
     // computer reads, and the window hears of the refusal, not of bytes written.
     void refusedSaveKeepsItsCode_data()
