@@ -7,6 +7,7 @@
 #include "link/boardlink.h"
 #include "listingrecorder.h"
 
+#include <QLabel>
 #include <QTextEdit>
 
 using namespace WindowFixture;
@@ -167,6 +168,10 @@ private slots:
         QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
         QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
         QVERIFY(!simulationTakesReplies());
+        if (expected.contains(QStringLiteral("?SAVING ERROR.")))
+            QVERIFY(window->findChild<QLabel*>("progressInfoText")
+                        ->text()
+                        .startsWith(QStringLiteral("SAVE REFUSED: ")));
     }
 
     void dumpHoldsOneLinePerReply()
