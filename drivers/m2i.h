@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <optional>
 
 class M2I : public FileDriverBase
@@ -28,6 +29,8 @@ public:
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
 
 private:
@@ -65,5 +68,10 @@ private:
     QList<Entry> m_entries;
     QFile m_indexFile;
     QFile m_dataFile;
+    // A save goes to a temporary file beside its target; a new entry joins the index only once
+    // its file is complete.
+    QSaveFile m_saveFile;
+    std::optional<Entry> m_newEntry;
+    int m_saveStatus = 0;
     QString m_openCbmName;
 };

@@ -3,8 +3,8 @@
 
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
-#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -130,23 +130,6 @@ const QStringList& NativeFS::extensions() const
 bool NativeFS::mountHostImage(const QString& hostPath)
 {
     return fopen(hostPath);
-}
-
-// The DOS code for a host file error of a save: a full disk, a folder that cannot be written, a
-// current folder that is gone, or another write error.
-static int saveErrorCode(const QFileDevice& file)
-{
-    if (!HostPath::currentFolderExists())
-        return DosStatus::driveNotReady;
-    switch (file.error()) {
-    case QFileDevice::ResourceError:
-        return DosStatus::diskFull;
-    case QFileDevice::OpenError:
-    case QFileDevice::PermissionsError:
-        return DosStatus::writeProtectOn;
-    default:
-        return DosStatus::writeError;
-    }
 }
 
 void NativeFS::unmountHostImage()

@@ -417,11 +417,18 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<int>("openCode");
         QTest::addColumn<int>("status");
-        QTest::newRow("disk full") << QByteArray("BIG") << 100000 << false << 0 << 72;
-        QTest::newRow("disk full, replacing") << QByteArray("@OLD") << 100000 << false << 0 << 72;
-        QTest::newRow("read-only folder") << QByteArray("NEW") << 100 << true << 26 << 26;
+        QTest::addColumn<QByteArray>("index"); // of an M2I disk mounted first; empty: none
+        const QByteArray none;
+        QTest::newRow("disk full") << QByteArray("BIG") << 100000 << false << 0 << 72 << none;
+        QTest::newRow("disk full, replacing")
+            << QByteArray("@OLD") << 100000 << false << 0 << 72 << none;
+        QTest::newRow("read-only folder") << QByteArray("NEW") << 100 << true << 26 << 26 << none;
         QTest::newRow("read-only folder, replacing")
-            << QByteArray("@OLD") << 100 << true << 26 << 26;
+            << QByteArray("@OLD") << 100 << true << 26 << 26 << none;
+        const QByteArray index("DISK\r\nP:OLD         :OLD             \r\n");
+        QTest::newRow("M2I disk full") << QByteArray("BIG") << 100000 << false << 0 << 72 << index;
+        QTest::newRow("M2I disk full, replacing")
+            << QByteArray("@OLD") << 100000 << false << 0 << 72 << index;
     }
     void saveTheHostCannotCompleteLosesNothing()
     {
@@ -430,16 +437,27 @@ private slots:
         QFETCH(bool, readOnly);
         QFETCH(int, openCode);
         QFETCH(int, status);
+        QFETCH(QByteArray, index);
         SmallFolder folder(64);
         if (!folder.isMounted())
             QSKIP(qPrintable("needs a small file system: " + folder.whyNot()));
         const QByteArray old = patternBytes(3000);
         QVERIFY(writeHostFile(folder.path() + "/OLD", old));
+        QStringList files{"OLD"};
+        if (!index.isEmpty()) {
+            QVERIFY(writeHostFile(folder.path() + "/DISK.M2I", index));
+            files.prepend("DISK.M2I");
+        }
         if (readOnly)
             QVERIFY(folder.makeReadOnly());
         Wire w;
         QVERIFY(w.f.engine.setImageDirectory(folder.path()));
         QVERIFY(w.handshake());
+        if (!index.isEmpty()) {
+            w.board.send(openRequest(0, "DISK.M2I"));
+            QCOMPARE(w.board.receive(3), openReply(3));
+            w.listing();
+        }
 
         w.board.send(openRequest(1, name));
         QCOMPARE(w.board.receive(3), openReply(openCode));
@@ -449,8 +467,10 @@ private slots:
         w.board.send("C");
         QVERIFY(!w.board.receiveCloseReply().isEmpty());
         QCOMPARE(w.statusRead(), status);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OLD"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
         QCOMPARE(readHostFile(folder.path() + "/OLD"), old);
+        if (!index.isEmpty())
+            QCOMPARE(readHostFile(folder.path() + "/DISK.M2I"), index);
     }
 
     void saveIntoARemovedFolder()
