@@ -41,6 +41,12 @@ protected:
         return engine.fileOpsNotify;
     }
 
+    // False (and logged) for names that would reach a host file outside the image folder,
+    // also through a symbolic link.
+    static bool staysInImageFolder(Interface& engine, const QString& name)
+    {
+        return !engine.confinedHostName(name).isNull();
+    }
     // Without a notification target nobody can vouch for the disk, so it counts as protected.
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.

@@ -16,6 +16,7 @@ constexpr int fileNotFound = 62;
 constexpr int fileExists = 63;
 constexpr int fileTypeMismatch = 64;
 constexpr int directoryError = 71;
+constexpr int diskFull = 72;
 constexpr int driveIdentification = 73;
 constexpr int driveNotReady = 74;
 constexpr int notImplemented = 98;

@@ -37,9 +37,10 @@ bool FileDriverBase::fopen(const QString&)
     return false;
 }
 
+// A medium the driver cannot write is a write-protected disk to the computer.
 int FileDriverBase::fopenWrite(const QString&, bool)
 {
-    return DosStatus::notImplemented;
+    return DosStatus::writeProtectOn;
 }
 
 CbmFileType FileDriverBase::openedFileType() const
@@ -70,6 +71,16 @@ int FileDriverBase::scratchFiles(const QString&, int&)
 bool FileDriverBase::putc(char)
 {
     return true;
+}
+
+int FileDriverBase::saveStatus() const
+{
+    return DosStatus::ok;
+}
+
+void FileDriverBase::cancelSave()
+{
+    close();
 }
 
 uchar FileDriverBase::status() const

@@ -49,6 +49,10 @@ public:
     virtual bool isEOF() const = 0;
     virtual bool putc(char c);
     virtual bool close() = 0;
+    // The DOS code of the last save's outcome, known once close() has run.
+    virtual int saveStatus() const;
+    // Drops a save in progress, keeping nothing of what arrived (or whatever it replaces).
+    virtual void cancelSave();
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     virtual int newDisk(const QString& name, const QString& id);

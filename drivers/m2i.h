@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <optional>
 
 class M2I : public FileDriverBase
@@ -29,6 +30,8 @@ public:
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
 
 private:
@@ -57,6 +60,7 @@ private:
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
     QString hostPath(const QString& dosName) const;
+    QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
     bool writeIndex();
     void closeDataFile();
@@ -66,5 +70,10 @@ private:
     QList<Entry> m_entries;
     QFile m_indexFile;
     QFile m_dataFile;
+    // A save goes to a temporary file beside its target; a new entry joins the index only once
+    // its file is complete.
+    QSaveFile m_saveFile;
+    std::optional<Entry> m_newEntry;
+    int m_saveStatus = 0;
     QString m_openCbmName;
 };

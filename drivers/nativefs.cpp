@@ -4,6 +4,7 @@
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
+#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -145,6 +146,9 @@ void NativeFS::unmountHostImage()
 {
     if (!m_file.fileName().isEmpty() && m_file.isOpen())
         m_file.close();
+    // A save that was not closed is incomplete: nothing of it stays.
+    if (m_saveFile.isOpen())
+        cancelSave();
     m_status = 0;
 }
 
@@ -206,9 +210,11 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
-        QString text = QStringLiteral("   \"") + entry.name.toUpper() + QStringLiteral("\" ");
-        if (entry.name.length() < nameColumns)
-            text += QString(nameColumns - entry.name.length(), QLatin1Char(' '));
+        // Padded after upper-casing: some characters grow (a sharp s becomes SS).
+        const QString shown = entry.name.toUpper();
+        QString text = QStringLiteral("   \"") + shown + QStringLiteral("\" ");
+        if (shown.length() < nameColumns)
+            text += QString(nameColumns - shown.length(), QLatin1Char(' '));
         text += entry.isDir ? dirText : prgText;
         const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
@@ -249,25 +255,32 @@ bool NativeFS::fopen(const QString& name)
 int NativeFS::fopenWrite(const QString& name, bool replace)
 {
     unmountHostImage();
+    m_saveStatus = DosStatus::ok;
     // A name that a LOAD would find exists, whatever its case; a replace overwrites that file.
     const QString existing = hostNameFor(name);
     if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
-    m_file.setFileName(existing.isEmpty() ? name : existing);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_saveFile.setFileName(existing.isEmpty() ? name : existing);
+    if (m_saveFile.open(QIODevice::WriteOnly)) {
         m_status = FILE_OPEN;
         return DosStatus::ok;
     }
     m_status = 0;
-    const QFileDevice::FileError error = m_file.error();
-    return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-               ? DosStatus::writeProtectOn
-               : DosStatus::fileNotOpen;
+    const int code = saveErrorCode(m_saveFile);
+    Log(facility, Logging::error,
+        QStringLiteral("Could not save %1: %2").arg(name, m_saveFile.errorString()));
+    // A file that cannot even be started is on a medium that cannot be written.
+    return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+bool NativeFS::writeSaved(const QByteArray& bytes)
+{
+    return m_saveFile.isOpen() && m_saveFile.write(bytes) == bytes.size();
 }
 
 QString NativeFS::openedFileName() const
 {
-    return m_file.fileName();
+    return m_saveFile.isOpen() ? m_saveFile.fileName() : m_file.fileName();
 }
 
 qint64 NativeFS::openedFileSize() const
@@ -336,15 +349,40 @@ bool NativeFS::isEOF() const
 bool NativeFS::putc(char c)
 {
     // Refused without a write attempt, which would warn once per byte of a lost save.
-    if (!m_file.isWritable())
+    if (!m_saveFile.isOpen() || m_saveFile.error() != QFileDevice::NoError)
         return false;
-    return m_file.write(&c, 1) == 1;
+    return m_saveFile.write(&c, 1) == 1;
 }
 
 bool NativeFS::close()
 {
+    if (m_saveFile.isOpen()) {
+        // The complete file replaces the old one only now; a failed one leaves it as it was.
+        if (!m_saveFile.commit()) {
+            m_saveStatus = saveErrorCode(m_saveFile);
+            Log(facility, Logging::error,
+                QStringLiteral("Saving %1 failed, the folder keeps what it had: %2")
+                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
+        }
+    }
     unmountHostImage();
     return true;
+}
+
+int NativeFS::saveStatus() const
+{
+    return m_saveStatus;
+}
+
+void NativeFS::cancelSave()
+{
+    if (!m_saveFile.isOpen())
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
+    m_saveFile.cancelWriting();
+    m_saveFile.commit(); // removes the temporary file
+    m_status = 0;
 }
 
 bool NativeFS::setCurrentDirectory(const QString& dir)

@@ -4,6 +4,7 @@
 #include "drivers/filedriverbase.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 class NativeFS : public FileDriverBase
 {
@@ -37,15 +38,23 @@ public:
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     bool setCurrentDirectory(const QString& dir) override;
 
 protected:
+    // Bytes for the file being saved; false when they could not be stored.
+    bool writeSaved(const QByteArray& bytes);
+
     QFile m_file;
 
 private:
     // The listed files a pattern matches regardless of case, in listing order.
     QStringList filesMatching(const QString& pattern) const;
 
+    // A save goes to a temporary file beside its target and replaces it only when complete.
+    QSaveFile m_saveFile;
+    int m_saveStatus = 0;
     QString m_nameFilters;
     bool m_showDirectories = false;
 };

@@ -26,6 +26,7 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
+    endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -44,29 +45,53 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
     }
 }
 
+void Interface::mountLocal(const QString& path)
+{
+    Log(facility, Logging::info, QStringLiteral("Mounting from the window: %1").arg(path));
+    endContainerLoad();
+    openForReading(path, true);
+}
+
 void Interface::openForWriting(const QString& name)
 {
     lastOperation = NoOperation;
     // A drive prefix left in place would also make the host name a resource path that can
     // never be written.
-    const DosName target = DosName::parse(name);
-    const bool replace = target.replace;
-    const QString& fileName = target.name;
-    if (fileName.isEmpty()) {
+    const DosName request = DosName::parse(name);
+    const bool replace = request.replace;
+    const QString& fileName = request.name;
+    FileDriverBase* target = currentDriver;
+    QString targetName = fileName;
+    if (fileName.isEmpty())
+        targetName = QLatin1String("");
+    else if (target == &nativeFs) {
+        targetName = confinedHostName(fileName);
+        // A container name saves a container, so the program loads again under that name.
+        if (x00fs.matchesExtension(targetName))
+            target = &x00fs;
+    }
+    if (targetName.isNull()) {
+        dosStatus =
+            HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+    } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
-    } else if (target.hasWildcards()) {
+    } else if (request.hasWildcards()) {
         dosStatus = DosStatus::invalidName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = currentDriver->fopenWrite(fileName, replace);
+        dosStatus = target->fopenWrite(targetName, replace);
         if (dosStatus == DosStatus::ok) {
+            currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
             lastOperation = replace ? SaveReplace : SaveFile;
         }
     }
-    if (dosStatus != DosStatus::ok)
+    if (dosStatus != DosStatus::ok) {
         lastOperation = OpenError;
+        if (fileOpsNotify)
+            fileOpsNotify->fileSaveRefused(fileName, dosStatus);
+    }
     sendOpenResponse(dosStatus);
     Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
         QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
@@ -79,9 +104,14 @@ void Interface::openForReading(const QString& name, bool localMount)
         currentDriver->unmountHostImage();
         currentDriver = &nativeFs;
     }
-    dosStatus = openOrMount(name);
-    if (localMount)
+    // The window's own mounts are the user's choice; only the board's names are confined.
+    dosStatus = openOrMount(name, !localMount);
+    if (localMount) {
+        // A folder the user moved to outside the image folder becomes the one the board serves.
+        if (!hostPath.isInside(QDir::currentPath()))
+            hostPath.setRoot(QDir::currentPath());
         return;
+    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
@@ -94,7 +124,7 @@ void Interface::openForReading(const QString& name, bool localMount)
                                    static_cast<quint16>(currentDriver->openedFileSize()));
 }
 
-int Interface::openOrMount(const QString& name)
+int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
     listingFilter = ListingFilter();
@@ -131,7 +161,7 @@ int Interface::openOrMount(const QString& name)
         return DosStatus::ok;
     }
     const DosName request = DosName::parse(path);
-    return imageMounted ? openOnImage(request) : openOnHost(request);
+    return imageMounted ? openOnImage(request) : openOnHost(request, confined);
 }
 
 int Interface::openOnImage(const DosName& request)
@@ -150,9 +180,12 @@ int Interface::openOnImage(const DosName& request)
     return DosStatus::ok;
 }
 
-int Interface::openOnHost(const DosName& request)
+int Interface::openOnHost(const DosName& request, bool confined)
 {
-    const QString name = nativeFs.hostNameFor(request.name);
+    const QString confinedName = confined ? confinedHostName(request.name) : request.name;
+    if (confinedName.isNull())
+        return notFound(request.name);
+    const QString name = nativeFs.hostNameFor(confinedName);
     if (name.isEmpty())
         return notFound(request.name);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
@@ -213,7 +246,9 @@ int Interface::notFound(const QString& name)
 void Interface::leaveDirectory(bool toRoot)
 {
     if (currentDriver == &nativeFs) {
-        nativeFs.setCurrentDirectory(toRoot ? QStringLiteral("/") : QStringLiteral(".."));
+        // The image folder is the floor: going up from it stays there.
+        const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
+        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
         announceHostDirectory();
         lastOperation = DirectoryListing;
         return;
@@ -224,9 +259,22 @@ void Interface::leaveDirectory(bool toRoot)
     if (fileOpsNotify)
         fileOpsNotify->imageUnmounted();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(QStringLiteral("/"));
+        nativeFs.setCurrentDirectory(hostPath.root());
         announceHostDirectory();
     }
+}
+
+// A container serves only the load it was opened for; after it the folder is current again.
+void Interface::endContainerLoad()
+{
+    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+        return;
+    x00fs.unmountHostImage();
+    currentDriver = &nativeFs;
+    if (lastOperation == FileOpen)
+        lastOperation = NoOperation;
+    if (fileOpsNotify)
+        fileOpsNotify->imageUnmounted();
 }
 
 void Interface::announceHostDirectory()

@@ -89,6 +89,7 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
             .arg(serialPort.portName(), serialPort.errorString()));
     isConnected = false;
     serialPort.close();
+    engine.boardLost();
 }
 
 void BoardLink::selectPortByName(const QString& name)
@@ -115,11 +116,19 @@ void BoardLink::write(const QByteArray& bytes, bool flush)
 void BoardLink::onDataAvailable()
 {
     receiveBuffer.append(serialPort.readAll());
-    checkConnectionLine();
+    // Once connected, a connection line counts only where a request could start (see the
+    // decoder): inside a length-framed request its bytes are data.
+    if (!isConnected)
+        checkConnectionLine();
     if (isConnected)
         decodeRequests();
     else if (receiveBuffer.size() > maxPendingBytes)
         receiveBuffer = receiveBuffer.right(maxPendingBytes);
+}
+
+const QByteArray& BoardLink::connectionLineStart()
+{
+    return connectionString;
 }
 
 bool BoardLink::checkConnectionLine()
@@ -170,6 +179,7 @@ bool BoardLink::checkConnectionLine()
                                    now.time().toString(QStringLiteral("hh:mm:ss")));
     serialPort.write(reply.toLatin1());
     boardFacilities.clear();
+    engine.boardConnected();
     return true;
 }
 

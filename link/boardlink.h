@@ -52,6 +52,7 @@ public slots:
 
 private:
     bool checkConnectionLine();
+    static const QByteArray& connectionLineStart();
     void registerBoardFacility(const QString& line);
     void logBoardMessage(const QString& line);
     void selectPortByName(const QString& name);

@@ -102,10 +102,20 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer)
         return true;
     }
     default: {
-        // Connection lines come only from the board, never from a composed buffer.
-        if (&buffer == &receiveBuffer && checkConnectionLine())
-            return true;
         const int lineEnd = upToNul(buffer).indexOf('\r');
+        // Connection lines come only from the board, never from a composed buffer; one counts
+        // when it starts in this stretch of non-request bytes.
+        if (&buffer == &receiveBuffer) {
+            const int start = buffer.indexOf(connectionLineStart());
+            const bool lineHere = start >= 0 && (lineEnd < 0 || start < lineEnd);
+            // An incomplete line, or the first bytes of one, wait for the rest.
+            if ((lineHere || connectionLineStart().startsWith(buffer)) && lineEnd < 0)
+                return false;
+            if (lineHere) {
+                checkConnectionLine(); // takes the line (and what came before it) off
+                return true;
+            }
+        }
         buffer.remove(0, lineEnd < 0 ? 1 : lineEnd + 1);
         return true;
     }

@@ -202,7 +202,7 @@ void MainWindow::on_directoryChanged(const QString& path)
 
 void MainWindow::mountPath(const QString& path)
 {
-    engine.processOpenCommand(0, path.toLocal8Bit(), true);
+    engine.mountLocal(path);
 }
 
 void MainWindow::on_mountSelected_clicked()

@@ -26,7 +26,7 @@ void MainWindow::loadSettings()
     settings.imageDirectory =
         store.value(QStringLiteral("imageDirectory"), QDir::currentPath()).toString();
     settings.singleImageName = store.value(QStringLiteral("singleImageName")).toString();
-    QDir::setCurrent(settings.imageDirectory);
+    engine.setImageDirectory(settings.imageDirectory);
     ui->imageFilter->setText(store.value(QStringLiteral("imageFilter")).toString());
 
     const QList<QSerialPortInfo>& ports = link.availablePorts();

@@ -71,6 +71,15 @@ void MainWindow::fileSaving(const QString& fileName)
     setScreenCursorVisible(false);
 }
 
+void MainWindow::fileSaveRefused(const QString& fileName, int code)
+{
+    const QString status = Interface::dosStatusText(code);
+    ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
+    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
+                      .arg(fileName, QString::number(deviceNumber()), status),
+                  true);
+}
+
 void MainWindow::bytesRead(int count)
 {
     transferredBytes = static_cast<quint16>(transferredBytes + count);

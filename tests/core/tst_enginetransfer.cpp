@@ -73,14 +73,14 @@ private slots:
         expectChunk(f, 0, QByteArray(1, '\0'), true);
     }
 
-    void tinyChunkSizeCarriesNoData()
+    void chunkSizeWithoutRoomForDataKeepsTheLastOne()
     {
         EngineFixture f;
-        f.writeFile("PROGRAM", "abc");
+        f.writeFile("PROGRAM", "abcdefgh");
         f.open(0, "PROGRAM");
-        expectChunk(f, 2, QByteArray(), false);
-        expectChunk(f, 0, QByteArray(), false); // the size stays until the next 'N'
-        expectChunk(f, 5, "abc", true);
+        expectChunk(f, 5, "abc", false);
+        expectChunk(f, 2, "def", false); // 5 stays in force
+        expectChunk(f, 0, "gh", true);
     }
 
     void sizeIsSixteenBitBigEndian_data()

@@ -97,6 +97,13 @@ private slots:
     void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
+    void t64DeliversWhatTheArchiveHolds();
+    void t64RefusesSavesAsWriteProtected();
+    void containerServesOnlyItsLoad_data();
+    void containerServesOnlyItsLoad();
+    void containerNameSavesAContainer();
+    void m2iLongNamesGetHostFilesOfTheirOwn();
+    void m2iNewDiskCutsTheTitle();
 
 private:
     QTemporaryDir m_tools; // the fixtures the third-party tools wrote, never changed by a test
@@ -498,6 +505,180 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QCOMPARE(folder.size(), 4); // header, the image, free blocks, end
     QVERIFY2(folder.at(1).contains("\"" + mountName.toUpper() + "\""), folder.at(1).constData());
     QCOMPARE(w.statusRead(), 0);
+}
+
+// An end address past the archive's end, and names padded as other tools pad them.
+void TestWireImages::t64DeliversWhatTheArchiveHolds()
+{
+    const T64Builder builder = tape();
+    QByteArray archive = builder.build();
+    const int firstName = T64Builder::headerSize + 16;
+    archive.replace(firstName + 5, 11, QByteArray(11, '\xA0'));                      // INTRO
+    archive.replace(firstName + T64Builder::slotSize + 4, 12, QByteArray(12, '\0')); // T\xC1PE
+    archive.chop(100); // the second file's last 100 bytes
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("CUT.T64"), archive));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "CUT.T64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+
+    const QByteArray held = withLoadAddress(builder.files.at(1)).chopped(100);
+    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(held.size() - 2));
+    QCOMPARE(w.readOpenFile(), held);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QVERIFY(w.f.log.contains("T64", Logging::warning,
+                             "T\u00c1PE claims 2998 byte(s), the archive holds 2898 of them."));
+
+    // Still mounted and usable.
+    QCOMPARE(w.load("INTRO"), withLoadAddress(builder.files.at(0)));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("T64"));
+}
+
+// A tape cannot be written: the computer reads the 1541's code for that, and the window hears
+// of the refusal, not of bytes saved.
+void TestWireImages::t64RefusesSavesAsWriteProtected()
+{
+    Wire w;
+    const QByteArray archive = tape().build();
+    QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "TAPE.T64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(openRequest(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(26));
+    w.board.send(writeRequest("data") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+    QCOMPARE(w.statusRead(), 26);
+    QVERIFY(w.f.notify.events.contains("fileSaveRefused NEW 26"));
+    QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+    QCOMPARE(readHostFile(w.f.path("TAPE.T64")), archive);
+    QVERIFY(!QFile::exists(w.f.path("NEW")));
+}
+
+// A container is current only for the load it serves: whatever comes between its open and its
+// close hands the folder back.
+void TestWireImages::containerServesOnlyItsLoad_data()
+{
+    QTest::addColumn<QByteArray>("interruption");
+    QTest::newRow("reconnection") << QByteArray("connect_arduino:2\r");
+    QTest::newRow("status read") << openRequest(15, QByteArray());
+    QTest::newRow("listing") << openRequest(0, "$");
+}
+void TestWireImages::containerServesOnlyItsLoad()
+{
+    QFETCH(QByteArray, interruption);
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("game.prg"), programBytes(500, 14)));
+    QVERIFY(toolSucceeds("cbmconvert", {"-P", "-n", "game.prg"}, w.f.path()));
+    QVERIFY(QFile::rename(w.f.path("game.p00"), w.f.path("GAME.P00")));
+    const QByteArray program = programBytes(700, 15);
+    QVERIFY(writeHostFile(w.f.path("PROG.PRG"), program));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "GAME.P00"));
+    QCOMPARE(w.board.receive(3), openReply(2));
+    w.board.send(interruption);
+    w.board.receiveFor(300);
+
+    QCOMPARE(w.load("PROG.PRG"), program);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x08PROG.PRG"));
+    w.board.send(openRequest(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(writeRequest("saved") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
+    QCOMPARE(readHostFile(w.f.path("NEW")), QByteArray("saved"));
+}
+
+// A program saved back under a container's name (a high score, say) loads again by that name.
+void TestWireImages::containerNameSavesAContainer()
+{
+    Wire w;
+    const QByteArray program = programBytes(900, 16);
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(1, "hiscore.p00"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    for (int offset = 0; offset < program.size(); offset += 253)
+        w.board.send(writeRequest(program.mid(offset, 253)));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0bhiscore.p00"));
+    QCOMPARE(w.load("hiscore.p00"), program);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+
+    // Another tool reads the container and finds the DOS name in it.
+    QTemporaryDir extracted;
+    QVERIFY(QFile::copy(w.f.path("hiscore.p00"), extracted.filePath("hiscore.p00")));
+    QVERIFY(toolSucceeds("cbmconvert", {"-N", "-p", "hiscore.p00"}, extracted.path()));
+    QCOMPARE(readHostFile(extracted.filePath("hiscore.prg")), program);
+}
+
+// Names that agree in their first 12 characters still get a host file each.
+void TestWireImages::m2iLongNamesGetHostFilesOfTheirOwn()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    const auto save = [&w](const QByteArray& name, const QByteArray& data) {
+        w.board.send(openRequest(1, name));
+        const QByteArray reply = w.board.receive(3);
+        w.board.send(writeRequest(data) + "C");
+        w.board.receiveCloseReply();
+        return reply;
+    };
+    const auto loaded = [&w](const QByteArray& name) {
+        const QByteArray data = w.load(name);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        return data;
+    };
+    QCOMPARE(save("SCORE-LEVEL-01", "one"), openReply(0));
+    QCOMPARE(save("SCORE-LEVEL-02", "two"), openReply(0));
+    QCOMPARE(save("SCORE-LEVEL-03", "three"), openReply(0));
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("one"));
+    QCOMPARE(loaded("SCORE-LEVEL-02"), QByteArray("two"));
+
+    // @ replaces the entry in place.
+    QCOMPARE(save("@SCORE-LEVEL-01", "ONE"), openReply(0));
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
+    QCOMPARE(loaded("SCORE-LEVEL-02"), QByteArray("two"));
+    w.board.send(openRequest(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 6); // title, three entries, end line, end marker
+
+    w.board.send(openRequest(15, "S:SCORE-LEVEL-02"));
+    QCOMPARE(w.statusRead(), 1);
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
+    QCOMPARE(loaded("SCORE-LEVEL-03"), QByteArray("three"));
+    QCOMPARE(QDir(w.f.path()).entryList(QDir::Files).size(), 3); // the index and two files
+}
+
+void TestWireImages::m2iNewDiskCutsTheTitle()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(openRequest(15, "N:A VERY LONG DISK TITLE.M2I"));
+    QCOMPARE(w.statusRead(), 0);
+    w.board.send(openRequest(0, "_"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(openRequest(0, "A VERY LONG DISK TITLE.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(0), listingFrame(0, "\x12\"A VERY LONG DISK\" M2I"));
 }
 
 QTEST_GUILESS_MAIN(TestWireImages)

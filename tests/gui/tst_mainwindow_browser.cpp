@@ -1,5 +1,7 @@
 // The image browser: listing order and columns, the name filter, reloads, the folder watcher
 // and mounting from the list.
+#include "hostfiles.h"
+#include "t64builder.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTextCodec>
 #include <QTreeView>
 
 using namespace WindowFixture;
@@ -189,6 +192,28 @@ private slots:
                      QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(QDir::currentPath(), folder);
         QVERIFY(column(*view, 0).contains(QStringLiteral("beta.prg")));
+    }
+
+    // The browser hands the engine the name as it shows it, whatever the locale encoding.
+    void mountsNamesBeyondAscii()
+    {
+        QTextCodec* const before = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        TestSupport::T64Builder tape;
+        tape.files = {{"SPIEL", 0x0801, "data"}};
+        const QString name = QStringLiteral("SPI\u00c4L.T64");
+        QVERIFY(TestSupport::writeHostFile(folder + "/" + name, tape.build()));
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const int row = column(*view, 0).indexOf(name);
+        QVERIFY(row >= 0);
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        widget<QPushButton>(*window, "mountSelected")->click();
+        const QString mounted = widget<QLabel>(*window, "nowMounted")->text();
+        QTextCodec::setCodecForLocale(before);
+        QCOMPARE(mounted, name);
     }
 
     void mountWithoutSelectionDoesNothing()

@@ -7,6 +7,7 @@
 #include "link/boardlink.h"
 #include "listingrecorder.h"
 
+#include <QLabel>
 #include <QTextEdit>
 
 using namespace WindowFixture;
@@ -149,9 +150,12 @@ private slots:
         QTest::newRow("missing file") << "/MISSING" << QStringList{"?FILE NOT FOUND", "READY."};
         QTest::newRow("image the driver refuses")
             << "/BROKEN.D64" << QStringList{"?FILE ERROR", "READY."};
+        // The window shows the drive's refusal before the computer's message.
         QTest::newRow("save onto an existing file")
-            << "_TAKEN" << QStringList{"?SAVING ERROR.", "READY."};
-        QTest::newRow("save without a name") << "_" << QStringList{"?SAVING ERROR.", "READY."};
+            << "_TAKEN"
+            << QStringList{"SAVE\"TAKEN\",8", "?63,FILE EXISTS", "?SAVING ERROR.", "READY."};
+        QTest::newRow("save without a name")
+            << "_" << QStringList{"SAVE\"\",8", "?34,SYNTAX ERROR", "?SAVING ERROR.", "READY."};
     }
     void failuresPrintTheComputersMessage()
     {
@@ -165,6 +169,10 @@ private slots:
         QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
         QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
         QVERIFY(!simulationTakesReplies());
+        if (expected.contains(QStringLiteral("?SAVING ERROR.")))
+            QVERIFY(window->findChild<QLabel*>("progressInfoText")
+                        ->text()
+                        .startsWith(QStringLiteral("SAVE REFUSED: ")));
     }
 
     void dumpHoldsOneLinePerReply()

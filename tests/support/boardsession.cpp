@@ -39,6 +39,7 @@ void BoardSession::send(const QByteArray& request)
 QByteArray BoardSession::handshake()
 {
     send("connect_arduino:2\r");
+    hostChunkSize = defaultChunkSize; // a connection starts a new transfer
     return board.receiveLine();
 }
 
@@ -59,6 +60,8 @@ int BoardSession::open(quint8 channel, const QByteArray& name)
 void BoardSession::command(const QByteArray& text)
 {
     send(openRequest(15, text));
+    if (text.startsWith('I'))
+        hostChunkSize = defaultChunkSize; // the drive was reset
 }
 
 int BoardSession::readStatus()
@@ -113,7 +116,7 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
     data.clear();
     const QByteArray request =
         chunkSize ? QByteArray(1, 'N') + static_cast<char>(chunkSize) : QByteArray("R");
-    if (chunkSize != 0)
+    if (chunkSize > 2) // a smaller one leaves no room for data and is ignored
         hostChunkSize = chunkSize;
     const int fullChunk = qMin(hostChunkSize - 2, 254);
     while (data.size() <= maxBytes) {

@@ -60,7 +60,9 @@ private:
     FakeBoard& board;
     QString lastError;
     int requests = 0;
-    int hostChunkSize = 256; // the engine keeps the size of the last 'N' request
+    static constexpr int defaultChunkSize = 256;
+    // The engine keeps the size of the last 'N' request until a reset or a new connection.
+    int hostChunkSize = defaultChunkSize;
 };
 
 // The name between the first two quotation marks of a listing text, empty when there is none.
