@@ -1,6 +1,6 @@
 // The settings dialog: shows the settings record and writes it back on Ok.
 #include "app/settingsdialog.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include "ui_settingsdialog.h"
 

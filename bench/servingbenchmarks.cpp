@@ -2,6 +2,7 @@
 #include "benchdata.h"
 #include "budgetreport.h"
 #include "serveddrive.h"
+#include "link/requests.h"
 
 #include <string>
 
@@ -127,7 +128,7 @@ void writeBlock(benchmark::State& state)
     ServedDrive drive(BenchData::instance().serveFolder());
     const QByteArray saveName("@:SAVED");
     const QByteArray block =
-        QByteArray("W") + char(writeDataBytes + 2) + QByteArray(writeDataBytes, 'x');
+        Requests::write(QByteArray(writeDataBytes, 'x'));
     if (drive.open(1, saveName) != QByteArray(">\0\r", 3)) {
         state.SkipWithError("the save did not open");
         return;

@@ -4,7 +4,7 @@
 #include "engine/interface.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,6 +17,8 @@ const QByteArray connectionString = QByteArrayLiteral("connect_arduino:");
 constexpr quint16 PROTOCOL_VERSION = 2;
 // While nobody is connected only the newest bytes can still be part of a connection line.
 constexpr int maxPendingBytes = 256;
+constexpr int firstReopenDelayMs = 250;
+constexpr int maxReopenDelayMs = 4000;
 
 // True when name is not a listed port but a device the system can open by that name.
 bool isDevicePath(const QString& name)
@@ -34,6 +36,8 @@ BoardLink::BoardLink(Interface& engine, const AppSettings& settings, QObject* pa
 {
     connect(&serialPort, &QSerialPort::readyRead, this, &BoardLink::onDataAvailable);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &BoardLink::onPortError);
+    reopenTimer.setSingleShot(true);
+    connect(&reopenTimer, &QTimer::timeout, this, &BoardLink::tryReopen);
 }
 
 void BoardLink::setLineFormat()
@@ -49,23 +53,26 @@ void BoardLink::refreshPorts()
     portList = QSerialPortInfo::availablePorts();
 }
 
-void BoardLink::openConfiguredPort()
+bool BoardLink::openConfiguredPort()
 {
     serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
     selectPortByName(settings.portName);
-    openPort();
+    const bool opened = openPort();
     Log(facility, Logging::success,
         QStringLiteral("Application Started, using port %1 @ %2")
             .arg(serialPort.portName())
             .arg(serialPort.baudRate(QSerialPort::AllDirections)));
+    return opened;
 }
 
-void BoardLink::openPort()
+bool BoardLink::openPort()
 {
-    if (!serialPort.open(QIODevice::ReadWrite))
-        Log(facility, Logging::error,
-            QStringLiteral("Could not open port %1: %2")
-                .arg(serialPort.portName(), serialPort.errorString()));
+    if (serialPort.open(QIODevice::ReadWrite))
+        return true;
+    Log(facility, Logging::error,
+        QStringLiteral("Could not open port %1: %2")
+            .arg(serialPort.portName(), serialPort.errorString()));
+    return false;
 }
 
 void BoardLink::onPortError(QSerialPort::SerialPortError error)
@@ -75,11 +82,42 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
         return;
     if (!serialPort.isOpen())
         return;
-    Log(facility, Logging::error,
-        QStringLiteral("Port %1 failed: %2. Port closed.")
-            .arg(serialPort.portName(), serialPort.errorString()));
+    // A port reopened too early fails again at once: that is still the same outage.
+    if (!outage)
+        Log(facility, Logging::error,
+            QStringLiteral("Port %1 failed: %2. Port closed.")
+                .arg(serialPort.portName(), serialPort.errorString()));
     isConnected = false;
     serialPort.close();
+    if (!outage) {
+        outage = true;
+        reopenDelayMs = firstReopenDelayMs;
+    }
+    scheduleReopen();
+}
+
+void BoardLink::scheduleReopen()
+{
+    reopenTimer.start(reopenDelayMs);
+    reopenDelayMs = qMin(reopenDelayMs * 2, maxReopenDelayMs);
+}
+
+void BoardLink::tryReopen()
+{
+    // A board plugged back in may come back under a new device behind the same name.
+    selectPortByName(settings.portName);
+    if (!serialPort.open(QIODevice::ReadWrite))
+        scheduleReopen();
+}
+
+void BoardLink::endOutage()
+{
+    reopenTimer.stop();
+    if (!outage)
+        return;
+    outage = false;
+    Log(facility, Logging::success,
+        QStringLiteral("Port %1 reopened, the board is back.").arg(serialPort.portName()));
 }
 
 void BoardLink::selectPortByName(const QString& name)
@@ -106,9 +144,11 @@ void BoardLink::write(const QByteArray& bytes, bool flush)
 void BoardLink::onDataAvailable()
 {
     receiveBuffer.append(serialPort.readAll());
+    if (outage && !receiveBuffer.isEmpty())
+        endOutage();
     checkConnectionLine();
     if (isConnected)
-        decodeRequests();
+        decodeBoardBytes();
     else if (receiveBuffer.size() > maxPendingBytes)
         receiveBuffer = receiveBuffer.right(maxPendingBytes);
 }
@@ -196,6 +236,8 @@ void BoardLink::logBoardMessage(const QString& line)
 void BoardLink::resetBoard()
 {
     isConnected = false;
+    outage = false;
+    reopenTimer.stop();
     engine.reset(false);
     serialPort.close();
     openPort();
@@ -207,6 +249,8 @@ void BoardLink::applySettingsChange(const AppSettings& before)
         serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
     if (settings.portName != before.portName) {
         isConnected = false;
+        outage = false;
+        reopenTimer.stop();
         if (serialPort.isOpen())
             serialPort.close();
         selectPortByName(settings.portName);

@@ -91,11 +91,11 @@ private slots:
     {
         Wire w;
         QVERIFY(w.handshake());
-        w.board.send(openRequest(15, QByteArray()));
+        w.board.send(Requests::open(15, QByteArray()));
         QCOMPARE(w.board.receive(3), QByteArray(">\x49\r"));
         w.board.send(QByteArray("E\x49"));
         QCOMPARE(w.board.receiveLine(), QByteArray(":73,KORVENT DOS V0.2,00,00\r"));
-        w.board.send(openRequest(15, "\r"));
+        w.board.send(Requests::open(15, "\r"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
     }
 
@@ -105,7 +105,7 @@ private slots:
         w.f.writeFile("GAME.PRG", QByteArray(3000, 'g'));
         w.f.writeFile("TOOL", "t");
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "$"));
+        w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x03\r"));
         QList<QByteArray> frames;
         for (int i = 0; i < 10; ++i) {
@@ -142,7 +142,7 @@ private slots:
         Wire w;
         const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(size));
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "PROGRAM") + "S");
+        w.board.send(Requests::open(0, "PROGRAM") + "S");
         QCOMPARE(w.board.receive(3), QByteArray(">\x02\r"));
         QCOMPARE(w.board.receive(3), QByteArray(1, 'S') + static_cast<char>(size >> 8) +
                                          static_cast<char>(size & 0xFF));
@@ -160,7 +160,7 @@ private slots:
         Wire w;
         w.f.writeFile("EMPTY", QByteArray());
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "EMPTY") + "SR");
+        w.board.send(Requests::open(0, "EMPTY") + "SR");
         QCOMPARE(w.board.receive(3), QByteArray(">\x02\r"));
         QCOMPARE(w.board.receive(3), QByteArray("S\x00\x00", 3));
         // The size says 0; the one chunk still carries the single byte the bus needs.
@@ -173,25 +173,25 @@ private slots:
         w.f.writeFile("OLD", "old contents");
         const QByteArray data = patternBytes(3000);
         QVERIFY(w.handshake());
-        w.board.send(openRequest(1, "NEW"));
+        w.board.send(Requests::open(1, "NEW"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
         for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(writeRequest(data.mid(offset, 253)));
+            w.board.send(Requests::write(data.mid(offset, 253)));
         w.board.send("C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
         QCOMPARE(w.f.readFile("NEW"), data);
 
-        w.board.send(openRequest(1, "OLD"));
+        w.board.send(Requests::open(1, "OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x3f\r"));
-        w.board.send(writeRequest("lost") + "C");
+        w.board.send(Requests::write("lost") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
         QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
-        w.board.send(openRequest(15, QByteArray()));
+        w.board.send(Requests::open(15, QByteArray()));
         QCOMPARE(w.board.receive(3), QByteArray(">\x19\r")); // the lost bytes: write error
 
-        w.board.send(openRequest(1, "@:OLD"));
+        w.board.send(Requests::open(1, "@:OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
-        w.board.send(writeRequest("new") + "C");
+        w.board.send(Requests::write("new") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03OLD"));
         QCOMPARE(w.f.readFile("OLD"), QByteArray("new"));
     }
@@ -201,7 +201,7 @@ private slots:
         Wire w;
         const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(300));
         QVERIFY(w.handshake());
-        w.board.send(QByteArray("\xff\xfe", 2) + openRequest(0, "PROGRAM") + "zz\r" +
+        w.board.send(QByteArray("\xff\xfe", 2) + Requests::open(0, "PROGRAM") + "zz\r" +
                      QByteArray(3, '\0') + "R" +
                      "\x80"
                      "Dgarbage line\r" +
@@ -217,7 +217,7 @@ private slots:
     {
         Wire w;
         QVERIFY(w.handshake());
-        w.board.send(openRequest(15, QByteArray()));
+        w.board.send(Requests::open(15, QByteArray()));
         w.board.receive(3);
         w.link.resetBoard();
         QVERIFY(!w.link.connected());

@@ -156,7 +156,7 @@ void TestWireImages::d64ListsItsDirectory()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
 
@@ -204,11 +204,11 @@ void TestWireImages::d64DeliversEachProgram()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().size(), 8);
 
-    w.board.send(openRequest(0, request) + "S");
+    w.board.send(Requests::open(0, request) + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(blocks * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value(source));
@@ -227,7 +227,7 @@ void TestWireImages::cbmconvertD64()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("CONV.D64"), m_converted));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "CONV.D64"));
+    w.board.send(Requests::open(0, "CONV.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     // The header shows the disk name, ID and DOS type the tool wrote at (18, 0).
     const QByteArray raw = m_converted.mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
@@ -240,7 +240,7 @@ void TestWireImages::cbmconvertD64()
     QCOMPARE(w.load("SECOND"), m_programs.value("second"));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x06SECOND"));
-    w.board.send(openRequest(0, "FIRST") + "S");
+    w.board.send(Requests::open(0, "FIRST") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(3 * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value("first"));
@@ -261,7 +261,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "TAPE.T64"));
+    w.board.send(Requests::open(0, "TAPE.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
@@ -270,7 +270,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
         "l"};
     QCOMPARE(w.listing(), expected);
 
-    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    w.board.send(Requests::open(0, "T\xC1PE") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(builder.files.at(1).data.size()));
     QCOMPARE(w.readOpenFile(), withLoadAddress(builder.files.at(1)));
@@ -293,7 +293,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(readHostFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
     QVERIFY(w.handshake());
 
-    w.board.send(openRequest(0, "GAME.P00") + "S");
+    w.board.send(Requests::open(0, "GAME.P00") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(26 + game.size()));
     QCOMPARE(w.readOpenFile(), game);
@@ -302,7 +302,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(w.f.notify.events.last(), QStringLiteral("imageUnmounted"));
 
     // The folder is current again: its listing, not the container's, answers "$".
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> frames = w.listing();
     QCOMPARE(frames.size(), 3);
@@ -316,16 +316,16 @@ void TestWireImages::m2iSaveLoadScratch()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "\x12\"DISK\" M2I"),
                                              listingFrame(0, "M2I END."), "l"}));
 
     const QByteArray saved = programBytes(1500, 12);
-    w.board.send(openRequest(1, "NEW"));
+    w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     for (int offset = 0; offset < saved.size(); offset += 253)
-        w.board.send(writeRequest(saved.mid(offset, 253)));
+        w.board.send(Requests::write(saved.mid(offset, 253)));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
     QCOMPARE(readHostFile(w.f.path("NEW")), saved);
@@ -334,23 +334,23 @@ void TestWireImages::m2iSaveLoadScratch()
     QCOMPARE(w.load("NEW"), saved);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
 
     // A name that would leave the index's folder is refused; the index is served on.
-    w.board.send(openRequest(1, "../ESCAPE"));
+    w.board.send(Requests::open(1, "../ESCAPE"));
     QCOMPARE(w.board.receive(3), openReply(30));
     QVERIFY(!QFile::exists(w.f.path("../ESCAPE")));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
 
-    w.board.send(openRequest(15, "S:NEW"));
+    w.board.send(Requests::open(15, "S:NEW"));
     QVERIFY(w.board.receiveFor(100).isEmpty());
     QCOMPARE(w.statusRead(), 1);
     QVERIFY(!QFile::exists(w.f.path("NEW")));
     QCOMPARE(readHostFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
-    w.board.send(openRequest(0, "NEW"));
+    w.board.send(Requests::open(0, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
 }
@@ -362,21 +362,21 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
     QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
 
     // The entry keeps 12 characters as host name and the CBM name before the last dot.
-    w.board.send(openRequest(1, "SIXTEEN CHARS.PR"));
+    w.board.send(Requests::open(1, "SIXTEEN CHARS.PR"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    w.board.send(writeRequest("saved") + "C");
+    w.board.send(Requests::write("saved") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
     QCOMPARE(readHostFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
 
-    w.board.send(openRequest(0, "_"));
+    w.board.send(Requests::open(0, "_"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
     QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
@@ -455,7 +455,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QVERIFY(w.handshake());
 
     const QByteArray mountName = image.toLatin1();
-    w.board.send(openRequest(0, mountName));
+    w.board.send(Requests::open(0, mountName));
     const int mountCode = request.isEmpty() ? openCode : 3;
     QCOMPARE(w.board.receive(3), openReply(mountCode));
     QList<QByteArray> frames;
@@ -465,7 +465,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
         QCOMPARE(frames.last(), QByteArray("l"));
     }
     if (!request.isEmpty()) {
-        w.board.send(openRequest(0, request));
+        w.board.send(Requests::open(0, request));
         QCOMPARE(w.board.receive(3), openReply(openCode));
     }
     if (openCode == 2) {
@@ -482,7 +482,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined().isEmpty(), !mounted);
 
     // Back in the folder, which still lists the image.
-    w.board.send(openRequest(0, mounted ? "_" : "$"));
+    w.board.send(Requests::open(0, mounted ? "_" : "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> folder = w.listing();
     QCOMPARE(folder.last(), QByteArray("l"));

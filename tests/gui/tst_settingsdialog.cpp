@@ -1,7 +1,7 @@
 // Settings dialog: values shown, written back on Ok only, unlisted values kept, border field.
 #include "app/settingsdialog.h"
 #include "modalfiledialog.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

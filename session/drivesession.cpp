@@ -1,0 +1,161 @@
+// The serving core: set-up from the settings, the engine's notifications and the reply route.
+#include "session/drivesession.h"
+
+#include "logging/logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("MAIN");
+}
+
+DriveSession::DriveSession(QObject* parent) : QObject(parent)
+{
+    boardLink.setLineFormat();
+    driveEngine.setFileOpsNotify(this);
+}
+
+DriveSession::~DriveSession()
+{
+    driveEngine.setFileOpsNotify(nullptr);
+    if (boardLink.port().isOpen())
+        boardLink.port().close();
+}
+
+const QList<QSerialPortInfo>& DriveSession::refreshPorts()
+{
+    boardLink.refreshPorts();
+    return boardLink.availablePorts();
+}
+
+bool DriveSession::start()
+{
+    QDir::setCurrent(current.imageDirectory);
+    const bool opened = boardLink.openConfiguredPort();
+    driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
+    return opened;
+}
+
+void DriveSession::mount(const QString& path)
+{
+    driveEngine.processOpenCommand(0, path.toLocal8Bit(), true);
+}
+
+void DriveSession::resetBoard()
+{
+    boardLink.resetBoard();
+}
+
+void DriveSession::applyFolderChange()
+{
+    driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
+    driveEngine.setImageDirectory(current.imageDirectory);
+}
+
+void DriveSession::applyLinkChange(const AppSettings& before)
+{
+    boardLink.applySettingsChange(before);
+}
+
+void DriveSession::stop()
+{
+    if (!savingHostFile.isEmpty()) {
+        const QString path = savingHostFile;
+        // The reset closes the open file; what it holds is only the front of the program.
+        driveEngine.reset(false);
+        QFile::remove(path);
+        Log(facility, Logging::warning,
+            QStringLiteral("SAVE of %1 abandoned at shut-down, partial file removed.")
+                .arg(QFileInfo(path).fileName()));
+        savingHostFile.clear();
+    }
+    if (boardLink.port().isOpen())
+        boardLink.port().close();
+}
+
+void DriveSession::deliverComposed(QByteArray request)
+{
+    delivering = true;
+    boardLink.decodeRequests(request);
+    delivering = false;
+}
+
+void DriveSession::writeResponse(const QByteArray& bytes, bool flush)
+{
+    if (capturing || delivering)
+        emit composedReply(bytes);
+    else
+        boardLink.write(bytes, flush);
+}
+
+void DriveSession::hostDirectoryChanged(const QString& path)
+{
+    current.imageDirectory = path;
+    emit folderChanged(path);
+}
+
+void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver)
+{
+    imageIsMounted = true;
+    emit mounted(imageName, driver);
+}
+
+void DriveSession::imageUnmounted()
+{
+    imageIsMounted = false;
+    emit unmounted();
+}
+
+void DriveSession::fileLoading(const QString& fileName, quint16 fileSize)
+{
+    emit loadStarted(fileName, fileSize);
+}
+
+void DriveSession::fileSaving(const QString& fileName)
+{
+    // Only a save into the host folder leaves a host file of its own behind.
+    if (!imageIsMounted)
+        savingHostFile = QDir::current().absoluteFilePath(fileName);
+    emit saveStarted(fileName);
+}
+
+void DriveSession::bytesRead(int count)
+{
+    emit loadProgress(count);
+}
+
+void DriveSession::bytesWritten(int count)
+{
+    emit saveProgress(count);
+}
+
+void DriveSession::fileClosed(const QString& fileName)
+{
+    savingHostFile.clear();
+    emit transferClosed(fileName);
+}
+
+bool DriveSession::isWriteProtected() const
+{
+    return current.diskWriteProtected;
+}
+
+int DriveSession::deviceNumber() const
+{
+    return current.deviceNumber;
+}
+
+void DriveSession::setDeviceNumber(int number)
+{
+    current.deviceNumber = static_cast<quint16>(number);
+}
+
+void DriveSession::deviceReset()
+{
+    savingHostFile.clear();
+    emit driveReset();
+}
