@@ -47,7 +47,6 @@ public:
     // Fetches the queued listing with 'L' requests; returns the number of lines.
     int drainListing();
 
-
 private:
     QuietNotify notify;
     Interface engine;

@@ -24,7 +24,8 @@ AppSettings load(const QSettings& store, const QString& defaultPort, const QStri
 {
     const AppSettings defaults;
     AppSettings settings;
-    settings.imageDirectory = store.value(QStringLiteral("imageDirectory"), defaultFolder).toString();
+    settings.imageDirectory =
+        store.value(QStringLiteral("imageDirectory"), defaultFolder).toString();
     settings.singleImageName = store.value(QStringLiteral("singleImageName")).toString();
     settings.portName = store.value(QStringLiteral("portName"), defaultPort).toString();
     settings.baudRate = storedNumber(store, QStringLiteral("baudRate"), defaults.baudRate);

@@ -15,7 +15,8 @@ void addCommon(QCommandLineParser& parser)
 {
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({folderOption, QStringLiteral("Serve the folder DIR."), QStringLiteral("DIR")});
+    parser.addOption(
+        {folderOption, QStringLiteral("Serve the folder DIR."), QStringLiteral("DIR")});
     parser.addOption({portOption,
                       QStringLiteral("Talk to the board on serial port PORT (a name such as "
                                      "ttyUSB0 or a device path)."),

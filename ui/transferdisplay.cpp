@@ -63,9 +63,9 @@ void MainWindow::fileSaving(const QString& fileName)
     ui->loadProgress->hide();
     ui->progressInfoText->clear();
     ui->progressInfoText->setEnabled(true);
-    printOnScreen(
-        QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1").arg(fileName, QString::number(settings.deviceNumber)),
-        true);
+    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
+                      .arg(fileName, QString::number(settings.deviceNumber)),
+                  true);
     transferredBytes = 0;
     setScreenCursorVisible(false);
 }

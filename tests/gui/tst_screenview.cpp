@@ -201,8 +201,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
 
-        static_cast<Interface::IFileOpsNotify&>(window->session()).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -220,8 +220,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{0, QStringLiteral("\x12\"HALF\"")}};
         driver.listingWorks = false;
-        static_cast<Interface::IFileOpsNotify&>(window->session()).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(), QString());
     }
 

@@ -12,7 +12,6 @@ namespace TestSupport {
 
 class FakeBoard;
 
-
 // One listing frame: the line number and the text as they travelled.
 struct ListingLine
 {
