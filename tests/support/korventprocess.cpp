@@ -34,6 +34,22 @@ MemoryUse memoryOf(qint64 pid)
     return use;
 }
 
+qint64 cpuTicksOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name (which may hold blanks) start behind its ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+QString programUnderTest(const QString& fallback)
+{
+    return qEnvironmentVariable("KORVENT_PROGRAM", fallback);
+}
+
 KorventProcess::KorventProcess(const QString& executable) : program(executable)
 {
     // Into a file rather than a pipe: a pipe nobody drains would stall a long run.
@@ -82,8 +98,11 @@ bool KorventProcess::holdsOpen(const QString& devicePath) const
 bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs)
 {
     process.start(program, QStringList());
-    if (!process.waitForStarted(timeoutMs))
-        return false;
+    return process.waitForStarted(timeoutMs) && waitForPort(devicePath, timeoutMs);
+}
+
+bool KorventProcess::waitForPort(const QString& devicePath, int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
     while (running() && timer.elapsed() < timeoutMs) {

@@ -15,6 +15,11 @@ struct MemoryUse
     qint64 peakKiB = -1;     // VmHWM
 };
 MemoryUse memoryOf(qint64 pid);
+// CPU time of a process in clock ticks (user + system), -1 when unreadable.
+qint64 cpuTicksOf(qint64 pid);
+
+// The program the end-to-end tests run: $KORVENT_PROGRAM when set, otherwise fallback.
+QString programUnderTest(const QString& fallback);
 
 class KorventProcess
 {
@@ -31,6 +36,8 @@ public:
 
     // Starts the program and waits until it holds devicePath open (true) or the time-out ends.
     bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000);
+    // Waits until the running program holds devicePath open (true) or the time-out ends.
+    bool waitForPort(const QString& devicePath, int timeoutMs);
     bool running() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
     QProcess& handle() { return process; }
