@@ -109,6 +109,26 @@ private slots:
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
     }
 
+    // A folder and a port from the command line are served, but the store keeps its own; other
+    // changes made while they are in force are stored as usual.
+    void startOverridesAreNotStored()
+    {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("given")));
+        const QString given = folder + QStringLiteral("/given");
+        resetStore({{"imageDirectory", folder}, {"portName", "stored-port"}});
+        QDir::setCurrent(folder);
+        window = std::make_unique<MainWindow>(nullptr, StartOverrides{given, "given-port"});
+        QCOMPARE(window->session().settings().imageDirectory, given);
+        QCOMPARE(window->session().settings().portName, QStringLiteral("given-port"));
+        QCOMPARE(QDir::currentPath(), given);
+        window->session().setDeviceNumber(12);
+        window->close();
+
+        QCOMPARE(storedValue("imageDirectory").toString(), folder);
+        QCOMPARE(storedValue("portName").toString(), QStringLiteral("stored-port"));
+        QCOMPARE(storedValue("deviceNumber").toString(), QStringLiteral("12"));
+    }
+
     void oneZeroSplitterSizeLeavesTheSplitterAsBuilt()
     {
         resetStore({{"imageDirectory", folder}});

@@ -95,9 +95,10 @@ bool KorventProcess::holdsOpen(const QString& devicePath) const
     return false;
 }
 
-bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs)
+bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs,
+                                         const QStringList& arguments)
 {
-    process.start(program, QStringList());
+    process.start(program, arguments);
     return process.waitForStarted(timeoutMs) && waitForPort(devicePath, timeoutMs);
 }
 
@@ -111,6 +112,14 @@ bool KorventProcess::waitForPort(const QString& devicePath, int timeoutMs)
         QThread::msleep(20);
     }
     return false;
+}
+
+int KorventProcess::runToEnd(const QStringList& arguments, int timeoutMs)
+{
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QByteArray KorventProcess::output() const

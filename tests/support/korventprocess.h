@@ -35,7 +35,10 @@ public:
     void writeSettings(const QVariantMap& values) const;
 
     // Starts the program and waits until it holds devicePath open (true) or the time-out ends.
-    bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000);
+    bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000,
+                             const QStringList& arguments = {});
+    // Runs the program with arguments until it ends; its exit code, -1 when it did not end.
+    int runToEnd(const QStringList& arguments, int timeoutMs = 10000);
     // Waits until the running program holds devicePath open (true) or the time-out ends.
     bool waitForPort(const QString& devicePath, int timeoutMs);
     bool running() const { return process.state() == QProcess::Running; }

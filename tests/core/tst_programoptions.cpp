@@ -1,0 +1,186 @@
+// The command lines of korvent and korvent-serve: start-up errors, options over the stored
+// settings, help without a display, and korvent-serve ending on SIGTERM in the middle of a SAVE.
+#include "boardsession.h"
+#include "enginefixture.h"
+#include "fakeboard.h"
+#include "hostfiles.h"
+#include "korventprocess.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+const QString window = QStringLiteral(KORVENT_EXECUTABLE);
+const QString server = QStringLiteral(KORVENT_SERVE_EXECUTABLE);
+
+QByteArray lastLine(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QByteArray() : lines.last();
+}
+} // namespace
+
+class TestProgramOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(images.isValid());
+        QVERIFY(board.isOpen());
+        QVERIFY(writeHostFile(images.filePath("GAME.PRG"), patternBytes(600)));
+    }
+
+    void startUpErrorsEndWithOneClearLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("missing folder")
+            << QStringList{"--folder", "/nonexistent/games", "--port", board.portName()} << 2
+            << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
+        QTest::newRow("a file for a folder")
+            << QStringList{"--folder", images.filePath("GAME.PRG"), "--port", board.portName()} << 2
+            << QByteArray("korvent-serve: folder " + images.filePath("GAME.PRG").toUtf8());
+        QTest::newRow("missing port")
+            << QStringList{"--folder", images.path(), "--port", "/nonexistent/ttyUSB0"} << 3
+            << QByteArray("korvent-serve: cannot open port /nonexistent/ttyUSB0");
+        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << 1
+                                           << QByteArray("korvent-serve: unknown log level");
+        QTest::newRow("device out of range")
+            << QStringList{"--device", "31"} << 1 << QByteArray("korvent-serve: --device");
+    }
+    void startUpErrorsEndWithOneClearLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, line);
+        KorventProcess program(server);
+        QCOMPARE(program.runToEnd(arguments), exitCode);
+        QVERIFY2(lastLine(program.output()).startsWith(line), program.output().constData());
+    }
+
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected");
+        for (const QString& executable : {window, server}) {
+            const QString name = QFileInfo(executable).fileName();
+            QTest::addRow("%s --help", qPrintable(name))
+                << executable << "--help" << QByteArray("--folder <DIR>");
+            QTest::addRow("%s --version", qPrintable(name))
+                << executable << "--version" << QByteArray("KORVENT 0.5.0");
+        }
+    }
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        KorventProcess program(executable);
+        QProcessEnvironment environment = program.handle().processEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        program.handle().setProcessEnvironment(environment);
+        QCOMPARE(program.runToEnd({option}), 0);
+        QVERIFY2(program.output().contains(expected), program.output().constData());
+    }
+
+    // The folder and the port on the command line win over the stored ones.
+    void folderAndPortOptionsServe_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::newRow("korvent") << window;
+        QTest::newRow("korvent-serve") << server;
+    }
+    void folderAndPortOptionsServe()
+    {
+        QFETCH(QString, executable);
+        QTemporaryDir elsewhere;
+        KorventProcess program(executable);
+        program.writeSettings({{"portName", "no-such-port"},
+                               {"imageDirectory", elsewhere.path()},
+                               {"lastProgramVersion", "0.5.0"}});
+        QVERIFY2(
+            program.startAndWaitForPort(board.portName(), 20000,
+                                        {"--folder", images.path(), "--port", board.portName()}),
+            program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>8|"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QVERIFY(program.terminate());
+    }
+
+    // A settings file names the port and the folder; the command line changes the drive number
+    // and protects the disk, and only warnings and errors are logged.
+    void serverOptionsOverTheSettingsFile()
+    {
+        QTemporaryDir settingsFolder;
+        const QString file = settingsFolder.filePath("serve.ini");
+        {
+            QSettings store(file, QSettings::IniFormat);
+            store.setValue("portName", board.portName());
+            store.setValue("imageDirectory", images.path());
+            store.setValue("deviceNumber", "10");
+        }
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
+                                             {"--settings", file, "--device", "9",
+                                              "--write-protect", "--log-level", "warning"}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>9|"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QCOMPARE(session.open(1, "NEW.PRG"), 26);
+        QCOMPARE(session.close(), QByteArray("C\x09"));
+        QVERIFY(program.terminate());
+        QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
+        const QByteArray output = program.output();
+        QVERIFY2(output.contains("Open WritePRG Response code: 26"), output.constData());
+        QVERIFY2(!output.contains("Application Started"), output.constData());
+    }
+
+    // A SAVE cut off by SIGTERM leaves no partial file; one that ended before stays.
+    void sigtermAbandonsAnOpenSave()
+    {
+        KorventProcess program(server);
+        program.writeSettings({{"portName", board.portName()}, {"imageDirectory", images.path()}});
+        QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QCOMPARE(session.open(1, "DONE.PRG"), 0);
+        session.write(patternBytes(500));
+        QCOMPARE(session.close(), QByteArray("n\x08"
+                                             "DONE.PRG"));
+        QCOMPARE(session.open(1, "HALF.PRG"), 0);
+        session.write(patternBytes(500));
+        QCOMPARE(session.readStatus(), 0); // the writes have arrived before the signal
+        QVERIFY(QFile::exists(images.filePath("HALF.PRG")));
+
+        QVERIFY(program.terminate());
+        QCOMPARE(program.handle().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.handle().exitCode(), 0);
+        QVERIFY(!QFile::exists(images.filePath("HALF.PRG")));
+        QCOMPARE(readHostFile(images.filePath("DONE.PRG")), patternBytes(500));
+        QVERIFY2(program.output().contains("SAVE of HALF.PRG abandoned at shut-down"),
+                 program.output().constData());
+    }
+
+private:
+    bool loads(BoardSession& session)
+    {
+        QByteArray data;
+        return session.open(0, "GAME.PRG") == 2 && session.read(data) &&
+               data == patternBytes(600) && session.close() == QByteArray("N\x08GAME.PRG");
+    }
+
+    QTemporaryDir images;
+    FakeBoard board;
+};
+
+QTEST_GUILESS_MAIN(TestProgramOptions)
+#include "tst_programoptions.moc"
