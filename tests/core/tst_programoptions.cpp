@@ -2,6 +2,7 @@
 // settings, help without a display, and korvent-serve ending on SIGTERM in the middle of a SAVE.
 #include "boardsession.h"
 #include "enginefixture.h"
+#include "externaltool.h"
 #include "fakeboard.h"
 #include "hostfiles.h"
 #include "korventprocess.h"
@@ -142,6 +143,30 @@ private slots:
         const QByteArray output = program.output();
         QVERIFY2(output.contains("Open WritePRG Response code: 26"), output.constData());
         QVERIFY2(!output.contains("Application Started"), output.constData());
+    }
+
+    void mountOptionMountsTheImageAtStart()
+    {
+        // DEMO exists only inside the image, so only a mounted image can serve it.
+        QTemporaryDir work;
+        QVERIFY(writeHostFile(work.filePath("source.prg"), patternBytes(300)));
+        const ToolResult made = runTool(
+            "cc1541",
+            {"-q", "-n", "served disk", "-i", "sd", "-f", "demo", "-w", "source.prg", "disk.d64"},
+            work.path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        QVERIFY(QFile::copy(work.filePath("disk.d64"), images.filePath("disk.d64")));
+        KorventProcess program(server);
+        program.writeSettings({{"portName", board.portName()}, {"imageDirectory", images.path()}});
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000, {"--mount", "disk.d64"}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QCOMPARE(session.open(0, "DEMO"), 2);
+        QByteArray data;
+        QVERIFY2(session.read(data), qPrintable(session.error()));
+        QCOMPARE(data, patternBytes(300));
+        QVERIFY(program.terminate());
     }
 
     // A SAVE cut off by SIGTERM leaves no partial file; one that ended before stays.
