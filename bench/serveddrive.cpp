@@ -1,6 +1,8 @@
 // An engine behind the request decoder, serving a folder to a board that is not there.
 #include "serveddrive.h"
 
+#include "link/requests.h"
+
 ServedDrive::ServedDrive(const QString& folder)
 {
     engine.setFileOpsNotify(&notify);
