@@ -1,5 +1,4 @@
 // Program start: options, identity, style, embedded fonts, the main window and the event loop.
-#include "app/aboutdialog.h"
 #include "app/startup.h"
 #include "session/startoptions.h"
 #include "ui/mainwindow.h"
@@ -19,8 +18,9 @@ int main(int argc, char* argv[])
     {
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
-        QCoreApplication::setApplicationVersion(AboutDialog::currentVersion());
-        parser.setApplicationDescription(QStringLiteral("Serves a folder to the drive board."));
+        QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+        parser.setApplicationDescription(
+            QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
         StartOptions::addCommon(parser);
         // Qt's own options (-platform, -style, ...) are left to the application object.
         parser.parse(QCoreApplication::arguments());
@@ -34,10 +34,11 @@ int main(int argc, char* argv[])
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
-    qDebug() << "Welcome.";
     QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+    qDebug() << "Welcome.";
 
     for (const QString& key : QStyleFactory::keys())
         qDebug().noquote() << QStringLiteral("style: ") + key;

@@ -130,9 +130,13 @@ int main(int argc, char* argv[])
                 .arg(settings.imageDirectory));
     if (settings.portName.isEmpty())
         return fail(exitPort, QStringLiteral("no serial port found; name one with --port"));
+    QString portProblem;
+    QObject::connect(&session.link(), &BoardLink::portUnavailable,
+                     [&portProblem](const QString& port, const QString& reason, const QString&) {
+                         portProblem = QStringLiteral("cannot open port %1: %2").arg(port, reason);
+                     });
     if (!session.start())
-        return fail(exitPort, QStringLiteral("cannot open port %1: %2")
-                                  .arg(settings.portName, session.link().port().errorString()));
+        return fail(exitPort, portProblem);
     if (parser.isSet(options.mount))
         session.mount(parser.value(options.mount));
 

@@ -32,12 +32,21 @@ const QList<QSerialPortInfo>& DriveSession::refreshPorts()
     return boardLink.availablePorts();
 }
 
-bool DriveSession::start()
+void DriveSession::serveConfiguredFolder()
 {
     QDir::setCurrent(current.imageDirectory);
-    const bool opened = boardLink.openConfiguredPort();
     driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
-    return opened;
+}
+
+bool DriveSession::openConfiguredPort()
+{
+    return boardLink.openConfiguredPort();
+}
+
+bool DriveSession::start()
+{
+    serveConfiguredFolder();
+    return openConfiguredPort();
 }
 
 void DriveSession::mount(const QString& path)

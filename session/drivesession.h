@@ -22,8 +22,11 @@ public:
 
     // The ports that exist now; read before the settings, which default to the first of them.
     const QList<QSerialPortInfo>& refreshPorts();
-    // Serves the configured folder with the configured filters and opens the configured port;
-    // false when the port could not be opened.
+    // Serves the configured folder with the configured filters.
+    void serveConfiguredFolder();
+    // False when the port could not be opened.
+    bool openConfiguredPort();
+    // Both, in this order.
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);

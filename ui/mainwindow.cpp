@@ -58,7 +58,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
 
     drive.refreshPorts();
     loadSettings();
-    drive.start();
+    drive.serveConfiguredFolder();
 
     // The link listens to its port's readyRead() itself.
     connect(ui->imageDirList, &QCmdTextEdit::commandIssued, &simulation,
@@ -78,6 +78,14 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     hostDirectoryChanged(settings.imageDirectory);
     observeSession();
     applyScreenStyle();
+
+    // Opened once the screen shows its power-on text, so that a port problem stays in view.
+    connect(&drive.link(), &BoardLink::portUnavailable, this,
+            [this](const QString& port, const QString& reason, const QString& advice) {
+                printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
+                              false);
+            });
+    drive.openConfiguredPort();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);

@@ -30,7 +30,7 @@ private slots:
         QVERIFY(writeHostFile(images.filePath("OLD.PRG"), "old contents"));
         program.writeSettings({{"portName", board.portName()},
                                {"imageDirectory", images.path()},
-                               {"lastProgramVersion", "0.5.0"}});
+                               {"lastProgramVersion", KORVENT_VERSION}});
         storedSettings = readHostFile(program.settingsFile());
         QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
     }

@@ -155,8 +155,8 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("first run") << QVariant() << true;
         QTest::newRow("older version") << QVariant("0.4.0") << true;
-        QTest::newRow("trailing blank") << QVariant("0.5.0 ") << true;
-        QTest::newRow("current version") << QVariant("0.5.0") << false;
+        QTest::newRow("trailing blank") << QVariant(KORVENT_VERSION " ") << true;
+        QTest::newRow("current version") << QVariant(KORVENT_VERSION) << false;
     }
     void versionNoticeOpensOncePerNewVersion()
     {
@@ -176,7 +176,7 @@ private slots:
             window->close();
             window.reset();
             QCOMPARE(storedValue(QStringLiteral("lastProgramVersion")).toString(),
-                     QStringLiteral("0.5.0"));
+                     QStringLiteral(KORVENT_VERSION));
         }
     }
 

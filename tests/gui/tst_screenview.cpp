@@ -140,7 +140,11 @@ private slots:
         QCOMPARE(screen->cursorWidth(), cursorWidth);
         QVERIFY(widget<QAction>(*window, qPrintable(checkedMachine))->isChecked());
         const QString bootText = machineLooks().value(machine, fallbackMachineLook()).bootText;
-        QCOMPARE(screen->toPlainText(), bootText);
+        // The store names no real port, so the notice of it follows the power-on text.
+        const QString shown = screen->toPlainText();
+        QCOMPARE(shown.left(bootText.size()), bootText);
+        QVERIFY2(shown.mid(bootText.size()).startsWith(QStringLiteral("?PORT no-such-port: ")),
+                 qPrintable(shown));
         QVERIFY(screen->textCursor().atEnd());
     }
 

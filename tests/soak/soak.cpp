@@ -217,7 +217,7 @@ void Soak::start(bool logOff)
 {
     QVariantMap settings{{"portName", board.portName()},
                          {"imageDirectory", images.path()},
-                         {"lastProgramVersion", "0.5.0"}};
+                         {"lastProgramVersion", KORVENT_VERSION}};
     if (logOff) {
         settings["logLevels/size"] = 4;
         for (int level = 1; level <= 4; ++level)
