@@ -155,9 +155,11 @@ void BoardLink::onDataAvailable()
     if (outage && !receiveBuffer.isEmpty())
         endOutage();
     checkConnectionLine();
-    if (isConnected)
+    if (isConnected) {
+        emit boardRequestsStarted();
         decodeBoardBytes();
-    else if (receiveBuffer.size() > maxPendingBytes)
+        emit boardRequestsFinished();
+    } else if (receiveBuffer.size() > maxPendingBytes)
         receiveBuffer = receiveBuffer.right(maxPendingBytes);
 }
 

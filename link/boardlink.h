@@ -51,6 +51,10 @@ public:
 signals:
     // The port could not be opened: which, why, and what the user can do (may be empty).
     void portUnavailable(const QString& portName, const QString& reason, const QString& advice);
+    // Around the decoding of the board's bytes of one read: the requests they hold are answered
+    // in between.
+    void boardRequestsStarted();
+    void boardRequestsFinished();
 
 public slots:
     void onDataAvailable();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 using Logging::Log;
 
 namespace {
@@ -17,6 +19,11 @@ DriveSession::DriveSession(QObject* parent) : QObject(parent)
 {
     boardLink.setLineFormat();
     driveEngine.setFileOpsNotify(this);
+    connect(&boardLink, &BoardLink::boardRequestsStarted, this, [this] { answeringBoard = true; });
+    connect(&boardLink, &BoardLink::boardRequestsFinished, this, [this] {
+        answeringBoard = false;
+        tellWaitingObservers();
+    });
 }
 
 DriveSession::~DriveSession()
@@ -93,35 +100,53 @@ void DriveSession::deliverComposed(QByteArray request)
     delivering = false;
 }
 
+void DriveSession::tellObservers(std::function<void()> tell)
+{
+    if (answeringBoard)
+        waitingTells.append(std::move(tell));
+    else
+        tell();
+}
+
+void DriveSession::tellWaitingObservers()
+{
+    // An observer may cause further notifications; they queue behind the ones taken here.
+    const QVector<std::function<void()>> tells = std::exchange(waitingTells, {});
+    for (const std::function<void()>& tell : tells)
+        tell();
+}
+
 void DriveSession::writeResponse(const QByteArray& bytes, bool flush)
 {
-    if (capturing || delivering)
+    if (capturing || delivering) {
         emit composedReply(bytes);
-    else
-        boardLink.write(bytes, flush);
+        return;
+    }
+    boardLink.write(bytes, flush);
+    tellWaitingObservers();
 }
 
 void DriveSession::hostDirectoryChanged(const QString& path)
 {
     current.imageDirectory = path;
-    emit folderChanged(path);
+    tellObservers([this, path] { emit folderChanged(path); });
 }
 
 void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
     imageIsMounted = true;
-    emit mounted(imageName, driver);
+    tellObservers([this, imageName, driver] { emit mounted(imageName, driver); });
 }
 
 void DriveSession::imageUnmounted()
 {
     imageIsMounted = false;
-    emit unmounted();
+    tellObservers([this] { emit unmounted(); });
 }
 
 void DriveSession::fileLoading(const QString& fileName, quint16 fileSize)
 {
-    emit loadStarted(fileName, fileSize);
+    tellObservers([this, fileName, fileSize] { emit loadStarted(fileName, fileSize); });
 }
 
 void DriveSession::fileSaving(const QString& fileName)
@@ -129,23 +154,23 @@ void DriveSession::fileSaving(const QString& fileName)
     // Only a save into the host folder leaves a host file of its own behind.
     if (!imageIsMounted)
         savingHostFile = QDir::current().absoluteFilePath(fileName);
-    emit saveStarted(fileName);
+    tellObservers([this, fileName] { emit saveStarted(fileName); });
 }
 
 void DriveSession::bytesRead(int count)
 {
-    emit loadProgress(count);
+    tellObservers([this, count] { emit loadProgress(count); });
 }
 
 void DriveSession::bytesWritten(int count)
 {
-    emit saveProgress(count);
+    tellObservers([this, count] { emit saveProgress(count); });
 }
 
 void DriveSession::fileClosed(const QString& fileName)
 {
     savingHostFile.clear();
-    emit transferClosed(fileName);
+    tellObservers([this, fileName] { emit transferClosed(fileName); });
 }
 
 bool DriveSession::isWriteProtected() const
@@ -166,5 +191,5 @@ void DriveSession::setDeviceNumber(int number)
 void DriveSession::deviceReset()
 {
     savingHostFile.clear();
-    emit driveReset();
+    tellObservers([this] { emit driveReset(); });
 }

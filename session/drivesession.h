@@ -7,6 +7,9 @@
 #include "session/appsettings.h"
 
 #include <QObject>
+#include <QVector>
+
+#include <functional>
 
 class DriveSession : public QObject, public Interface::IFileOpsNotify
 {
@@ -72,9 +75,17 @@ signals:
     void composedReply(const QByteArray& bytes);
 
 private:
+    // While the board's requests are answered, what the observers hear waits until the reply
+    // that follows it is written (or the requests of that read are done), so that no observer's
+    // work sits between a request and its reply.
+    void tellObservers(std::function<void()> tell);
+    void tellWaitingObservers();
+
     AppSettings current;
     Interface driveEngine;
     BoardLink boardLink{driveEngine, current, this};
+    QVector<std::function<void()>> waitingTells;
+    bool answeringBoard = false;
     bool capturing = false;
     bool delivering = false;
     bool imageIsMounted = false;
