@@ -33,9 +33,6 @@ public:
     bool connected() const { return isConnected; }
     int pendingBytes() const { return receiveBuffer.size(); }
 
-    // True between a failure of the open port and the board's first bytes after it came back.
-    bool inOutage() const { return outage; }
-
     // Writes an engine reply to the port when it is open (flushing on request).
     void write(const QByteArray& bytes, bool flush);
     // The entry point for composed requests: cuts whole requests off the front of buffer and

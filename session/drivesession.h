@@ -21,7 +21,6 @@ public:
     AppSettings& settings() { return current; }
     const AppSettings& settings() const { return current; }
     BoardLink& link() { return boardLink; }
-    const Interface& engine() const { return driveEngine; }
 
     // The ports that exist now; read before the settings, which default to the first of them.
     const QList<QSerialPortInfo>& refreshPorts();
