@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace TestSupport;
 
 namespace {
@@ -169,29 +171,38 @@ private slots:
         QVERIFY(program.terminate());
     }
 
-    // A SAVE cut off by SIGTERM leaves no partial file; one that ended before stays.
-    void sigtermAbandonsAnOpenSave()
+    // A SAVE cut off by SIGTERM or SIGINT leaves no partial file; one that ended before stays.
+    void signalAbandonsAnOpenSave_data()
     {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalAbandonsAnOpenSave()
+    {
+        QFETCH(int, signalNumber);
+        const QByteArray done = "DONE" + QByteArray::number(signalNumber) + ".PRG";
+        const QByteArray half = "HALF" + QByteArray::number(signalNumber) + ".PRG";
         KorventProcess program(server);
         program.writeSettings({{"portName", board.portName()}, {"imageDirectory", images.path()}});
         QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
         BoardSession session(board);
         QVERIFY(session.handshake().startsWith("OK>"));
-        QCOMPARE(session.open(1, "DONE.PRG"), 0);
+        QCOMPARE(session.open(1, done), 0);
         session.write(patternBytes(500));
-        QCOMPARE(session.close(), QByteArray("n\x08"
-                                             "DONE.PRG"));
-        QCOMPARE(session.open(1, "HALF.PRG"), 0);
+        QCOMPARE(session.close(), 'n' + QByteArray(1, char(done.size())) + done);
+        QCOMPARE(session.open(1, half), 0);
         session.write(patternBytes(500));
         QCOMPARE(session.readStatus(), 0); // the writes have arrived before the signal
-        QVERIFY(QFile::exists(images.filePath("HALF.PRG")));
+        QVERIFY(QFile::exists(images.filePath(half)));
 
-        QVERIFY(program.terminate());
+        QCOMPARE(::kill(static_cast<pid_t>(program.pid()), signalNumber), 0);
+        QVERIFY(program.handle().waitForFinished(5000));
         QCOMPARE(program.handle().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.handle().exitCode(), 0);
-        QVERIFY(!QFile::exists(images.filePath("HALF.PRG")));
-        QCOMPARE(readHostFile(images.filePath("DONE.PRG")), patternBytes(500));
-        QVERIFY2(program.output().contains("SAVE of HALF.PRG abandoned at shut-down"),
+        QVERIFY(!QFile::exists(images.filePath(half)));
+        QCOMPARE(readHostFile(images.filePath(done)), patternBytes(500));
+        QVERIFY2(program.output().contains("SAVE of " + half + " abandoned at shut-down"),
                  program.output().constData());
     }
 
