@@ -114,10 +114,11 @@ private slots:
             if (frames.last() == "l")
                 break;
         }
-        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.size(), 5);
         QCOMPARE(frames[0].left(5), QByteArray("L\x1c\x00\x00\x12", 5));
         QCOMPARE(frames[1], QByteArray("L\x1b\x02\x00", 4) + "   \"GAME.PRG\"         PRG");
         QCOMPARE(frames[2], QByteArray("L\x1b\x00\x00", 4) + "   \"TOOL\"             PRG");
+        QCOMPARE(frames[3].mid(4), QByteArray("BLOCKS FREE.             "));
         w.board.send("L");
         QCOMPARE(w.board.receive(1), QByteArray("l"));
         w.board.send("C");

@@ -29,7 +29,7 @@ public:
     bool mountHostImage(const QString&) override { return true; }
     void unmountHostImage() override {}
     bool supportsListing() const override { return true; }
-    bool sendListing(ISendLine& out) override
+    bool sendListing(ISendLine& out, const ListingFilter&) override
     {
         for (const auto& line : qAsConst(lines))
             out.sendLine(line.first, line.second);

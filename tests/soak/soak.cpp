@@ -42,7 +42,8 @@ const QByteArray requestBytes("!DORNWSCLE");
 // Names the listing filters of a default installation let through.
 bool listedByDefault(const QString& name)
 {
-    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00", ".SID"};
+    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00",
+                                        ".S00", ".R00", ".SEQ", ".SID"};
     for (const QString& extension : extensions) {
         if (name.endsWith(extension, Qt::CaseInsensitive))
             return true;
