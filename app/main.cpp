@@ -1,5 +1,6 @@
-// Program start: identity, style, embedded fonts, the main window and the event loop.
+// Program start: options, identity, style, embedded fonts, the main window and the event loop.
 #include "app/startup.h"
+#include "session/startoptions.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -11,6 +12,24 @@
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(resources);
+    // The options are read before the window's application object exists, so that --help and
+    // --version also answer on a machine without a display.
+    QCommandLineParser parser;
+    {
+        QCoreApplication probe(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+        parser.setApplicationDescription(
+            QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
+        StartOptions::addCommon(parser);
+        // Qt's own options (-platform, -style, ...) are left to the application object.
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("help")))
+            parser.showHelp();
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+    }
+
     QApplication app(argc, argv);
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
@@ -19,13 +38,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
     qDebug() << "Welcome.";
 
     for (const QString& key : QStyleFactory::keys())
@@ -40,7 +52,7 @@ int main(int argc, char* argv[])
                              QObject::tr("Can't open the font %1 %2 %3.")
                                  .arg(QChar(0x00AB), failedFont, QChar(0x00BB)));
 
-    MainWindow window;
+    MainWindow window(nullptr, StartOptions::overrides(parser));
     window.show();
     window.checkVersion();
     return app.exec();

@@ -1,7 +1,7 @@
 // The settings dialog: shows the settings record and writes it back on Ok.
 #include "app/settingsdialog.h"
 #include "link/portdiagnosis.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include "ui_settingsdialog.h"
 

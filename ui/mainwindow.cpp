@@ -44,8 +44,8 @@ QList<QStandardItem*> browserRow(const QFileInfo& entry)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), link(engine, settings, this),
+MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
+    : QMainWindow(parent), ui(new Ui::MainWindow), overrides(overrides),
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
@@ -56,12 +56,17 @@ MainWindow::MainWindow(QWidget* parent)
 
     Logging::Logger::instance().addTransport(this);
 
-    link.setLineFormat();
-    link.refreshPorts();
+    drive.refreshPorts();
     loadSettings();
+    drive.serveConfiguredFolder();
 
     // The link listens to its port's readyRead() itself.
-    connect(ui->imageDirList, &QCmdTextEdit::commandIssued, this, &MainWindow::onCommandIssued);
+    connect(ui->imageDirList, &QCmdTextEdit::commandIssued, &simulation,
+            &CommandLineSimulation::issue);
+    connect(&simulation, &CommandLineSimulation::screenText, this,
+            [this](const QString& text) { printOnScreen(text, true); });
+    connect(ui->actionDisk_Write_Protected, &QAction::toggled, this,
+            [this](bool on) { settings.diskWriteProtected = on; });
 
     QAction* logToggle = ui->dockWidget->toggleViewAction();
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
@@ -71,17 +76,16 @@ MainWindow::MainWindow(QWidget* parent)
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
-    engine.setFileOpsNotify(this);
-    engine.setImageFilters(settings.imageFilters, settings.showDirectories);
+    observeSession();
     applyScreenStyle();
 
     // Opened once the screen shows its power-on text, so that a port problem stays in view.
-    connect(&link, &BoardLink::portUnavailable, this,
+    connect(&drive.link(), &BoardLink::portUnavailable, this,
             [this](const QString& port, const QString& reason, const QString& advice) {
                 printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
                               false);
             });
-    link.openConfiguredPort();
+    drive.openConfiguredPort();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);
@@ -92,12 +96,26 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // Whatever the engine and the drivers log while they close must not reach a dead window.
+    // Whatever the engine and the drivers log or report while they close must not reach a dead
+    // window.
     Logging::Logger::instance().removeTransport(this);
-    engine.setFileOpsNotify(nullptr);
-    if (link.port().isOpen())
-        link.port().close();
+    drive.disconnect(this);
+    simulation.disconnect(this);
     delete ui;
+}
+
+void MainWindow::observeSession()
+{
+    connect(&drive, &DriveSession::folderChanged, this, &MainWindow::hostDirectoryChanged);
+    connect(&drive, &DriveSession::mounted, this, &MainWindow::imageMounted);
+    connect(&drive, &DriveSession::unmounted, this, &MainWindow::imageUnmounted);
+    connect(&drive, &DriveSession::loadStarted, this, &MainWindow::fileLoading);
+    connect(&drive, &DriveSession::saveStarted, this, &MainWindow::fileSaving);
+    connect(&drive, &DriveSession::saveRefused, this, &MainWindow::fileSaveRefused);
+    connect(&drive, &DriveSession::loadProgress, this, &MainWindow::bytesRead);
+    connect(&drive, &DriveSession::saveProgress, this, &MainWindow::bytesWritten);
+    connect(&drive, &DriveSession::transferClosed, this, &MainWindow::fileClosed);
+    connect(&drive, &DriveSession::driveReset, this, &MainWindow::deviceReset);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -122,7 +140,7 @@ void MainWindow::on_actionAbout_triggered()
 
 void MainWindow::on_resetArduino_clicked()
 {
-    link.resetBoard();
+    drive.resetBoard();
 }
 
 void MainWindow::on_filterSetup_clicked()
@@ -202,7 +220,7 @@ void MainWindow::on_directoryChanged(const QString& path)
 
 void MainWindow::mountPath(const QString& path)
 {
-    engine.mountLocal(path);
+    drive.mount(path);
 }
 
 void MainWindow::on_mountSelected_clicked()
@@ -235,9 +253,8 @@ void MainWindow::on_actionSingle_file_mount_triggered()
 
 void MainWindow::on_actionSettings_triggered()
 {
-    link.refreshPorts();
     const AppSettings before = settings;
-    SettingsDialog dialog(link.availablePorts(), settings, this);
+    SettingsDialog dialog(drive.refreshPorts(), settings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -246,10 +263,9 @@ void MainWindow::on_actionSettings_triggered()
     if (settings.imageFilters != before.imageFilters ||
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
-        engine.setImageFilters(settings.imageFilters, settings.showDirectories);
-        engine.setImageDirectory(settings.imageDirectory);
+        drive.applyFolderChange();
         watchDirectory(settings.imageDirectory);
         refreshImageList(true);
     }
-    link.applySettingsChange(before);
+    drive.applyLinkChange(before);
 }

@@ -2,12 +2,11 @@
 #pragma once
 
 #include "drivers/isendline.h"
-#include "engine/interface.h"
-#include "link/boardlink.h"
 #include "logging/ilogtransport.h"
-#include "ui/appsettings.h"
+#include "session/drivesession.h"
+#include "session/startoptions.h"
+#include "ui/simulation.h"
 
-#include <QFile>
 #include <QFileInfoList>
 #include <QMainWindow>
 #include <QStringList>
@@ -26,53 +25,23 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow,
-                   public Logging::ILogTransport,
-                   public Interface::IFileOpsNotify,
-                   public ISendLine
+// Observes the drive session it holds; its own work never sits between a request and its reply.
+class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISendLine
 {
     Q_OBJECT
 
 public:
-    // States of the command line simulation; only SimIdle lets replies reach the board.
-    enum SimulationState
-    {
-        SimIdle = 0,
-        SimStatusOpen = 1,
-        SimStatusText = 2,
-        SimLoadOpen = 3,
-        SimListing = 4,
-        SimReady = 5,
-        SimLoading = 6,
-        SimSaveOpen = 7,
-        SimSaving = 8,
-        SimClosing = 9
-    };
-
     // The event log view keeps this many records (lines) at most.
     static constexpr int maxLogLines = 10000;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // A folder or port given here is served without being written to the settings store.
+    explicit MainWindow(QWidget* parent = nullptr, const StartOverrides& overrides = {});
     ~MainWindow() override;
 
     // Opens the About dialog once when this version runs for the first time.
     void checkVersion();
 
-    // Interface::IFileOpsNotify
-    void hostDirectoryChanged(const QString& path) override;
-    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
-    void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
-    void fileSaving(const QString& fileName) override;
-    void fileSaveRefused(const QString& fileName, int code) override;
-    void bytesRead(int count) override;
-    void bytesWritten(int count) override;
-    void fileClosed(const QString& fileName) override;
-    bool isWriteProtected() const override;
-    int deviceNumber() const override;
-    void setDeviceNumber(int number) override;
-    void deviceReset() override;
-    void writeResponse(const QByteArray& bytes, bool flush) override;
+    DriveSession& session() { return drive; }
 
     // ISendLine: collects the mounted image's listing for the screen.
     void sendLine(short lineNumber, const QString& text) override;
@@ -86,7 +55,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
-    void onCommandIssued(const QString& cmd);
     void onDirListColorSelected(QAction* pAction);
     void onCbmMachineSelected(QAction* pAction);
     void on_clearLog_clicked();
@@ -106,6 +74,19 @@ private slots:
     void on_actionSingle_file_mount_triggered();
 
 private:
+    // Reactions to the drive session (transferdisplay.cpp, screenview.cpp).
+    void hostDirectoryChanged(const QString& path);
+    void imageMounted(const QString& imageName, FileDriverBase* driver);
+    void imageUnmounted();
+    void fileLoading(const QString& fileName, quint16 fileSize);
+    void fileSaving(const QString& fileName);
+    void fileSaveRefused(const QString& fileName, int code);
+    void bytesRead(int count);
+    void bytesWritten(int count);
+    void fileClosed(const QString& fileName);
+    void deviceReset();
+    void observeSession();
+
     // Image browser.
     void refreshImageList(bool reloadFromDisk);
     void watchDirectory(const QString& folder);
@@ -128,41 +109,19 @@ private:
     void loadSettings();
     void saveSettings();
 
-    // Command line simulation.
-    void issueLoad(const QString& name);
-    void issueDiskCommand(const QString& argument);
-    void issueSave(const QString& name);
-    // Requests reach the request decoder from the event loop, never from inside a reply.
-    void composeRequest(const QByteArray& request);
-    void composeCommandRequest(const QByteArray& request);
-    void deliverRequest(QByteArray request);
-    void deliverSimulationRequest(const QByteArray& request);
-    void handleSimulationReply(const QByteArray& bytes);
-    void handleLoadOpen(const QByteArray& bytes);
-    void handleListing(const QByteArray& bytes);
-    void handleLoading(const QByteArray& bytes);
-    void handleClosing(const QByteArray& bytes);
-    void composeNextChunk();
-    void finishSimulation(const QString& text);
-    void endSimulation();
-    void dumpReceived(const QByteArray& bytes, const QString& prefix);
-
     Ui::MainWindow* ui = nullptr;
-    BoardLink link;
-    Interface engine;
+    DriveSession drive{this};
+    AppSettings& settings = drive.settings();
+    CommandLineSimulation simulation{drive, this};
+    // Values given on the command line are written back as they were stored, not as given.
+    StartOverrides overrides;
+    AppSettings storedValues;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;
-    AppSettings settings;
     quint16 transferredBytes = 0;
     QString transferFileName;
     QFileSystemWatcher* folderWatcher = nullptr;
-    QFile simulationFile;
-    int simulationState = SimIdle;
-    // Counts started and ended simulations; a queued request of an earlier one is dropped.
-    quint32 simulationGeneration = 0;
-    int composedRequests = 0;
-    bool deliveringRequest = false;
 };

@@ -10,7 +10,6 @@ const QString localFsText = QStringLiteral("None, Local FS: ");
 
 void MainWindow::hostDirectoryChanged(const QString& path)
 {
-    settings.imageDirectory = path;
     ui->nowMounted->setText(localFsText + path);
     // The watcher follows the folder so that changes in the new folder refresh the list too.
     watchDirectory(path);
@@ -53,7 +52,7 @@ void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
     transferredBytes = 0;
     ui->loadProgress->setValue(0);
     printOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
-                      .arg(fileName, QString::number(deviceNumber())),
+                      .arg(fileName, QString::number(settings.deviceNumber)),
                   true);
     setScreenCursorVisible(false);
 }
@@ -64,9 +63,9 @@ void MainWindow::fileSaving(const QString& fileName)
     ui->loadProgress->hide();
     ui->progressInfoText->clear();
     ui->progressInfoText->setEnabled(true);
-    printOnScreen(
-        QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1").arg(fileName, QString::number(deviceNumber())),
-        true);
+    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
+                      .arg(fileName, QString::number(settings.deviceNumber)),
+                  true);
     transferredBytes = 0;
     setScreenCursorVisible(false);
 }
@@ -76,7 +75,7 @@ void MainWindow::fileSaveRefused(const QString& fileName, int code)
     const QString status = Interface::dosStatusText(code);
     ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
     printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
-                      .arg(fileName, QString::number(deviceNumber()), status),
+                      .arg(fileName, QString::number(settings.deviceNumber), status),
                   true);
 }
 
@@ -104,19 +103,4 @@ void MainWindow::fileClosed(const QString& /*fileName*/)
     ui->loadProgress->show();
     printOnScreen(QStringLiteral("READY."), true);
     setScreenCursorVisible(true);
-}
-
-bool MainWindow::isWriteProtected() const
-{
-    return ui->actionDisk_Write_Protected->isChecked();
-}
-
-int MainWindow::deviceNumber() const
-{
-    return settings.deviceNumber;
-}
-
-void MainWindow::setDeviceNumber(int number)
-{
-    settings.deviceNumber = static_cast<quint16>(number);
 }

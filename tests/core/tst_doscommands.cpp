@@ -1,8 +1,9 @@
 // DOS commands sent on channel 15 and read back as drive status, acting on a host folder.
 #include "engine/interface.h"
 #include "link/boardlink.h"
+#include "link/requests.h"
 #include "recordingnotify.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,12 +22,6 @@ QStringList filesBelow(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
-}
-
-// An 'O' request as the board frames it; the length byte counts the whole request.
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + char(name.size() + 3) + char(channel) + name;
 }
 
 // The files of the fixture's current folder before any command ran.
@@ -130,7 +125,7 @@ void TestDosCommands::cleanup()
 
 int TestDosCommands::command(const QByteArray& line)
 {
-    QByteArray wire = openRequest(15, line) + openRequest(15, QByteArray());
+    QByteArray wire = Requests::open(15, line) + Requests::open(15, QByteArray());
     m_target.takeReplies();
     m_link->decodeRequests(wire);
     const QByteArray reply = m_target.takeReplies();

@@ -5,8 +5,8 @@
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "link/boardlink.h"
+#include "session/appsettings.h"
 #include "t64builder.h"
-#include "ui/appsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +34,7 @@ public:
     // The code of the open reply, -1 for a malformed one.
     int open(quint8 channel, const QByteArray& name)
     {
-        const QByteArray reply = send(openRequest(channel, name));
+        const QByteArray reply = send(Requests::open(channel, name));
         return reply.size() == 3 && reply[0] == '>' && reply[2] == '\r' ? quint8(reply[1]) : -1;
     }
 
@@ -340,7 +340,7 @@ void TestDosRules::saveNames()
     QCOMPARE(drive.open(1, request), status.left(2).toInt());
     if (!written.isEmpty()) {
         for (int at = 0; at < data.size(); at += 253)
-            drive.send(writeRequest(data.mid(at, 253)));
+            drive.send(Requests::write(data.mid(at, 253)));
         QCOMPARE(drive.close(), written.toLatin1());
         QCOMPARE(readHostFile(drive.f.path(written)), data);
     }
@@ -420,7 +420,7 @@ void TestDosRules::commands()
     if (!medium.isEmpty())
         QCOMPARE(drive.open(0, medium), 3);
 
-    QVERIFY(drive.send(openRequest(15, line)).isEmpty()); // a command gets no reply
+    QVERIFY(drive.send(Requests::open(15, line)).isEmpty()); // a command gets no reply
     QTEST(drive.status(), "status");
     QTEST(drive.files(), "files");
     QTEST(drive.f.notify.device, "device");

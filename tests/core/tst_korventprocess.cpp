@@ -1,5 +1,6 @@
-// The korvent program itself, started as a child process, talking to a fake board over a
-// pseudo-terminal: every reply byte, every loaded and saved file byte.
+// The korvent program (or korvent-serve, when KORVENT_PROGRAM names it), started as a child
+// process, talking to a fake board over a pseudo-terminal: every reply byte, every loaded and
+// saved file byte.
 #include "boardsession.h"
 #include "enginefixture.h"
 #include "fakeboard.h"
@@ -12,20 +13,6 @@
 #include <QtTest>
 
 using namespace TestSupport;
-
-namespace {
-// CPU time of a process in clock ticks (user + system), -1 when unreadable.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name (which may hold blanks) start behind its ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-}
-} // namespace
 
 // The slots run in order against one running program; each depends on the state the ones
 // before it left (the status after start, the files saved).
@@ -185,9 +172,9 @@ private slots:
     {
         board.closeMaster();
         QThread::msleep(300); // the hang-up reaches the program
-        const qint64 before = cpuTicks(program.pid());
+        const qint64 before = cpuTicksOf(program.pid());
         QThread::msleep(1000);
-        const qint64 after = cpuTicks(program.pid());
+        const qint64 after = cpuTicksOf(program.pid());
         QVERIFY(before >= 0 && after >= 0);
         // A port left open after the hang-up reports errors in a tight loop: a full core.
         QVERIFY2(after - before < 30, qPrintable(QString::number(after - before)));
@@ -212,7 +199,7 @@ private:
     QTemporaryDir images;
     FakeBoard board;
     BoardSession session{board};
-    KorventProcess program{QStringLiteral(KORVENT_EXECUTABLE)};
+    KorventProcess program{programUnderTest(QStringLiteral(KORVENT_EXECUTABLE))};
     QByteArray storedSettings;
 };
 

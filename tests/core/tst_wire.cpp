@@ -93,11 +93,11 @@ private slots:
     {
         Wire w;
         QVERIFY(w.handshake());
-        w.board.send(openRequest(15, QByteArray()));
+        w.board.send(Requests::open(15, QByteArray()));
         QCOMPARE(w.board.receive(3), QByteArray(">\x49\r"));
         w.board.send(QByteArray("E\x49"));
         QCOMPARE(w.board.receiveLine(), QByteArray(":73,KORVENT DOS V0.2,00,00\r"));
-        w.board.send(openRequest(15, "\r"));
+        w.board.send(Requests::open(15, "\r"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
     }
 
@@ -107,7 +107,7 @@ private slots:
         w.f.writeFile("GAME.PRG", QByteArray(3000, 'g'));
         w.f.writeFile("TOOL", "t");
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "$"));
+        w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x03\r"));
         QList<QByteArray> frames;
         for (int i = 0; i < 10; ++i) {
@@ -145,7 +145,7 @@ private slots:
         Wire w;
         const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(size));
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "PROGRAM") + "S");
+        w.board.send(Requests::open(0, "PROGRAM") + "S");
         QCOMPARE(w.board.receive(3), QByteArray(">\x02\r"));
         QCOMPARE(w.board.receive(3), QByteArray(1, 'S') + static_cast<char>(size >> 8) +
                                          static_cast<char>(size & 0xFF));
@@ -163,7 +163,7 @@ private slots:
         Wire w;
         w.f.writeFile("EMPTY", QByteArray());
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "EMPTY") + "SR");
+        w.board.send(Requests::open(0, "EMPTY") + "SR");
         QCOMPARE(w.board.receive(3), QByteArray(">\x02\r"));
         QCOMPARE(w.board.receive(3), QByteArray("S\x00\x00", 3));
         // The size says 0; the one chunk still carries the single byte the bus needs.
@@ -176,17 +176,17 @@ private slots:
         w.f.writeFile("OLD", "old contents");
         const QByteArray data = patternBytes(3000);
         QVERIFY(w.handshake());
-        w.board.send(openRequest(1, "NEW"));
+        w.board.send(Requests::open(1, "NEW"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
         for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(writeRequest(data.mid(offset, 253)));
+            w.board.send(Requests::write(data.mid(offset, 253)));
         w.board.send("C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
         QCOMPARE(w.f.readFile("NEW"), data);
 
-        w.board.send(openRequest(1, "@:OLD"));
+        w.board.send(Requests::open(1, "@:OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
-        w.board.send(writeRequest("new") + "C");
+        w.board.send(Requests::write("new") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03OLD"));
         QCOMPARE(w.f.readFile("OLD"), QByteArray("new"));
     }
@@ -200,21 +200,21 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("refused"); // the name the log gives as the reason
         QTest::newRow("load above")
-            << openRequest(0, "../PRECIOUS.TXT") << 0 << 62 << "../PRECIOUS.TXT";
-        QTest::newRow("load through a file link") << openRequest(0, "LINK") << 0 << 62 << "LINK";
+            << Requests::open(0, "../PRECIOUS.TXT") << 0 << 62 << "../PRECIOUS.TXT";
+        QTest::newRow("load through a file link") << Requests::open(0, "LINK") << 0 << 62 << "LINK";
         QTest::newRow("move through a folder link")
-            << openRequest(0, "OUTDIR") << 0 << 62 << "OUTDIR";
+            << Requests::open(0, "OUTDIR") << 0 << 62 << "OUTDIR";
         QTest::newRow("replace above")
-            << openRequest(1, "@../PRECIOUS.TXT") << 30 << 30 << "../PRECIOUS.TXT";
+            << Requests::open(1, "@../PRECIOUS.TXT") << 30 << 30 << "../PRECIOUS.TXT";
         QTest::newRow("replace through a file link")
-            << openRequest(1, "@LINK") << 30 << 30 << "LINK";
+            << Requests::open(1, "@LINK") << 30 << 30 << "LINK";
         QTest::newRow("save through a folder link")
-            << openRequest(1, "OUTDIR/NEW.PRG") << 30 << 30 << "OUTDIR/NEW.PRG";
+            << Requests::open(1, "OUTDIR/NEW.PRG") << 30 << 30 << "OUTDIR/NEW.PRG";
         const QString absolute = QDir::tempPath() + "/../ESCAPED.PRG";
         QTest::newRow("save to an absolute path")
-            << openRequest(1, absolute.toLatin1()) << 30 << 30 << absolute;
-        QTest::newRow("CD above") << openRequest(15, "CD:..") << -1 << 62 << "..";
-        QTest::newRow("copy from a link") << openRequest(15, "C:COPY=LINK") << -1 << 30 << "LINK";
+            << Requests::open(1, absolute.toLatin1()) << 30 << 30 << absolute;
+        QTest::newRow("CD above") << Requests::open(15, "CD:..") << -1 << 62 << "..";
+        QTest::newRow("copy from a link") << Requests::open(15, "C:COPY=LINK") << -1 << 30 << "LINK";
     }
     void hostNamesStayInTheImageFolder()
     {
@@ -254,7 +254,7 @@ private slots:
         w.f.makeFolder("SUB");
         QVERIFY(w.handshake());
         const auto move = [&w](const QByteArray& name) {
-            w.board.send(openRequest(0, name));
+            w.board.send(Requests::open(0, name));
             const QByteArray reply = w.board.receive(3);
             w.listing();
             return reply;
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(w.load("GAME.PRG"), game);
         w.board.send("C");
         w.board.receiveCloseReply();
-        w.board.send(openRequest(0, ".."));
+        w.board.send(Requests::open(0, ".."));
         QCOMPARE(w.board.receive(3), openReply(0));
         QCOMPARE(QDir::currentPath(), w.f.path());
     }
@@ -310,9 +310,9 @@ private slots:
         w.f.writeFile("OLD", "old contents");
         w.f.notify.writeProtected = writeProtected;
         QVERIFY(w.handshake());
-        w.board.send(openRequest(1, name));
+        w.board.send(Requests::open(1, name));
         QCOMPARE(w.board.receive(3), openReply(code));
-        w.board.send(writeRequest("lost") + writeRequest("more") + "C");
+        w.board.send(Requests::write("lost") + Requests::write("more") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
         QCOMPARE(w.statusRead(), code);
         QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
@@ -336,10 +336,10 @@ private slots:
         Wire w;
         QVERIFY(w.handshake());
         const QByteArray data = "HIGH " + line + "SCORE";
-        w.board.send(openRequest(1, "SCORES"));
+        w.board.send(Requests::open(1, "SCORES"));
         QCOMPARE(w.board.receive(3), openReply(0));
         // The request arrives in two pieces, the line complete in the second.
-        const QByteArray request = writeRequest(data);
+        const QByteArray request = Requests::write(data);
         w.board.send(request.left(8));
         QVERIFY(w.board.receiveFor(100).isEmpty());
         w.board.send(request.mid(8) + "C");
@@ -369,7 +369,7 @@ private slots:
         Wire w;
         const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(100));
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "PROGRAM"));
+        w.board.send(Requests::open(0, "PROGRAM"));
         QCOMPARE(w.board.receive(3), openReply(2));
         w.board.send("N\x0c");
         QCOMPARE(w.board.receiveChunk(), "B\x0a" + contents.left(10));
@@ -381,8 +381,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("requests");
         QTest::newRow("reconnection") << QByteArray("connect_arduino:2\r");
-        QTest::newRow("I command") << openRequest(15, "I");
-        QTest::newRow("drive reset") << openRequest(0, "__");
+        QTest::newRow("I command") << Requests::open(15, "I");
+        QTest::newRow("drive reset") << Requests::open(0, "__");
     }
     void chunkSizeReturnsTo256()
     {
@@ -403,7 +403,7 @@ private slots:
         Wire w;
         w.f.writeFile(QStringLiteral("stra\u00dfe.prg"), "x");
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "$"));
+        w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), openReply(3));
         QCOMPARE(w.listing().value(1),
                  listingFrame(0, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG"));
@@ -455,16 +455,16 @@ private slots:
         QVERIFY(w.f.engine.setImageDirectory(folder.path()));
         QVERIFY(w.handshake());
         if (!index.isEmpty()) {
-            w.board.send(openRequest(0, "DISK.M2I"));
+            w.board.send(Requests::open(0, "DISK.M2I"));
             QCOMPARE(w.board.receive(3), openReply(3));
             w.listing();
         }
 
-        w.board.send(openRequest(1, name));
+        w.board.send(Requests::open(1, name));
         QCOMPARE(w.board.receive(3), openReply(openCode));
         const QByteArray data = patternBytes(size);
         for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(writeRequest(data.mid(offset, 253)));
+            w.board.send(Requests::write(data.mid(offset, 253)));
         w.board.send("C");
         QVERIFY(!w.board.receiveCloseReply().isEmpty());
         QCOMPARE(w.statusRead(), status);
@@ -479,13 +479,13 @@ private slots:
         Wire w;
         w.f.makeFolder("GONE");
         QVERIFY(w.handshake());
-        w.board.send(openRequest(0, "GONE"));
+        w.board.send(Requests::open(0, "GONE"));
         QCOMPARE(w.board.receive(3), openReply(3));
         w.listing();
         QVERIFY(QDir(w.f.path("GONE")).removeRecursively());
-        w.board.send(openRequest(1, "NEW"));
+        w.board.send(Requests::open(1, "NEW"));
         QCOMPARE(w.board.receive(3), openReply(74));
-        w.board.send(writeRequest("lost") + "C");
+        w.board.send(Requests::write("lost") + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
         QCOMPARE(w.statusRead(), 74);
         QVERIFY(!QFile::exists(w.f.path("NEW")));
@@ -497,10 +497,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("open");
         QTest::addColumn<bool>("portFails"); // else the board restarts and connects again
-        QTest::newRow("save, port fails") << openRequest(1, "@OLD") << true;
-        QTest::newRow("save, board restarts") << openRequest(1, "@OLD") << false;
-        QTest::newRow("load, port fails") << openRequest(0, "OLD") << true;
-        QTest::newRow("load, board restarts") << openRequest(0, "OLD") << false;
+        QTest::newRow("save, port fails") << Requests::open(1, "@OLD") << true;
+        QTest::newRow("save, board restarts") << Requests::open(1, "@OLD") << false;
+        QTest::newRow("load, port fails") << Requests::open(0, "OLD") << true;
+        QTest::newRow("load, board restarts") << Requests::open(0, "OLD") << false;
     }
     void boardGoneMidTransfer()
     {
@@ -512,7 +512,7 @@ private slots:
         w.board.send(open);
         QVERIFY(w.board.receive(3).size() == 3);
         if (open.at(2) == 1) {
-            w.board.send(writeRequest(QByteArray(253, 'x')) + writeRequest(QByteArray(253, 'y')));
+            w.board.send(Requests::write(QByteArray(253, 'x')) + Requests::write(QByteArray(253, 'y')));
         } else {
             w.board.send("R");
             QCOMPARE(w.board.receiveChunk(), "B\xfe" + old.left(254));
@@ -549,7 +549,7 @@ private slots:
         Wire w;
         const QByteArray contents = w.f.writeFile("PROGRAM", patternBytes(300));
         QVERIFY(w.handshake());
-        w.board.send(QByteArray("\xff\xfe", 2) + openRequest(0, "PROGRAM") + "zz\r" +
+        w.board.send(QByteArray("\xff\xfe", 2) + Requests::open(0, "PROGRAM") + "zz\r" +
                      QByteArray(3, '\0') + "R" +
                      "\x80"
                      "Dgarbage line\r" +
@@ -565,7 +565,7 @@ private slots:
     {
         Wire w;
         QVERIFY(w.handshake());
-        w.board.send(openRequest(15, QByteArray()));
+        w.board.send(Requests::open(15, QByteArray()));
         w.board.receive(3);
         w.link.resetBoard();
         QVERIFY(!w.link.connected());

@@ -163,7 +163,7 @@ void TestWireImages::d64ListsItsDirectory()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
 
@@ -219,11 +219,11 @@ void TestWireImages::d64DeliversEachProgram()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().size(), 8);
 
-    w.board.send(openRequest(0, request) + "S");
+    w.board.send(Requests::open(0, request) + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(blocks * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value(source));
@@ -242,7 +242,7 @@ void TestWireImages::cbmconvertD64()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("CONV.D64"), m_converted));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "CONV.D64"));
+    w.board.send(Requests::open(0, "CONV.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     // The header shows the disk name, ID and DOS type the tool wrote at (18, 0).
     const QByteArray raw = m_converted.mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
@@ -255,7 +255,7 @@ void TestWireImages::cbmconvertD64()
     QCOMPARE(w.load("SECOND"), m_programs.value("second"));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x06SECOND"));
-    w.board.send(openRequest(0, "FIRST") + "S");
+    w.board.send(Requests::open(0, "FIRST") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(3 * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value("first"));
@@ -276,7 +276,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "TAPE.T64"));
+    w.board.send(Requests::open(0, "TAPE.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
@@ -285,7 +285,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
         "l"};
     QCOMPARE(w.listing(), expected);
 
-    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    w.board.send(Requests::open(0, "T\xC1PE") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(builder.files.at(1).data.size()));
     QCOMPARE(w.readOpenFile(), withLoadAddress(builder.files.at(1)));
@@ -308,7 +308,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(readHostFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
     QVERIFY(w.handshake());
 
-    w.board.send(openRequest(0, "GAME.P00") + "S");
+    w.board.send(Requests::open(0, "GAME.P00") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(26 + game.size()));
     QCOMPARE(w.readOpenFile(), game);
@@ -317,7 +317,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(w.f.notify.events.last(), QStringLiteral("imageUnmounted"));
 
     // The folder is current again: its listing, not the container's, answers "$".
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> frames = w.listing();
     QCOMPARE(frames.size(), 4);
@@ -332,16 +332,16 @@ void TestWireImages::m2iSaveLoadScratch()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "\x12\"DISK\" M2I"),
                                              listingFrame(0, "M2I END."), "l"}));
 
     const QByteArray saved = programBytes(1500, 12);
-    w.board.send(openRequest(1, "NEW"));
+    w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     for (int offset = 0; offset < saved.size(); offset += 253)
-        w.board.send(writeRequest(saved.mid(offset, 253)));
+        w.board.send(Requests::write(saved.mid(offset, 253)));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
     QCOMPARE(readHostFile(w.f.path("NEW")), saved);
@@ -350,23 +350,23 @@ void TestWireImages::m2iSaveLoadScratch()
     QCOMPARE(w.load("NEW"), saved);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
 
     // A name that would leave the index's folder is refused; the index is served on.
-    w.board.send(openRequest(1, "../ESCAPE"));
+    w.board.send(Requests::open(1, "../ESCAPE"));
     QCOMPARE(w.board.receive(3), openReply(30));
     QVERIFY(!QFile::exists(w.f.path("../ESCAPE")));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
 
-    w.board.send(openRequest(15, "S:NEW"));
+    w.board.send(Requests::open(15, "S:NEW"));
     QVERIFY(w.board.receiveFor(100).isEmpty());
     QCOMPARE(w.statusRead(), 1);
     QVERIFY(!QFile::exists(w.f.path("NEW")));
     QCOMPARE(readHostFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
-    w.board.send(openRequest(0, "NEW"));
+    w.board.send(Requests::open(0, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
 }
@@ -378,21 +378,21 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
     QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
 
     // The entry keeps 12 characters as host name and the CBM name before the last dot.
-    w.board.send(openRequest(1, "SIXTEEN CHARS.PR"));
+    w.board.send(Requests::open(1, "SIXTEEN CHARS.PR"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    w.board.send(writeRequest("saved") + "C");
+    w.board.send(Requests::write("saved") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
     QCOMPARE(readHostFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
 
-    w.board.send(openRequest(0, "_"));
+    w.board.send(Requests::open(0, "_"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
     QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
@@ -471,7 +471,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QVERIFY(w.handshake());
 
     const QByteArray mountName = image.toLatin1();
-    w.board.send(openRequest(0, mountName));
+    w.board.send(Requests::open(0, mountName));
     const int mountCode = request.isEmpty() ? openCode : 3;
     QCOMPARE(w.board.receive(3), openReply(mountCode));
     QList<QByteArray> frames;
@@ -481,7 +481,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
         QCOMPARE(frames.last(), QByteArray("l"));
     }
     if (!request.isEmpty()) {
-        w.board.send(openRequest(0, request));
+        w.board.send(Requests::open(0, request));
         QCOMPARE(w.board.receive(3), openReply(openCode));
     }
     if (openCode == 2) {
@@ -498,7 +498,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined().isEmpty(), !mounted);
 
     // Back in the folder, which still lists the image.
-    w.board.send(openRequest(0, mounted ? "_" : "$"));
+    w.board.send(Requests::open(0, mounted ? "_" : "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> folder = w.listing();
     QCOMPARE(folder.last(), QByteArray("l"));
@@ -519,12 +519,12 @@ void TestWireImages::t64DeliversWhatTheArchiveHolds()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("CUT.T64"), archive));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "CUT.T64"));
+    w.board.send(Requests::open(0, "CUT.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
 
     const QByteArray held = withLoadAddress(builder.files.at(1)).chopped(100);
-    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    w.board.send(Requests::open(0, "T\xC1PE") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(held.size() - 2));
     QCOMPARE(w.readOpenFile(), held);
@@ -549,12 +549,12 @@ void TestWireImages::t64RefusesSavesAsWriteProtected()
     const QByteArray archive = tape().build();
     QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "TAPE.T64"));
+    w.board.send(Requests::open(0, "TAPE.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(1, "NEW"));
+    w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(26));
-    w.board.send(writeRequest("data") + "C");
+    w.board.send(Requests::write("data") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
     QCOMPARE(w.statusRead(), 26);
     QVERIFY(w.f.notify.events.contains("fileSaveRefused NEW 26"));
@@ -569,8 +569,8 @@ void TestWireImages::containerServesOnlyItsLoad_data()
 {
     QTest::addColumn<QByteArray>("interruption");
     QTest::newRow("reconnection") << QByteArray("connect_arduino:2\r");
-    QTest::newRow("status read") << openRequest(15, QByteArray());
-    QTest::newRow("listing") << openRequest(0, "$");
+    QTest::newRow("status read") << Requests::open(15, QByteArray());
+    QTest::newRow("listing") << Requests::open(0, "$");
 }
 void TestWireImages::containerServesOnlyItsLoad()
 {
@@ -582,7 +582,7 @@ void TestWireImages::containerServesOnlyItsLoad()
     const QByteArray program = programBytes(700, 15);
     QVERIFY(writeHostFile(w.f.path("PROG.PRG"), program));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.P00"));
+    w.board.send(Requests::open(0, "GAME.P00"));
     QCOMPARE(w.board.receive(3), openReply(2));
     w.board.send(interruption);
     w.board.receiveFor(300);
@@ -590,9 +590,9 @@ void TestWireImages::containerServesOnlyItsLoad()
     QCOMPARE(w.load("PROG.PRG"), program);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x08PROG.PRG"));
-    w.board.send(openRequest(1, "NEW"));
+    w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    w.board.send(writeRequest("saved") + "C");
+    w.board.send(Requests::write("saved") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
     QCOMPARE(readHostFile(w.f.path("NEW")), QByteArray("saved"));
 }
@@ -603,10 +603,10 @@ void TestWireImages::containerNameSavesAContainer()
     Wire w;
     const QByteArray program = programBytes(900, 16);
     QVERIFY(w.handshake());
-    w.board.send(openRequest(1, "hiscore.p00"));
+    w.board.send(Requests::open(1, "hiscore.p00"));
     QCOMPARE(w.board.receive(3), openReply(0));
     for (int offset = 0; offset < program.size(); offset += 253)
-        w.board.send(writeRequest(program.mid(offset, 253)));
+        w.board.send(Requests::write(program.mid(offset, 253)));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0bhiscore.p00"));
     QCOMPARE(w.load("hiscore.p00"), program);
@@ -626,13 +626,13 @@ void TestWireImages::m2iLongNamesGetHostFilesOfTheirOwn()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
     const auto save = [&w](const QByteArray& name, const QByteArray& data) {
-        w.board.send(openRequest(1, name));
+        w.board.send(Requests::open(1, name));
         const QByteArray reply = w.board.receive(3);
-        w.board.send(writeRequest(data) + "C");
+        w.board.send(Requests::write(data) + "C");
         w.board.receiveCloseReply();
         return reply;
     };
@@ -652,11 +652,11 @@ void TestWireImages::m2iLongNamesGetHostFilesOfTheirOwn()
     QCOMPARE(save("@SCORE-LEVEL-01", "ONE"), openReply(0));
     QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
     QCOMPARE(loaded("SCORE-LEVEL-02"), QByteArray("two"));
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().size(), 6); // title, three entries, end line, end marker
 
-    w.board.send(openRequest(15, "S:SCORE-LEVEL-02"));
+    w.board.send(Requests::open(15, "S:SCORE-LEVEL-02"));
     QCOMPARE(w.statusRead(), 1);
     QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
     QCOMPARE(loaded("SCORE-LEVEL-03"), QByteArray("three"));
@@ -668,15 +668,15 @@ void TestWireImages::m2iNewDiskCutsTheTitle()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(15, "N:A VERY LONG DISK TITLE.M2I"));
+    w.board.send(Requests::open(15, "N:A VERY LONG DISK TITLE.M2I"));
     QCOMPARE(w.statusRead(), 0);
-    w.board.send(openRequest(0, "_"));
+    w.board.send(Requests::open(0, "_"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(0, "A VERY LONG DISK TITLE.M2I"));
+    w.board.send(Requests::open(0, "A VERY LONG DISK TITLE.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(0), listingFrame(0, "\x12\"A VERY LONG DISK\" M2I"));
 }

@@ -171,7 +171,8 @@ private slots:
         QVERIFY(watcher);
         QCOMPARE(watcher->directories(), QStringList{folder});
 
-        static_cast<Interface::IFileOpsNotify&>(*window).hostDirectoryChanged(folder + "/GAMES");
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .hostDirectoryChanged(folder + "/GAMES");
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 

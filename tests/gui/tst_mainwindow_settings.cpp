@@ -87,7 +87,7 @@ private slots:
         const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({total / 3, total - total / 3});
         const QList<int> paneSizes = splitter->sizes();
-        Interface::IFileOpsNotify& notify = *window;
+        Interface::IFileOpsNotify& notify = window->session();
         notify.setDeviceNumber(11);
         notify.hostDirectoryChanged(sub);
         window->close();
@@ -102,11 +102,31 @@ private slots:
         QCOMPARE(widget<QSplitter>(*window, "splitter")->sizes(), paneSizes);
         QVERIFY(widget<QAction>(*window, "actionVic_20")->isChecked());
         QVERIFY(widget<QAction>(*window, "actionFrodo")->isChecked());
-        QVERIFY(static_cast<Interface::IFileOpsNotify&>(*window).isWriteProtected());
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 11);
+        QVERIFY(static_cast<Interface::IFileOpsNotify&>(window->session()).isWriteProtected());
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 11);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
                  QStringLiteral("None, Local FS: ") + sub);
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
+    }
+
+    // A folder and a port from the command line are served, but the store keeps its own; other
+    // changes made while they are in force are stored as usual.
+    void startOverridesAreNotStored()
+    {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("given")));
+        const QString given = folder + QStringLiteral("/given");
+        resetStore({{"imageDirectory", folder}, {"portName", "stored-port"}});
+        QDir::setCurrent(folder);
+        window = std::make_unique<MainWindow>(nullptr, StartOverrides{given, "given-port"});
+        QCOMPARE(window->session().settings().imageDirectory, given);
+        QCOMPARE(window->session().settings().portName, QStringLiteral("given-port"));
+        QCOMPARE(QDir::currentPath(), given);
+        window->session().setDeviceNumber(12);
+        window->close();
+
+        QCOMPARE(storedValue("imageDirectory").toString(), folder);
+        QCOMPARE(storedValue("portName").toString(), QStringLiteral("stored-port"));
+        QCOMPARE(storedValue("deviceNumber").toString(), QStringLiteral("12"));
     }
 
     void oneZeroSplitterSizeLeavesTheSplitterAsBuilt()
@@ -126,7 +146,7 @@ private slots:
     {
         resetStore({{"imageDirectory", folder}, {"deviceNumber", "eight"}});
         window = openWindow(folder);
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 0);
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 0);
     }
 
     void versionNoticeOpensOncePerNewVersion_data()

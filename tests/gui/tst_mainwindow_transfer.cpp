@@ -29,7 +29,7 @@ private slots:
         writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 100);
         resetStore({{"imageDirectory", images->path()}});
         window = openWindow(images->path());
-        notify = window.get();
+        notify = &window->session();
         screen = widget<QTextEdit>(*window, "imageDirList");
         label = widget<QLabel>(*window, "progressInfoText");
         progress = widget<QProgressBar>(*window, "loadProgress");

@@ -205,8 +205,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
 
-        static_cast<Interface::IFileOpsNotify&>(*window).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -224,8 +224,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{0, QStringLiteral("\x12\"HALF\"")}};
         driver.listingWorks = false;
-        static_cast<Interface::IFileOpsNotify&>(*window).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(), QString());
     }
 
@@ -241,7 +241,7 @@ private slots:
         screen->moveCursor(QTextCursor::End);
 
         // The close of a transfer prints READY. over the cursor line.
-        static_cast<Interface::IFileOpsNotify&>(*window).fileClosed(QStringLiteral("X"));
+        static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
 
         const QStringList lines = screenLines(*screen);
         QCOMPARE(lines.size(), 25);

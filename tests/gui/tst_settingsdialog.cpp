@@ -2,7 +2,7 @@
 // border field.
 #include "app/settingsdialog.h"
 #include "modalfiledialog.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

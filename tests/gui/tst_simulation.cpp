@@ -239,7 +239,8 @@ private slots:
         store(QStringLiteral("BIG"), pattern(2000));
         issue(QStringLiteral("/BIG"));
         for (int i = 0; i < steps; ++i)
-            QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(window->findChild<CommandLineSimulation*>(),
+                                               QEvent::MetaCall);
         QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
 
         issue(QStringLiteral("@"));
@@ -324,7 +325,7 @@ private:
     bool simulationTakesReplies()
     {
         const int before = dumpLines();
-        window->writeResponse(QByteArray("?"), true);
+        window->session().writeResponse(QByteArray("?"), true);
         return dumpLines() != before;
     }
 

@@ -2,6 +2,8 @@
 // over a FakeBoard, each checked for its framing.
 #pragma once
 
+#include "link/requests.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,9 +11,6 @@
 namespace TestSupport {
 
 class FakeBoard;
-
-QByteArray openRequest(quint8 channel, const QByteArray& name);
-QByteArray writeRequest(const QByteArray& data);
 
 // One listing frame: the line number and the text as they travelled.
 struct ListingLine

@@ -9,7 +9,7 @@
 #include "drivers/x00fs.h"
 #include "engine/interface.h"
 #include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-// The persisted user settings, one plain record edited in place by the settings dialog.
+// The persisted user settings: one plain record, each default written here and nowhere else.
 #pragma once
 
 #include <QString>
@@ -17,6 +17,7 @@ struct AppSettings
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = false;
+    bool diskWriteProtected = false;
     QString lastProgramVersion = QStringLiteral("unset");
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");
