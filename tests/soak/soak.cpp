@@ -95,6 +95,7 @@ private:
     void loadNative();
     void listNative();
     void save();
+    void sendCommand(const QByteArray& text);
     void readStatus();
     void statusText();
     void dosCommand();
@@ -128,6 +129,7 @@ private:
     QMap<QByteArray, QString> m2iFiles;    // CBM name -> host file
     QMap<QByteArray, QByteArray> p00Files; // host name -> contained bytes
     int status = 73;                       // what the drive status must be now
+    int scratched = 0;                     // the count the last scratch reported
     int noiseSends = 0;
     QMap<QString, int> operations;
     QStringList recent; // the last operations, for the failure report
@@ -361,6 +363,13 @@ void Soak::save()
     check(readHostFile(images.filePath(name)) == data, "saved file differs: " + name);
 }
 
+void Soak::sendCommand(const QByteArray& text)
+{
+    // Every command sets the count the text of 01 reports; a scratch sets it again below.
+    scratched = 0;
+    session.command(text);
+}
+
 void Soak::readStatus()
 {
     expectEqual(session.readStatus(), status, QStringLiteral("status read"));
@@ -371,8 +380,10 @@ void Soak::statusText()
 {
     const QList<int> codes = statusTexts.keys();
     const int code = codes.at(random.bounded(codes.size()));
-    expectEqual(session.statusText(static_cast<qint8>(code)), statusTexts[code] + ",00,00",
-                "status text of " + QString::number(code));
+    // The text of 01 carries the count of the last scratch in its track field.
+    const QByteArray track = QByteArray::number(code == 1 ? scratched : 0).rightJustified(2, '0');
+    expectEqual(session.statusText(static_cast<qint8>(code)),
+                statusTexts[code] + "," + track + ",00", "status text of " + QString::number(code));
 }
 
 void Soak::dosCommand()
@@ -384,14 +395,14 @@ void Soak::dosCommand()
         b = randomPoolName();
     switch (random.bounded(6)) {
     case 0:
-        session.command("S:" + a + end);
+        sendCommand("S:" + a + end);
         // A name that matches nothing is no error: the count in the text says so.
-        host.remove(a);
+        scratched = host.remove(a) ? 1 : 0;
         expectStatus(1);
         break;
     case 1:
         // The new name comes first; the old one is looked for before the new one is checked.
-        session.command("R:" + a + "=" + b + end);
+        sendCommand("R:" + a + "=" + b + end);
         if (!host.contains(b)) {
             expectStatus(62);
         } else if (host.contains(a)) {
@@ -405,7 +416,7 @@ void Soak::dosCommand()
         const QList<QByteArray> sources{
             random.bounded(2) ? b : nativeNames.value(3).toLatin1(),
             nativeNames.value(random.bounded(nativeNames.size())).toLatin1()};
-        session.command("C:" + a + "=" + sources[0] + "," + sources[1] + end);
+        sendCommand("C:" + a + "=" + sources[0] + "," + sources[1] + end);
         if (host.contains(a)) {
             expectStatus(63);
         } else if (!host.contains(sources[0])) {
@@ -417,15 +428,15 @@ void Soak::dosCommand()
         break;
     }
     case 3:
-        session.command("I" + end);
+        sendCommand("I" + end);
         expectStatus(73);
         break;
     case 4:
-        session.command("V");
+        sendCommand("V");
         expectStatus(98);
         break;
     default:
-        session.command("X" + a);
+        sendCommand("X" + a);
         expectStatus(39);
     }
 }
@@ -433,7 +444,7 @@ void Soak::dosCommand()
 void Soak::leaveImage()
 {
     if (random.bounded(4) == 0) {
-        session.command("I");
+        sendCommand("I");
         expectStatus(73);
         return;
     }
@@ -558,7 +569,7 @@ void Soak::hostileName()
         break;
     }
     default:
-        session.command("CD:" + (random.bounded(2) ? QByteArray("..") : QByteArray("OUTLINK")));
+        sendCommand("CD:" + (random.bounded(2) ? QByteArray("..") : QByteArray("OUTLINK")));
         expectStatus(62);
     }
 }
@@ -616,7 +627,9 @@ void Soak::m2iLongNames()
         for (const QString& existing : host.keys())
             added.removeAll(existing);
         if (!known) {
-            expectEqual(added.size(), 1, "new host files for " + name + ": " + added.join(QLatin1Char(' ')).toLatin1());
+            expectEqual(added.size(), 1,
+                        "new host files for " + name + ": " +
+                            added.join(QLatin1Char(' ')).toLatin1());
             m2iFiles[name] = added.first();
         } else {
             expectEqual(added.size(), 0, "new host files for replaced " + name);
