@@ -32,13 +32,21 @@ for target in "${targets[@]}"; do
     work=$build/fuzz-work/$target
     crashes=$build/fuzz-crashes/$target
     rm -rf "$work"
-    mkdir -p "$work/corpus" "$work/tmp" "$crashes"
+    mkdir -p "$work/corpus" "$crashes"
+    # The harness's scratch files live in memory where the system offers it; a crashed run
+    # cannot tidy up after itself, so the folder goes away here.
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        scratch=$(mktemp -d /dev/shm/korvent-fuzz-$target.XXXXXX)
+    else
+        scratch=$work/tmp
+        mkdir -p "$scratch"
+    fi
     cp "$root/tests/fuzz-corpus/$target"/* "$work/corpus/"
     dictionary=()
     [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
     echo "== fuzz_$target for ${seconds}s"
     # The harness confines the process's writes to these folders (Landlock).
-    if TMPDIR=$work/tmp KORVENT_FUZZ_WRITABLE=$work:$crashes \
+    if TMPDIR=$scratch KORVENT_FUZZ_WRITABLE=$work:$crashes \
         "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 \
         "${dictionary[@]}" "$work/corpus" </dev/null >"$work/log" 2>&1; then
@@ -50,6 +58,7 @@ for target in "${targets[@]}"; do
         failed+=("$target")
         tail -n 60 "$work/log"
     fi
+    [ "$scratch" = "$work/tmp" ] || rm -rf "$scratch"
 done
 
 if [ ${#skipped[@]} -ne 0 ]; then

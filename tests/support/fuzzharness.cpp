@@ -1,6 +1,8 @@
 // Fuzz harness: fixtures, the write sandbox, and the invariant checks of every fuzz target.
 #include "fuzzharness.h"
 
+#include "fuzzharnessworkarea.h"
+
 #include "dos/command.h"
 #include "drivers/d64.h"
 #include "drivers/isendline.h"
@@ -9,21 +11,25 @@
 #include "drivers/x00fs.h"
 #include "engine/interface.h"
 #include "link/boardlink.h"
+#include "logging/logger.h"
 #include "ui/appsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,8 +46,8 @@ const QString scratchName = QStringLiteral("scratch");
 const QString sentinelName = QStringLiteral("sentinel");
 const QByteArray sentinelContent = "left alone by every request\n";
 
-// The process-wide work area: <root>/sentinel beside <root>/scratch, which every run rebuilds.
-QTemporaryDir* workRoot = nullptr;
+// The process-wide work area: <root>/sentinel beside <root>/scratch, restored before every run.
+WorkArea* workArea = nullptr;
 
 [[noreturn]] void violation(const char* target, const QString& what)
 {
@@ -52,7 +58,7 @@ QTemporaryDir* workRoot = nullptr;
 
 QString rootPath()
 {
-    return workRoot->path();
+    return workArea->path();
 }
 
 QString scratchPath()
@@ -181,35 +187,28 @@ QByteArray buildP00()
 }
 
 // What every run starts from: a program, a folder with a file, and one image of each kind.
+void addFixtures(WorkArea& area)
+{
+    area.addFile(sentinelName, sentinelContent);
+    area.addFolder(scratchName);
+    area.addFolder(scratchName + QStringLiteral("/D"));
+    const QString base = scratchName + QLatin1Char('/');
+    area.addFile(base + QStringLiteral("PROG"), program(298, 'x'));
+    area.addFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
+    area.addFile(base + QStringLiteral("GAME.P00"), buildP00());
+    area.addFile(base + QStringLiteral("DISK.D64"), buildD64());
+    area.addFile(base + QStringLiteral("TAPE.T64"), buildT64());
+    area.addFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
+                                                     "P:PROG        :PROG            \r\n"
+                                                     "D:GONE        :GONE            \r\n");
+}
+
 void prepareScratch()
 {
-    // A command run after moving up ('_') may legitimately change the root: rebuild it too.
+    // A command run after moving up ('_') may legitimately change the root: restore it too.
     QDir::setCurrent(rootPath());
-    QDir root(rootPath());
-    const QFileInfoList leftovers =
-        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : leftovers) {
-        const bool removed = entry.isDir() && !entry.isSymLink()
-                                 ? QDir(entry.filePath()).removeRecursively()
-                                 : QFile::remove(entry.filePath());
-        if (!removed)
-            violation("fixture", QStringLiteral("cannot clear %1").arg(entry.filePath()));
-    }
-    writeFile(rootPath() + QLatin1Char('/') + sentinelName, sentinelContent);
-    if (!root.mkpath(scratchName + QStringLiteral("/D")))
-        violation("fixture", QStringLiteral("cannot create %1").arg(scratchPath()));
-    const QString base = scratchPath() + QLatin1Char('/');
-    writeFile(base + QStringLiteral("PROG"), program(298, 'x'));
-    writeFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
-    static const QByteArray container = buildP00();
-    static const QByteArray disk = buildD64();
-    static const QByteArray tape = buildT64();
-    writeFile(base + QStringLiteral("GAME.P00"), container);
-    writeFile(base + QStringLiteral("DISK.D64"), disk);
-    writeFile(base + QStringLiteral("TAPE.T64"), tape);
-    writeFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
-                                                  "P:PROG        :PROG            \r\n"
-                                                  "D:GONE        :GONE            \r\n");
+    if (!workArea->restore())
+        violation("fixture", workArea->failure());
     QDir::setCurrent(scratchPath());
 }
 
@@ -229,22 +228,40 @@ void checkConfinement(const char* target)
         violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
 }
 
+// One folder's entries in a stable order, each file with its size (as its target shows it).
+QStringList folderEntries(const QString& path)
+{
+    QStringList entries;
+    DIR* listing = opendir(QFile::encodeName(path).constData());
+    if (!listing)
+        return entries;
+    while (const dirent* item = readdir(listing)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        struct stat info
+        {
+        };
+        const bool folder =
+            fstatat(dirfd(listing), item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        const QString name = QFile::decodeName(item->d_name);
+        entries << (folder ? name : name + QLatin1Char(':') + QString::number(info.st_size));
+    }
+    closedir(listing);
+    entries.sort();
+    return entries;
+}
+
 // The folders around the current one, inside the work root: each folder from the root down
-// to the current folder's parent, with its entries (files with their sizes).
+// to the current folder's parent, with its entries.
 QStringList surroundings()
 {
-    const QString current = QDir::currentPath();
+    QString folder = QDir::currentPath();
     QStringList state;
-    if (!current.startsWith(rootPath() + QLatin1Char('/')))
+    if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
-    for (QDir folder(current); folder.cdUp() && folder.absolutePath().startsWith(rootPath());) {
-        state << folder.absolutePath();
-        const QFileInfoList entries = folder.entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QFileInfo& entry : entries)
-            state << entry.fileName() + (entry.isDir()
-                                             ? QString()
-                                             : QLatin1Char(':') + QString::number(entry.size()));
+    while (folder.size() > rootPath().size()) {
+        folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
+        state << folder << folderEntries(folder);
     }
     return state;
 }
@@ -444,9 +461,15 @@ QString imageExtension(Image kind)
 
 bool knownStatusCode(int code)
 {
-    return code >= 0 && code <= 98 &&
-           Interface::dosStatusText(code).startsWith(
-               QStringLiteral("%1,").arg(code, 2, 10, QLatin1Char('0')));
+    // The status table does not change while the process runs.
+    static const std::array<bool, 99> known = [] {
+        std::array<bool, 99> codes{};
+        for (int i = 0; i < int(codes.size()); ++i)
+            codes[size_t(i)] = Interface::dosStatusText(i).startsWith(
+                QStringLiteral("%1,").arg(i, 2, 10, QLatin1Char('0')));
+        return codes;
+    }();
+    return code >= 0 && code < int(known.size()) && known[size_t(code)];
 }
 
 // Landlock: writes (create, remove, rename, truncate, write) only beneath the given folders.
@@ -501,7 +524,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void initialise()
 {
-    if (workRoot)
+    if (workArea)
         return;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -509,9 +532,10 @@ void initialise()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    workRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvent-fuzz-XXXXXX"));
-    if (!workRoot->isValid())
+    workArea = new WorkArea;
+    if (!workArea->isValid())
         violation("fixture", QStringLiteral("no temporary folder"));
+    addFixtures(*workArea);
 }
 
 bool confineWrites()
@@ -525,13 +549,16 @@ bool confineWrites()
 void releaseWorkArea()
 {
     QDir::setCurrent(QDir::tempPath());
-    delete workRoot;
-    workRoot = nullptr;
+    delete workArea;
+    workArea = nullptr;
 }
 
 void prepareFuzzing()
 {
     qInstallMessageHandler(quietHandler);
+    // No sink listens to the event log here, and time-stamping each record costs more than
+    // serving the request it tells of.
+    Logging::Logger::instance().levelFilter().fill(false);
     initialise();
     if (!confineWrites() && !qEnvironmentVariableIsSet("KORVENT_FUZZ_UNCONFINED")) {
         std::fprintf(stderr, "no Landlock sandbox: refusing to fuzz the host file system\n");
@@ -582,6 +609,9 @@ void runDosCommands(const QByteArray& input)
         engine.setFileOpsNotify(&notify);
         engine.setImageDirectory(scratchPath());
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);
+        // What lies around the current folder; only a command can change either.
+        QString folder;
+        QStringList around;
         for (const QByteArray& line : lines) {
             QByteArray params;
             CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
@@ -589,13 +619,19 @@ void runDosCommands(const QByteArray& input)
                 continue;
             if (params.size() > line.size())
                 violation(target, QStringLiteral("parameters longer than the command line"));
-            // A command that does not move the drive acts on the current folder only.
-            const QString before = QDir::currentPath();
-            const QStringList around = surroundings();
+            if (folder.isEmpty()) {
+                folder = QDir::currentPath();
+                around = surroundings();
+            }
             const int code = command->execute(params, engine);
-            if (QDir::currentPath() == before && surroundings() != around)
+            // A command that does not move the drive acts on the current folder only.
+            const QString after = QDir::currentPath();
+            const QStringList now = surroundings();
+            if (after == folder && now != around)
                 violation(target, QStringLiteral("%1 changed a folder above the current one")
                                       .arg(QString::fromLatin1(line.toHex(' '))));
+            folder = after;
+            around = now;
             if (!knownStatusCode(code))
                 violation(target, QStringLiteral("command %1 answered status %2")
                                       .arg(command->keywords())
