@@ -66,13 +66,6 @@ QString scratchPath()
     return rootPath() + QLatin1Char('/') + scratchName;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        violation("fixture", QStringLiteral("cannot write %1").arg(path));
-}
-
 // A program with its load address 0x0801 and a recognisable body.
 QByteArray program(int bodySize, char seed)
 {
@@ -212,22 +205,6 @@ void prepareScratch()
     QDir::setCurrent(scratchPath());
 }
 
-// Nothing beside the scratch folder may have been created, renamed or removed.
-void checkConfinement(const char* target)
-{
-    QDir::setCurrent(rootPath());
-    const QStringList entries =
-        QDir(rootPath())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                       QDir::Name);
-    if (entries != QStringList{scratchName, sentinelName})
-        violation(target, QStringLiteral("the folder above the image folder changed: %1")
-                              .arg(entries.join(QLatin1Char(' '))));
-    QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
-    if (!sentinel.open(QIODevice::ReadOnly) || sentinel.readAll() != sentinelContent)
-        violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
-}
-
 // One folder's entries in a stable order, each file with its size (as its target shows it).
 QStringList folderEntries(const QString& path)
 {
@@ -249,6 +226,21 @@ QStringList folderEntries(const QString& path)
     closedir(listing);
     entries.sort();
     return entries;
+}
+
+// Nothing beside the scratch folder may have been created, renamed or removed.
+void checkConfinement(const char* target)
+{
+    QDir::setCurrent(rootPath());
+    const QStringList entries = folderEntries(rootPath());
+    const QStringList expected{scratchName, sentinelName + QLatin1Char(':') +
+                                                QString::number(sentinelContent.size())};
+    if (entries != expected)
+        violation(target, QStringLiteral("the folder above the image folder changed: %1")
+                              .arg(entries.join(QLatin1Char(' '))));
+    QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
+    if (!sentinel.open(QIODevice::ReadOnly) || sentinel.readAll() != sentinelContent)
+        violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
 }
 
 // The folders around the current one, inside the work root: each folder from the root down
@@ -575,7 +567,7 @@ void runDecoder(const QByteArray& input)
     const QByteArray stream = input.mid(1);
     // A probe that completes any pending request (the longest waits for 253 more bytes),
     // then asks for the file size: the decoder must answer it and keep nothing back.
-    const QByteArray probe = QByteArray(300, '\r') + 'S';
+    const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
         Interface engine;
         CheckingTarget notify(target, stream.size() + probe.size());
@@ -647,8 +639,10 @@ void runImageDriver(Image kind, const QByteArray& input)
     const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
     prepareScratch();
-    const QString path = scratchPath() + QStringLiteral("/FUZZ.") + imageExtension(kind);
-    writeFile(path, input);
+    const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
+    if (!workArea->overwrite(name, input))
+        violation("fixture", workArea->failure());
+    const QString path = rootPath() + QLatin1Char('/') + name;
     // Generous bounds: no medium holds more lines than a line per 8 bytes of its image, and
     // no file of it is larger than the image itself.
     const int lineBudget = 256 + input.size() / 8;

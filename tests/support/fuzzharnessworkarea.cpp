@@ -64,7 +64,7 @@ void WorkArea::addFile(const QString& relative, const QByteArray& content)
     add(relative, false, content);
 }
 
-void WorkArea::add(const QString& relative, bool folder, const QByteArray& content)
+WorkArea::Entry& WorkArea::add(const QString& relative, bool folder, const QByteArray& content)
 {
     Entry entry;
     entry.path = m_entries.front().path + '/' + QFile::encodeName(relative);
@@ -75,6 +75,23 @@ void WorkArea::add(const QString& relative, bool folder, const QByteArray& conte
     m_entries[m_index.value(parent)].children.push_back(m_entries.size());
     m_index.insert(entry.path, m_entries.size());
     m_entries.push_back(entry);
+    return m_entries.back();
+}
+
+bool WorkArea::overwrite(const QString& relative, const QByteArray& content)
+{
+    const auto known =
+        m_index.constFind(m_entries.front().path + '/' + QFile::encodeName(relative));
+    Entry& entry =
+        known == m_index.constEnd() ? add(relative, false, QByteArray()) : m_entries[known.value()];
+    entry.runFile = true;
+    // Writing over the pages of the last input instead of freeing and allocating them anew.
+    const int fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(entry.path, "cannot open");
+    const bool ok = writeAll(fd, content) && ftruncate(fd, content.size()) == 0;
+    ::close(fd);
+    return ok || fail(entry.path, "cannot write");
 }
 
 bool WorkArea::restore()
@@ -91,7 +108,7 @@ bool WorkArea::restore()
     if (!sweep(root, now))
         return false;
     for (Entry& entry : m_entries) {
-        if (!entry.present && !create(entry))
+        if (!entry.present && !entry.runFile && !create(entry))
             return false;
     }
     // What was removed or created stamped its folder anew.
@@ -162,6 +179,8 @@ bool WorkArea::keepOrRemove(Entry* expected, const QByteArray& path, const struc
 
 bool WorkArea::untouched(const Entry& entry, const struct stat& now) const
 {
+    if (entry.runFile)
+        return S_ISREG(now.st_mode);
     const struct stat& then = entry.written;
     if ((entry.folder ? !S_ISDIR(now.st_mode) : !S_ISREG(now.st_mode)) ||
         now.st_ino != then.st_ino || now.st_mode != then.st_mode)
@@ -202,17 +221,21 @@ bool WorkArea::create(Entry& entry)
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(entry.path, "cannot create");
-    qint64 done = 0;
-    while (done < entry.content.size()) {
-        const ssize_t count =
-            write(fd, entry.content.constData() + done, size_t(entry.content.size() - done));
-        if (count <= 0)
-            break;
-        done += count;
-    }
-    const bool ok = done == entry.content.size() && fstat(fd, &entry.written) == 0;
+    const bool ok = writeAll(fd, entry.content) && fstat(fd, &entry.written) == 0;
     ::close(fd);
     return ok || fail(entry.path, "cannot write");
+}
+
+bool WorkArea::writeAll(int fd, const QByteArray& content)
+{
+    qint64 done = 0;
+    while (done < content.size()) {
+        const ssize_t count = write(fd, content.constData() + done, size_t(content.size() - done));
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
 }
 
 bool WorkArea::fail(const QByteArray& path, const char* what)

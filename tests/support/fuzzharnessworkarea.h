@@ -29,6 +29,10 @@ public:
     void addFolder(const QString& relative);
     void addFile(const QString& relative, const QByteArray& content);
 
+    // Writes a file that is no fixture but each run's own (the input, say) over what the last
+    // run left there: a restore keeps it, as long as it is still a file, for the next overwrite.
+    bool overwrite(const QString& relative, const QByteArray& content);
+
     // Makes the folder hold exactly the fixture tree again: removes whatever is not part of
     // it and rewrites what is missing or changed. False when something cannot be removed or
     // written; failure() names it.
@@ -40,6 +44,7 @@ private:
     {
         QByteArray path; // absolute, encoded
         bool folder = false;
+        bool runFile = false;
         QByteArray content;
         std::vector<size_t> children;
         struct stat written
@@ -48,7 +53,7 @@ private:
         bool present = false;
     };
 
-    void add(const QString& relative, bool folder, const QByteArray& content);
+    Entry& add(const QString& relative, bool folder, const QByteArray& content);
     bool sweep(Entry& folder, const struct stat& now);
     bool sweepListing(Entry& folder);
     bool keepOrRemove(Entry* expected, const QByteArray& path, const struct stat& now);
@@ -57,6 +62,7 @@ private:
     bool sameContent(const Entry& entry) const;
     bool remove(const QByteArray& path, const struct stat& now);
     bool create(Entry& entry);
+    bool writeAll(int fd, const QByteArray& content);
     bool fail(const QByteArray& path, const char* what);
 
     QTemporaryDir m_folder;
