@@ -22,10 +22,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
@@ -208,22 +206,19 @@ void prepareScratch()
 // One folder's entries in a stable order, each file with its size (as its target shows it).
 QStringList folderEntries(const QString& path)
 {
+    const QByteArray folder = QFile::encodeName(path);
+    std::vector<QByteArray> names;
+    folderNames(folder, names);
     QStringList entries;
-    DIR* listing = opendir(QFile::encodeName(path).constData());
-    if (!listing)
-        return entries;
-    while (const dirent* item = readdir(listing)) {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-            continue;
+    for (const QByteArray& name : names) {
         struct stat info
         {
         };
-        const bool folder =
-            fstatat(dirfd(listing), item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-        const QString name = QFile::decodeName(item->d_name);
-        entries << (folder ? name : name + QLatin1Char(':') + QString::number(info.st_size));
+        const bool isFolder =
+            stat((folder + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        const QString text = QFile::decodeName(name);
+        entries << (isFolder ? text : text + QLatin1Char(':') + QString::number(info.st_size));
     }
-    closedir(listing);
     entries.sort();
     return entries;
 }

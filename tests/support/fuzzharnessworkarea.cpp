@@ -41,6 +41,25 @@ bool earlier(const timespec& a, const timespec& b)
 
 } // namespace
 
+bool folderNames(const QByteArray& path, std::vector<QByteArray>& names)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    alignas(dirent64) char buffer[8192];
+    ssize_t filled = 0;
+    while ((filled = getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                names.emplace_back(item->d_name);
+            offset += item->d_reclen;
+        }
+    }
+    ::close(fd);
+    return filled == 0;
+}
+
 WorkArea::WorkArea()
     : m_folder(workAreaParent() + QStringLiteral("/korvent-fuzz-XXXXXX")),
       m_path(QFileInfo(m_folder.path()).canonicalFilePath())
@@ -144,15 +163,9 @@ bool WorkArea::sweep(Entry& folder, const struct stat& now)
 
 bool WorkArea::sweepListing(Entry& folder)
 {
-    DIR* listing = opendir(folder.path.constData());
-    if (!listing)
-        return fail(folder.path, "cannot list");
     std::vector<QByteArray> names;
-    while (const dirent* item = readdir(listing)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            names.emplace_back(item->d_name);
-    }
-    closedir(listing);
+    if (!folderNames(folder.path, names))
+        return fail(folder.path, "cannot list");
 
     for (const QByteArray& name : names) {
         const QByteArray path = folder.path + '/' + name;

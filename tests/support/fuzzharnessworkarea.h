@@ -14,6 +14,10 @@
 
 namespace FuzzHarness {
 
+// The names in a folder but "." and ".."; false when it cannot be read. Reads the entries
+// straight from the kernel: under ASan, opendir's large buffer costs more than a short run.
+bool folderNames(const QByteArray& path, std::vector<QByteArray>& names);
+
 class WorkArea
 {
 public:
