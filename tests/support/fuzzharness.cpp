@@ -560,8 +560,9 @@ void runDecoder(const QByteArray& input)
     // The first byte sets how the rest arrives: in pieces of 1 to 64 bytes.
     const int piece = input.isEmpty() ? 1 : quint8(input[0]) % 64 + 1;
     const QByteArray stream = input.mid(1);
-    // A probe that completes any pending request (the longest waits for 253 more bytes),
-    // then asks for the file size: the decoder must answer it and keep nothing back.
+    // A probe whose filler completes any pending request (the longest waits for 253 more
+    // bytes) and, beginning no request itself, goes as one line; then it asks for the file
+    // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
         Interface engine;
