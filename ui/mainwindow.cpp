@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     engine.setFileOpsNotify(this);
     engine.setImageFilters(settings.imageFilters, settings.showDirectories);
     applyScreenStyle();
+    ui->imageDirList->installEventFilter(this);
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);

@@ -19,6 +19,7 @@ class QCloseEvent;
 class QFileSystemWatcher;
 class QModelIndex;
 class QStandardItemModel;
+class ScreenGrid;
 struct ScreenColors;
 struct MachineLook;
 
@@ -83,6 +84,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the Commodore screen's font and border when the screen is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onCommandIssued(const QString& cmd);
@@ -118,7 +121,9 @@ private:
     void buildLookMenus();
     ScreenColors screenColors() const;
     const MachineLook& machineLook() const;
+    ScreenGrid screenGrid() const;
     void applyScreenStyle();
+    void fitScreen();
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
@@ -154,6 +159,9 @@ private:
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;
+    // The style sheet last given to the screen and the width of one character cell in it.
+    QString screenStyleKey;
+    int screenCellWidth = 16;
     AppSettings settings;
     quint16 transferredBytes = 0;
     QString transferFileName;

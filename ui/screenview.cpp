@@ -3,20 +3,30 @@
 #include "ui_mainwindow.h"
 
 #include "drivers/filedriverbase.h"
+#include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 
 namespace {
 
 const QChar reverseOn(0x12);
-constexpr int screenLines = 25;
 
 QString rgbText(const QColor& color)
 {
     return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+QString marginsText(const QMargins& margins)
+{
+    return QStringLiteral("%1px %2px %3px %4px")
+        .arg(margins.top())
+        .arg(margins.right())
+        .arg(margins.bottom())
+        .arg(margins.left());
 }
 
 // Pieces of a line between reverse-on codes; odd pieces are drawn in reverse video.
@@ -72,17 +82,52 @@ const MachineLook& MainWindow::machineLook() const
     return look == machineLooks().end() ? fallbackMachineLook() : *look;
 }
 
+ScreenGrid MainWindow::screenGrid() const
+{
+    const MachineLook& look = machineLook();
+    return ScreenGrid(look.columns, look.rows, look.fontFamily, settings.cbmBorderWidth);
+}
+
 void MainWindow::applyScreenStyle()
 {
-    const ScreenColors colors = screenColors();
-    const QString sheet = QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\n"
-                                         "border: %3px solid %4;\npadding: -4px;\nfont: %5;\n")
-                              .arg(rgbText(colors.background), rgbText(colors.text),
-                                   QString::number(settings.cbmBorderWidth), colors.border.name(),
-                                   machineLook().fontSpec);
-    ui->imageDirList->setStyleSheet(sheet);
-    ui->imageDirList->setCursorWidth(machineLook().cursorWidth);
+    QCmdTextEdit* screen = ui->imageDirList;
+    screen->setLineWrapMode(QTextEdit::FixedColumnWidth);
+    screen->setLineWrapColumnOrWidth(machineLook().columns);
+    // The machine breaks a long line at the last column, wherever a word ends.
+    screen->setWordWrapMode(QTextOption::WrapAnywhere);
+    screen->document()->setDocumentMargin(0);
+    screenStyleKey.clear();
+    fitScreen();
     deviceReset();
+}
+
+void MainWindow::fitScreen()
+{
+    const ScreenFit fit = screenGrid().fit(ui->imageDirList->size());
+    const ScreenColors colors = screenColors();
+    const QString sheet =
+        QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\nborder-style: solid;\n"
+                       "border-color: %3;\nborder-width: %4;\npadding: %5;\n"
+                       "font: %6px \"%7\";\n")
+            .arg(rgbText(colors.background), rgbText(colors.text), colors.border.name(),
+                 marginsText(fit.border), marginsText(fit.padding),
+                 QString::number(fit.font.pixelSize()), fit.font.family());
+    screenCellWidth = fit.cellWidth;
+    // A resize that keeps the fit must not restyle, which would lay the screen out again.
+    if (sheet == screenStyleKey)
+        return;
+    screenStyleKey = sheet;
+    const bool cursorShown = ui->imageDirList->cursorWidth() != 0;
+    ui->imageDirList->setStyleSheet(sheet);
+    setScreenCursorVisible(cursorShown);
+    ui->imageDirList->ensureCursorVisible();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
+        fitScreen();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::deviceReset()
@@ -95,7 +140,7 @@ void MainWindow::deviceReset()
     cursor.movePosition(QTextCursor::End);
     ui->imageDirList->setTextCursor(cursor);
     ui->imageDirList->setFocus();
-    ui->imageDirList->setCursorWidth(machineLook().cursorWidth);
+    setScreenCursorVisible(true);
 }
 
 void MainWindow::sendLine(short lineNumber, const QString& text)
@@ -123,6 +168,8 @@ void MainWindow::showListing(FileDriverBase* driver)
         screen->insertPlainText(QStringLiteral("\n"));
     }
     listingLines.clear();
+    // The tail of a long listing stays in view, where the machine would have scrolled to.
+    screen->ensureCursorVisible();
 }
 
 void MainWindow::printOnScreen(const QString& text, bool atCursor)
@@ -155,6 +202,7 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
         cursor.insertText(QStringLiteral("\n"));
         screen->setTextCursor(cursor);
         const int lineNumber = cursor.blockNumber() + 1;
+        const int screenLines = machineLook().rows;
         if (lineNumber > screenLines) {
             QTextCursor top(screen->document());
             top.movePosition(QTextCursor::Start);
@@ -169,5 +217,6 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
 
 void MainWindow::setScreenCursorVisible(bool visible)
 {
-    ui->imageDirList->setCursorWidth(visible ? machineLook().cursorWidth : 0);
+    // A block over one character cell, drawn in the text colour like the machine's cursor.
+    ui->imageDirList->setCursorWidth(visible ? screenCellWidth : 0);
 }
