@@ -6,10 +6,15 @@
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
+#include "ui/browserfilter.h"
 #include "ui/screenlooks.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileSystemWatcher>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 
@@ -76,6 +81,8 @@ MainWindow::MainWindow(QWidget* parent)
     engine.setImageFilters(settings.imageFilters, settings.showDirectories);
     applyScreenStyle();
     ui->imageDirList->installEventFilter(this);
+    ui->dirList->installEventFilter(this);
+    setAcceptDrops(true);
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);
@@ -124,6 +131,11 @@ void MainWindow::on_filterSetup_clicked()
     Logging::Logger::instance().configureFilters(this);
 }
 
+bool MainWindow::browsingSubfolder() const
+{
+    return QDir(browsedFolder) != QDir(settings.imageDirectory);
+}
+
 void MainWindow::refreshImageList(bool reloadFromDisk)
 {
     if (!initialized)
@@ -135,20 +147,34 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         const QDir::Filters filters = settings.showDirectories
                                           ? QDir::Files | QDir::AllDirs | QDir::NoDot
                                           : QDir::Files | QDir::NoDot;
-        folderEntries = QDir(settings.imageDirectory)
-                            .entryInfoList(patterns, filters, QDir::Name | QDir::DirsFirst);
+        const QDir folder(browsedFolder);
+        folderEntries = folder.entryInfoList(patterns, filters,
+                                             QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
+        // Without folders in the list a subfolder still needs its way back up.
+        if (!settings.showDirectories && browsingSubfolder())
+            folderEntries.prepend(QFileInfo(folder, QStringLiteral("..")));
     }
 
-    // An expression still being typed may be invalid; it then shows nothing rather than all.
-    const QRegularExpression nameFilter(ui->imageFilter->text(),
-                                        QRegularExpression::CaseInsensitiveOption);
+    BrowserFilter nameFilter;
+    nameFilter.setPattern(ui->imageFilter->text(), ui->imageFilterRegex->isChecked());
     shownEntries.clear();
-    if (nameFilter.isValid()) {
-        for (const QFileInfo& entry : qAsConst(folderEntries)) {
-            if (nameFilter.match(entry.fileName()).hasMatch())
-                shownEntries.append(entry);
+    int names = 0;
+    int shownNames = 0;
+    for (const QFileInfo& entry : qAsConst(folderEntries)) {
+        // The way up is no name to find; it stays whatever the filter says.
+        if (entry.fileName() == QStringLiteral("..")) {
+            shownEntries.append(entry);
+            continue;
+        }
+        ++names;
+        if (nameFilter.matches(entry.fileName())) {
+            shownEntries.append(entry);
+            ++shownNames;
         }
     }
+    ui->imageFilterCount->setText(nameFilter.isValid()
+                                      ? tr("%1 of %2 shown").arg(shownNames).arg(names)
+                                      : tr("Invalid pattern: %1").arg(nameFilter.problem()));
 
     imageListModel->clear();
     if (shownEntries.isEmpty())
@@ -161,6 +187,7 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         imageListModel->appendRow(browserRow(entry));
     for (int column = 0; column < imageListModel->columnCount(); ++column)
         ui->dirList->resizeColumnToContents(column);
+    highlightMountedImage();
 }
 
 void MainWindow::watchDirectory(const QString& folder)
@@ -178,6 +205,74 @@ void MainWindow::on_imageFilter_textChanged(const QString& /*filter*/)
     refreshImageList(false);
 }
 
+void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
+{
+    refreshImageList(false);
+}
+
+bool MainWindow::handleBrowserKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        on_mountSelected_clicked();
+        return true;
+    case Qt::Key_Backspace: {
+        const bool wayUp =
+            std::any_of(shownEntries.cbegin(), shownEntries.cend(), [](const QFileInfo& entry) {
+                return entry.fileName() == QStringLiteral("..");
+            });
+        if (wayUp)
+            mountPath(QStringLiteral(".."));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::highlightMountedImage()
+{
+    ui->dirList->clearSelection();
+    for (int row = 0; row < shownEntries.size() && !mountedImage.isEmpty(); ++row) {
+        // The board's names need not match the host file's case.
+        if (shownEntries.at(row).absoluteFilePath().compare(mountedImage, Qt::CaseInsensitive))
+            continue;
+        const QModelIndex index = imageListModel->index(row, 0);
+        ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        ui->dirList->scrollTo(index);
+        return;
+    }
+}
+
+// The first dropped local file that some driver mounts, or an empty string.
+QString MainWindow::droppedImage(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && engine.driverForName(path) && QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedImage(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedImage(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    mountPath(path);
+}
+
 void MainWindow::on_reloadImageDir_clicked()
 {
     refreshImageList(true);
@@ -186,7 +281,7 @@ void MainWindow::on_reloadImageDir_clicked()
 
 void MainWindow::on_directoryChanged(const QString& path)
 {
-    if (path.compare(settings.imageDirectory, Qt::CaseInsensitive) != 0)
+    if (path.compare(browsedFolder, Qt::CaseInsensitive) != 0)
         return;
     refreshImageList(true);
     Log(facility, Logging::info,
@@ -196,6 +291,10 @@ void MainWindow::on_directoryChanged(const QString& path)
 
 void MainWindow::mountPath(const QString& path)
 {
+    // A mount from the window leaves the engine's image first, whatever the new name turns
+    // out to be (a program file, a folder or nothing at all).
+    if (!mountedImage.isEmpty())
+        imageUnmounted();
     engine.processOpenCommand(0, path.toLocal8Bit(), true);
 }
 
@@ -242,8 +341,7 @@ void MainWindow::on_actionSettings_triggered()
         settings.imageDirectory != before.imageDirectory) {
         engine.setImageFilters(settings.imageFilters, settings.showDirectories);
         engine.setImageDirectory(settings.imageDirectory);
-        watchDirectory(settings.imageDirectory);
-        refreshImageList(true);
+        hostDirectoryChanged(QDir::currentPath());
     }
     link.applySettingsChange(before);
 }

@@ -16,6 +16,10 @@ class FileDriverBase;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMimeData;
 class QFileSystemWatcher;
 class QModelIndex;
 class QStandardItemModel;
@@ -86,6 +90,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Refits the Commodore screen's font and border when the screen is resized.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Image files dropped on the window are mounted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void onCommandIssued(const QString& cmd);
@@ -97,6 +104,7 @@ private slots:
     void on_saveHtml_clicked();
     void on_resetArduino_clicked();
     void on_imageFilter_textChanged(const QString& filter);
+    void on_imageFilterRegex_toggled(bool checked);
     void on_mountSelected_clicked();
     void on_actionAbout_triggered();
     void on_unmountCurrent_clicked();
@@ -110,6 +118,11 @@ private slots:
 private:
     // Image browser.
     void refreshImageList(bool reloadFromDisk);
+    bool browsingSubfolder() const;
+    bool handleBrowserKey(const QKeyEvent& event);
+    void highlightMountedImage();
+    QString droppedImage(const QMimeData* data);
+    void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
 
@@ -124,6 +137,7 @@ private:
     ScreenGrid screenGrid() const;
     void applyScreenStyle();
     void fitScreen();
+    void showPowerOnText();
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
@@ -156,6 +170,10 @@ private:
     Interface engine;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
+    // The folder the browser and the engine are in; the image folder setting is its root.
+    QString browsedFolder;
+    // Full path of the image the engine has mounted, empty on the host folder.
+    QString mountedImage;
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;

@@ -8,6 +8,7 @@
 
 #include <QActionGroup>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -98,7 +99,7 @@ void MainWindow::applyScreenStyle()
     screen->document()->setDocumentMargin(0);
     screenStyleKey.clear();
     fitScreen();
-    deviceReset();
+    showPowerOnText();
 }
 
 void MainWindow::fitScreen()
@@ -127,10 +128,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->imageDirList && event->type() == QEvent::Resize)
         fitScreen();
+    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
+        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::deviceReset()
+{
+    // The engine's reset leaves every image.
+    showPowerOnText();
+    showLocalFolder();
+}
+
+void MainWindow::showPowerOnText()
 {
     const ScreenColors colors = screenColors();
     ui->imageDirList->setTextColor(colors.text);
