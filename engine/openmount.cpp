@@ -78,7 +78,9 @@ void Interface::openForReading(const QString& name, bool localMount)
         currentDriver->unmountHostImage();
         currentDriver = &nativeFs;
     }
-    dosStatus = openOrMount(name);
+    // A file the user picked on the PC is taken as it stands, wherever it is: the name rules
+    // and the root-relative '/' are for the names the board sends.
+    dosStatus = localMount && QDir::isAbsolutePath(name) ? openOnHost(name) : openOrMount(name);
     if (localMount)
         return;
     if (dosStatus == DosStatus::ok &&
