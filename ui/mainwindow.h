@@ -161,6 +161,7 @@ private:
     void handleLoading(const QByteArray& bytes);
     void handleClosing(const QByteArray& bytes);
     void composeNextChunk();
+    void keepLoadedData();
     void finishSimulation(const QString& text);
     void endSimulation();
     void dumpReceived(const QByteArray& bytes, const QString& prefix);
@@ -185,6 +186,8 @@ private:
     QString transferFileName;
     QFileSystemWatcher* folderWatcher = nullptr;
     QFile simulationFile;
+    // What the running simulated load has received so far.
+    QByteArray loadedData;
     int simulationState = SimIdle;
     // Counts started and ended simulations; a queued request of an earlier one is dropped.
     quint32 simulationGeneration = 0;

@@ -5,7 +5,10 @@
 #include "engine/wiretext.h"
 #include "logging/logger.h"
 
+#include <QDir>
 #include <QMetaObject>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 using Logging::Log;
 
@@ -30,6 +33,14 @@ constexpr int writeHeaderBytes = 2;
 constexpr int maxRequestBytes = 255;
 constexpr int maxWriteData = maxRequestBytes - writeHeaderBytes;
 constexpr char readChunkSize = '@';
+
+// The simulation's files live in the program's data folder, never among the user's images.
+QString dataFile(const QString& name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
 
 // Empty when the name cannot travel in one request: its length byte would wrap and the rest of
 // the name would be taken for further requests.
@@ -87,7 +98,7 @@ void MainWindow::dumpReceived(const QByteArray& bytes, const QString& prefix)
         hex += QStringLiteral("%1 ").arg(static_cast<quint8>(byte), 2, 16, QLatin1Char('0'));
         text += character.isPrint() ? character : QLatin1Char('.');
     }
-    QFile dump(dumpFileName);
+    QFile dump(dataFile(dumpFileName));
     if (!dump.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     dump.write((prefix + hex + text + QLatin1Char('\n')).toLatin1());
@@ -125,9 +136,6 @@ void MainWindow::issueLoad(const QString& name)
     }
     endSimulation();
     simulationState = SimLoadOpen;
-    simulationFile.setFileName(simulatedFileName);
-    // Without the file the load still runs; only its data is not kept.
-    simulationFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     composeRequest(request);
 }
 
@@ -165,7 +173,7 @@ void MainWindow::issueSave(const QString& name)
         return;
     }
     endSimulation();
-    simulationFile.setFileName(simulatedFileName);
+    simulationFile.setFileName(dataFile(simulatedFileName));
     if (!simulationFile.open(QIODevice::ReadOnly))
         return;
     simulationState = SimSaveOpen;
@@ -311,8 +319,7 @@ void MainWindow::handleLoading(const QByteArray& bytes)
         finishSimulation(loadingError);
         return;
     }
-    if (simulationFile.isOpen())
-        simulationFile.write(bytes.mid(2, byteAt(bytes, 1)));
+    loadedData.append(bytes.mid(2, byteAt(bytes, 1)));
     if (kind == 'B') {
         composeRequest(QByteArrayLiteral("R"));
         return;
@@ -340,10 +347,21 @@ void MainWindow::handleClosing(const QByteArray& bytes)
                               : kind == 'N' ? QStringLiteral("LOAD")
                                             : QStringLiteral("Unknown");
     const QString name = QString::fromUtf8(upToNul(bytes.mid(2, byteAt(bytes, 1))));
+    if (kind == 'N')
+        keepLoadedData();
     Log(simFacility, Logging::success,
         QStringLiteral("Got close response of file: %1, last operation was: %2")
             .arg(name, operation));
     endSimulation();
+}
+
+// Only a load that ran to its close replaces the file the next save sends.
+void MainWindow::keepLoadedData()
+{
+    QSaveFile file(dataFile(simulatedFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(loadedData) != loadedData.size() ||
+        !file.commit())
+        Log(simFacility, Logging::error, QStringLiteral("Could not write %1").arg(file.fileName()));
 }
 
 void MainWindow::finishSimulation(const QString& text)
@@ -357,5 +375,6 @@ void MainWindow::endSimulation()
     simulationState = SimIdle;
     if (simulationFile.isOpen())
         simulationFile.close();
+    loadedData.clear();
     ++simulationGeneration;
 }
