@@ -74,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     ui->menuMain->insertAction(ui->menuMain->actions().value(0), logToggle);
 
     buildLookMenus();
+    buildStatusBar();
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
@@ -124,6 +125,7 @@ void MainWindow::on_actionAbout_triggered()
 void MainWindow::on_resetArduino_clicked()
 {
     link.resetBoard();
+    showConnectionState();
 }
 
 void MainWindow::on_filterSetup_clicked()
@@ -344,4 +346,6 @@ void MainWindow::on_actionSettings_triggered()
         hostDirectoryChanged(QDir::currentPath());
     }
     link.applySettingsChange(before);
+    showConnectionState();
+    showDriveState();
 }

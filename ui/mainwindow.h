@@ -19,6 +19,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
+class QLabel;
 class QMimeData;
 class QFileSystemWatcher;
 class QModelIndex;
@@ -142,6 +143,11 @@ private:
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
 
+    // Status bar.
+    void buildStatusBar();
+    void showConnectionState();
+    void showDriveState();
+
     // Settings store.
     void loadSettings();
     void saveSettings();
@@ -175,6 +181,10 @@ private:
     QString browsedFolder;
     // Full path of the image the engine has mounted, empty on the host folder.
     QString mountedImage;
+    QLabel* statusPort = nullptr;
+    QLabel* statusDevice = nullptr;
+    QLabel* statusProtection = nullptr;
+    QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;

@@ -13,8 +13,10 @@ void MainWindow::hostDirectoryChanged(const QString& path)
 {
     // Only the browsed folder moves; the image folder setting stays the user's choice.
     browsedFolder = path;
-    if (mountedImage.isEmpty())
+    if (mountedImage.isEmpty()) {
         ui->nowMounted->setText(localFsText + path);
+        showDriveState();
+    }
     // The watcher follows the folder so that changes in the new folder refresh the list too.
     watchDirectory(path);
     refreshImageList(true);
@@ -24,6 +26,7 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
     mountedImage = QFileInfo(imageName).absoluteFilePath();
     ui->nowMounted->setText(imageName);
+    showDriveState();
     showListing(driver);
     ui->unmountCurrent->setEnabled(true);
     highlightMountedImage();
@@ -42,6 +45,7 @@ void MainWindow::showLocalFolder()
     ui->nowMounted->setText(localFsText + browsedFolder);
     ui->unmountCurrent->setEnabled(false);
     highlightMountedImage();
+    showDriveState();
 }
 
 void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
@@ -112,4 +116,5 @@ int MainWindow::deviceNumber() const
 void MainWindow::setDeviceNumber(int number)
 {
     settings.deviceNumber = static_cast<quint16>(number);
+    showDriveState();
 }
