@@ -23,6 +23,7 @@ using Logging::Log;
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
+constexpr int defaultLogHeight = 150;
 
 const QStringList& headerTexts()
 {
@@ -60,6 +61,9 @@ MainWindow::MainWindow(QWidget* parent)
     ui->dirList->setModel(imageListModel);
 
     Logging::Logger::instance().addTransport(this);
+
+    // Most of the height goes to the screen; a stored layout replaces this one.
+    resizeDocks({ui->dockWidget}, {defaultLogHeight}, Qt::Vertical);
 
     link.setLineFormat();
     link.refreshPorts();
