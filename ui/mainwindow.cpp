@@ -216,6 +216,16 @@ void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
     refreshImageList(false);
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
+        fitScreen();
+    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
+        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool MainWindow::handleBrowserKey(const QKeyEvent& event)
 {
     switch (event.key()) {

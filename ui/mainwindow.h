@@ -89,7 +89,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Refits the Commodore screen's font and border when the screen is resized.
+    // Refits the Commodore screen when it is resized; Enter and Backspace in the image list.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Image files dropped on the window are mounted.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -189,7 +189,7 @@ private:
     bool initialized = false;
     QStringList listingLines;
     // The style sheet last given to the screen and the width of one character cell in it.
-    QString screenStyleKey;
+    QString screenStyleSheet;
     int screenCellWidth = 16;
     AppSettings settings;
     quint16 transferredBytes = 0;

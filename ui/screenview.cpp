@@ -7,8 +7,6 @@
 #include "ui/screenlooks.h"
 
 #include <QActionGroup>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -94,10 +92,10 @@ void MainWindow::applyScreenStyle()
     QCmdTextEdit* screen = ui->imageDirList;
     screen->setLineWrapMode(QTextEdit::FixedColumnWidth);
     screen->setLineWrapColumnOrWidth(machineLook().columns);
-    // The machine breaks a long line at the last column, wherever a word ends.
+    // The machine breaks a long line at the last column, inside a word or not.
     screen->setWordWrapMode(QTextOption::WrapAnywhere);
     screen->document()->setDocumentMargin(0);
-    screenStyleKey.clear();
+    screenStyleSheet.clear();
     fitScreen();
     showPowerOnText();
 }
@@ -115,23 +113,13 @@ void MainWindow::fitScreen()
                  QString::number(fit.font.pixelSize()), fit.font.family());
     screenCellWidth = fit.cellWidth;
     // A resize that keeps the fit must not restyle, which would lay the screen out again.
-    if (sheet == screenStyleKey)
+    if (sheet == screenStyleSheet)
         return;
-    screenStyleKey = sheet;
+    screenStyleSheet = sheet;
     const bool cursorShown = ui->imageDirList->cursorWidth() != 0;
     ui->imageDirList->setStyleSheet(sheet);
     setScreenCursorVisible(cursorShown);
     ui->imageDirList->ensureCursorVisible();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
-        fitScreen();
-    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
-        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::deviceReset()

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -75,6 +76,22 @@ private slots:
         // The ink of capitals and descenders leaves a gap to the next line.
         QVERIFY(metrics.tightBoundingRect(QStringLiteral("[Wgjpqy]")).height() <
                 metrics.lineSpacing());
+    }
+
+    void iconOnlyButtonsSayWhatTheyDo()
+    {
+        const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+        int iconOnly = 0;
+        for (const QAbstractButton* button : buttons) {
+            // Qt's own helper buttons (dock title, menu bar extension) are not the window's.
+            const QString name = button->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
+                !button->text().isEmpty() || button->icon().isNull())
+                continue;
+            ++iconOnly;
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        }
+        QVERIFY(iconOnly > 0);
     }
 
 private:

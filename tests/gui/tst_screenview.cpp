@@ -194,6 +194,12 @@ private slots:
         QCoreApplication::processEvents();
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
 
+        // The power-on banner keeps one screen line per text line.
+        screen->document()->documentLayout()->documentSize();
+        for (QTextBlock block = screen->document()->firstBlock(); block.isValid();
+             block = block.next())
+            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+
         QCOMPARE(laidOutLines(*screen, QString(columns, QLatin1Char('A'))), 1);
         QVERIFY(screen->document()->firstBlock().layout()->lineAt(0).naturalTextWidth() <=
                 screen->viewport()->width());
