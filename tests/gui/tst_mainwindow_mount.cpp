@@ -198,30 +198,48 @@ private slots:
         QCOMPARE(names(*list()), QStringList{"far away.d64"});
     }
 
+    // Files dropped anywhere on the window reach it, not a text view that would paste the path.
     void droppedImageFilesMount_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("onto");
         QTest::addColumn<bool>("mounts");
-        QTest::newRow("disk image elsewhere") << "outside" << true;
-        QTest::newRow("text file") << "notes.txt" << false;
-        QTest::newRow("folder") << "sub" << false;
+        QTest::newRow("disk image onto the screen") << "outside"
+                                                    << "imageDirList" << true;
+        QTest::newRow("disk image onto the list") << "zork.d64"
+                                                  << "dirList" << true;
+        QTest::newRow("disk image onto the log") << "outside"
+                                                 << "log" << true;
+        QTest::newRow("text file") << "notes.txt"
+                                   << "imageDirList" << false;
+        QTest::newRow("folder") << "sub"
+                                << "dirList" << false;
     }
     void droppedImageFilesMount()
     {
         QFETCH(QString, file);
+        QFETCH(QString, onto);
         QFETCH(bool, mounts);
         writeFile(folder + QStringLiteral("/notes.txt"), 3);
         openAt(folder);
         const QString path = file == QLatin1String("outside") ? outside : folder + '/' + file;
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
+        data.setText(path);
+
+        // Qt hands a drop to the innermost widget under the pointer that accepts drops.
+        QWidget* target = widget<QAbstractScrollArea>(*window, qPrintable(onto))->viewport();
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        QCOMPARE(target, window.get());
 
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
+        QApplication::sendEvent(target, &enter);
         QCOMPARE(enter.isAccepted(), mounts);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &drop);
-        QCOMPARE(label(), mounts ? path : QStringLiteral("None, Local FS: ") + folder);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(label(), mounts ? QFileInfo(path).absoluteFilePath()
+                                 : QStringLiteral("None, Local FS: ") + folder);
     }
 
 private:
