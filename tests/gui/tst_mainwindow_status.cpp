@@ -36,8 +36,9 @@ private slots:
         QTRY_COMPARE(text("statusPort"), QStringLiteral("Port pts/%1: connected").arg(port));
 
         board.closeMaster();
-        QTRY_VERIFY(
-            text("statusPort").startsWith(QStringLiteral("Port pts/%1: error: ").arg(port)));
+        const QString failed = QStringLiteral("Port pts/%1: error: ").arg(port);
+        QTRY_VERIFY(text("statusPort").startsWith(failed));
+        QVERIFY2(text("statusPort").size() > failed.size(), qPrintable(text("statusPort")));
     }
 
     void portThatCannotOpenNamesTheReason()
