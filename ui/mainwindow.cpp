@@ -15,7 +15,6 @@
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QStandardItemModel>
 
 using Logging::Log;
@@ -24,6 +23,7 @@ namespace {
 
 const QString facility = QStringLiteral("MAIN");
 constexpr int defaultLogHeight = 150;
+const QString parentFolder = QStringLiteral("..");
 
 const QStringList& headerTexts()
 {
@@ -158,7 +158,7 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
                                              QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
         // Without folders in the list a subfolder still needs its way back up.
         if (!settings.showDirectories && browsingSubfolder())
-            folderEntries.prepend(QFileInfo(folder, QStringLiteral("..")));
+            folderEntries.prepend(QFileInfo(folder, parentFolder));
     }
 
     BrowserFilter nameFilter;
@@ -168,7 +168,7 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
     int shownNames = 0;
     for (const QFileInfo& entry : qAsConst(folderEntries)) {
         // The way up is no name to find; it stays whatever the filter says.
-        if (entry.fileName() == QStringLiteral("..")) {
+        if (entry.fileName() == parentFolder) {
             shownEntries.append(entry);
             continue;
         }
@@ -233,15 +233,11 @@ bool MainWindow::handleBrowserKey(const QKeyEvent& event)
     case Qt::Key_Enter:
         on_mountSelected_clicked();
         return true;
-    case Qt::Key_Backspace: {
-        const bool wayUp =
-            std::any_of(shownEntries.cbegin(), shownEntries.cend(), [](const QFileInfo& entry) {
-                return entry.fileName() == QStringLiteral("..");
-            });
-        if (wayUp)
-            mountPath(QStringLiteral(".."));
+    case Qt::Key_Backspace:
+        // The way up, when there is one, is the first row.
+        if (!shownEntries.isEmpty() && shownEntries.first().fileName() == parentFolder)
+            mountPath(parentFolder);
         return true;
-    }
     default:
         return false;
     }
