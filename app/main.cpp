@@ -3,6 +3,7 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDebug>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -14,10 +15,18 @@ int main(int argc, char* argv[])
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
-    qDebug() << "Welcome.";
     QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+    qDebug() << "Welcome.";
 
     for (const QString& key : QStyleFactory::keys())
         qDebug().noquote() << QStringLiteral("style: ") + key;

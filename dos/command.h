@@ -45,6 +45,8 @@ protected:
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.
     static int deviceNumber(Interface& engine);
+    // The file count the status text of a scratch carries.
+    static void setScratchedFiles(Interface& engine, int count) { engine.scratchedFiles = count; }
 };
 
 } // namespace CBMDos

@@ -53,6 +53,14 @@ int sectorIndex(uchar track, uchar sector)
     return index;
 }
 
+CbmFileType typeOf(const std::array<uchar, 30>& entry)
+{
+    static const CbmFileType types[] = {CbmFileType::Del, CbmFileType::Seq, CbmFileType::Prg,
+                                        CbmFileType::Usr, CbmFileType::Rel};
+    const int type = entry[typeByte] & typeMask;
+    return type < 5 ? types[type] : CbmFileType::None;
+}
+
 quint16 blocksOf(const std::array<uchar, 30>& entry)
 {
     return quint16(entry[blocksByte] | entry[blocksByte + 1] << 8);
@@ -97,7 +105,7 @@ bool D64::supportsListing() const
     return true;
 }
 
-bool D64::sendListing(ISendLine& out)
+bool D64::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     if (!(m_status & IMAGE_OK)) {
         out.sendLine(0, QStringLiteral("ERROR: D64"));
@@ -108,7 +116,9 @@ bool D64::sendListing(ISendLine& out)
         startDirectory();
     DirEntry entry;
     while (nextDirEntry(entry)) {
-        if (entry[firstTrackByte] == 0)
+        if (entry[firstTrackByte] == 0 ||
+            !filter.accepts(DirNamePattern::storedName(&entry[nameByte], shiftedSpace),
+                            typeOf(entry)))
             continue;
         const quint16 blocks = blocksOf(entry);
         out.sendLine(short(blocks), alignColumns(blocks, entryText(entry)));
@@ -155,7 +165,7 @@ bool D64::fopen(const QString& name)
         if (!(m_status & IMAGE_OK))
             break;
         m_status = IMAGE_OK | FILE_OPEN;
-        m_name = name;
+        m_name = DirNamePattern::storedName(&m_entry[nameByte], shiftedSpace);
         return true;
     }
     m_name.clear();
@@ -170,6 +180,11 @@ QString D64::openedFileName() const
 qint64 D64::openedFileSize() const
 {
     return qint64(blocksOf(m_entry)) * 254;
+}
+
+CbmFileType D64::openedFileType() const
+{
+    return typeOf(m_entry);
 }
 
 char D64::getc()

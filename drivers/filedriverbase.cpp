@@ -12,7 +12,7 @@ bool FileDriverBase::supportsListing() const
     return false;
 }
 
-bool FileDriverBase::sendListing(ISendLine&)
+bool FileDriverBase::sendListing(ISendLine&, const ListingFilter&)
 {
     return false;
 }
@@ -42,6 +42,11 @@ int FileDriverBase::fopenWrite(const QString&, bool)
     return DosStatus::notImplemented;
 }
 
+CbmFileType FileDriverBase::openedFileType() const
+{
+    return CbmFileType::None;
+}
+
 bool FileDriverBase::fileExists(const QString&)
 {
     return false;
@@ -57,9 +62,9 @@ int FileDriverBase::copyFiles(const QStringList&, const QString&)
     return DosStatus::notImplemented;
 }
 
-bool FileDriverBase::deleteFile(const QString&)
+int FileDriverBase::scratchFiles(const QString&, int&)
 {
-    return false;
+    return DosStatus::writeProtectOn;
 }
 
 bool FileDriverBase::putc(char)
@@ -94,5 +99,8 @@ bool FileDriverBase::matchesExtension(const QString& fileName) const
 QString FileDriverBase::alignColumns(unsigned short lineNumber, const QString& text)
 {
     const int digits = QString::number(lineNumber).length();
-    return text.mid(digits - 1);
+    int blanks = 0;
+    while (blanks < digits - 1 && blanks < text.size() && text.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    return text.mid(blanks);
 }

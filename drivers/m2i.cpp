@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegExp>
 #include <QTextStream>
 
 using Logging::Log;
@@ -151,7 +150,7 @@ bool M2I::supportsListing() const
     return true;
 }
 
-bool M2I::sendListing(ISendLine& out)
+bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     if (!(m_status & IMAGE_OK)) {
         out.sendLine(0, fileErrorText);
@@ -161,7 +160,9 @@ bool M2I::sendListing(ISendLine& out)
     QVector<const Entry*> listed;
     QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
-        if (entry.type == hiddenEntry)
+        const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
+        if (entry.type == hiddenEntry ||
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
             continue;
         listed.append(&entry);
         // Sizes are looked up in the current directory, where the index is normally mounted
@@ -198,12 +199,11 @@ std::optional<M2I::Entry> M2I::findFirst(const QString& name, bool wildcards,
                                          bool programsOnly) const
 {
     const QString request = name.trimmed();
-    const QRegExp pattern(request, Qt::CaseInsensitive, QRegExp::Wildcard);
     for (const Entry& entry : m_entries) {
         if (programsOnly && entry.type != programEntry)
             continue;
         const bool matches =
-            wildcards ? pattern.exactMatch(entry.cbmName.trimmed())
+            wildcards ? DosName::matches(request, entry.cbmName.trimmed(), Qt::CaseInsensitive)
                       : QString::compare(entry.cbmName, request, Qt::CaseInsensitive) == 0;
         if (matches)
             return entry;
@@ -309,6 +309,11 @@ qint64 M2I::openedFileSize() const
     return m_dataFile.isOpen() ? m_dataFile.size() : 0;
 }
 
+CbmFileType M2I::openedFileType() const
+{
+    return CbmFileType::Prg; // only program entries open
+}
+
 bool M2I::fileExists(const QString& name)
 {
     const std::optional<Entry> entry = findEntry(name, false);
@@ -333,15 +338,24 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
 }
 
-bool M2I::deleteFile(const QString& name)
+int M2I::scratchFiles(const QString& pattern, int& count)
 {
-    const std::optional<Entry> entry = findProgram(name);
-    if (!entry)
-        return false;
-    const QString path = hostPath(entry->dosName);
+    // Each pass removes the first match, so the walk ends after at most one pass per entry.
+    for (int pass = m_entries.size(); pass > 0; --pass) {
+        const std::optional<Entry> entry = findProgram(pattern);
+        if (!entry || !deleteEntry(*entry))
+            break;
+        ++count;
+    }
+    return DosStatus::ok;
+}
+
+bool M2I::deleteEntry(const Entry& entry)
+{
+    const QString path = hostPath(entry.dosName);
     if (!QFile::remove(path) && QFile::exists(path))
         return false;
-    if (!m_entries.removeOne(*entry)) {
+    if (!m_entries.removeOne(entry)) {
         Log(facility, Logging::error, QStringLiteral("Failed removing entry"));
         return false;
     }

@@ -16,14 +16,15 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
+    CbmFileType openedFileType() const override;
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
-    bool deleteFile(const QString& name) override;
+    int scratchFiles(const QString& pattern, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
@@ -59,6 +60,7 @@ private:
     QByteArray indexText() const;
     bool writeIndex();
     void closeDataFile();
+    bool deleteEntry(const Entry& entry);
 
     QString m_title;
     QList<Entry> m_entries;

@@ -12,11 +12,16 @@ public:
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
 
+    // The entry of the current folder a DOS name refers to: the exact name, else the first entry
+    // in listing order that equals it regardless of case; a pattern finds the first listed file
+    // it matches. Empty when there is none.
+    QString hostNameFor(const QString& dosName) const;
+
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     int reservedStatus(const QString& unused) override;
@@ -27,7 +32,7 @@ public:
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
     int copyFiles(const QStringList& sources, const QString& destination) override;
-    bool deleteFile(const QString& name) override;
+    int scratchFiles(const QString& pattern, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
@@ -38,6 +43,9 @@ protected:
     QFile m_file;
 
 private:
+    // The listed files a pattern matches regardless of case, in listing order.
+    QStringList filesMatching(const QString& pattern) const;
+
     QString m_nameFilters;
     bool m_showDirectories = false;
 };

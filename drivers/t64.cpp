@@ -2,6 +2,7 @@
 #include "drivers/t64.h"
 
 #include "drivers/dirnamepattern.h"
+#include "drivers/dosname.h"
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
@@ -39,6 +40,16 @@ bool inUse(const std::array<uchar, 32>& slot)
 quint16 dataSize(const std::array<uchar, 32>& slot)
 {
     return quint16(word(slot, endByte) - word(slot, startByte));
+}
+
+// The slot's name without the blanks or shifted spaces that pad it to 16 bytes.
+QString nameOf(const std::array<uchar, 32>& slot)
+{
+    int length = DirNamePattern::storedNameLength;
+    while (length > 0 &&
+           (slot[nameByte + length - 1] == ' ' || slot[nameByte + length - 1] == 0xA0))
+        --length;
+    return QString::fromLatin1(reinterpret_cast<const char*>(&slot[nameByte]), length);
 }
 
 } // namespace
@@ -87,14 +98,15 @@ bool T64::supportsListing() const
     return true;
 }
 
-bool T64::sendListing(ISendLine& out)
+bool T64::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     sendHeader(out);
     if (m_status & IMAGE_OK)
         startDirectory();
     DirSlot slot;
     while (nextDirEntry(slot)) {
-        if (!inUse(slot))
+        // The archive serves every file as a program.
+        if (!inUse(slot) || !filter.accepts(nameOf(slot), CbmFileType::Prg))
             continue;
         const QString name =
             QString::fromLatin1(reinterpret_cast<const char*>(&slot[nameByte]), 16);
@@ -122,11 +134,16 @@ bool T64::sendMediaInfo(ISendLine& out)
 
 bool T64::fopen(const QString& name)
 {
+    // Blanks pad a stored name to 16 bytes; in a request they are as insignificant.
+    QString request = name.left(DirNamePattern::storedNameLength);
+    while (request.endsWith(QLatin1Char(' ')))
+        request.chop(1);
     if (m_status & IMAGE_OK)
         startDirectory();
     DirSlot slot;
     while (nextDirEntry(slot)) {
-        if (!inUse(slot) || !DirNamePattern::matches(name, &slot[nameByte], ' '))
+        const QString slotName = nameOf(slot);
+        if (!inUse(slot) || !DosName::matches(request, slotName, Qt::CaseSensitive))
             continue;
         m_loadLow = slot[startByte];
         m_loadHigh = slot[startByte + 1];
@@ -135,7 +152,7 @@ bool T64::fopen(const QString& name)
         const quint32 dataOffset =
             quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
         m_file.seek(dataOffset);
-        m_name = name;
+        m_name = slotName;
         m_status = IMAGE_OK | FILE_OPEN;
         return true;
     }
@@ -151,6 +168,11 @@ QString T64::openedFileName() const
 qint64 T64::openedFileSize() const
 {
     return m_fileSize;
+}
+
+CbmFileType T64::openedFileType() const
+{
+    return CbmFileType::Prg;
 }
 
 char T64::getc()

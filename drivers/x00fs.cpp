@@ -81,6 +81,17 @@ int x00FS::fopenWrite(const QString& name, bool replace)
     return DosStatus::ok;
 }
 
+// The container's extension tells its type: P00, S00 and R00 hold PRG, SEQ and REL files.
+CbmFileType x00FS::openedFileType() const
+{
+    const QString name = m_file.fileName();
+    if (name.endsWith(QLatin1String("S00"), Qt::CaseInsensitive))
+        return CbmFileType::Seq;
+    if (name.endsWith(QLatin1String("R00"), Qt::CaseInsensitive))
+        return CbmFileType::Rel;
+    return CbmFileType::Prg;
+}
+
 bool x00FS::close()
 {
     NativeFS::close();

@@ -16,6 +16,7 @@ public:
     bool supportsMediaInfo() const override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace) override;
+    CbmFileType openedFileType() const override;
     bool close() override;
 
     static constexpr int headerSize = 26;

@@ -92,8 +92,8 @@ private:
     void sendOpenResponse(int code);
     void openForReading(const QString& name, bool localMount);
     void openForWriting(const QString& name);
-    int openOnImage(const QString& name);
-    int openOnHost(const QString& name);
+    int openOnImage(const DosName& request);
+    int openOnHost(const DosName& request);
     int notFound(const QString& name);
     void leaveDirectory(bool toRoot);
     void announceHostDirectory();
@@ -112,6 +112,10 @@ private:
     int lastOperation = NoOperation;
     quint16 readChunkSize = 256;
     QList<QByteArray> listingQueue;
+    // The entries the next directory listing shows, as the last "$" open asked for them.
+    ListingFilter listingFilter;
+    // How many files the last scratch removed: the track field of its status text.
+    int scratchedFiles = 0;
     IFileOpsNotify* fileOpsNotify = nullptr;
     QByteArray romImage;
     QByteArray driveRam;

@@ -14,13 +14,11 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
-// The CBM may put any number of ':' in front of a name; none of them is part of it.
-QString withoutLeadingColons(QString name)
+// A medium that keeps file types answers a request for another type as a 1541 does.
+bool typeMismatch(const DosName& request, CbmFileType opened)
 {
-    int colons = 0;
-    while (colons < name.size() && name.at(colons) == QLatin1Char(':'))
-        ++colons;
-    return name.mid(colons);
+    return request.type != CbmFileType::None && opened != CbmFileType::None &&
+           request.type != opened;
 }
 } // namespace
 
@@ -49,12 +47,15 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 void Interface::openForWriting(const QString& name)
 {
     lastOperation = NoOperation;
-    const bool replace = name.startsWith(QLatin1Char('@'));
-    // Leading colons are drive prefixes as in a load (@:NAME replaces NAME); left in place they
-    // would also make the host name a resource path that can never be written.
-    const QString fileName = withoutLeadingColons(replace ? name.mid(1) : name);
+    // A drive prefix left in place would also make the host name a resource path that can
+    // never be written.
+    const DosName target = DosName::parse(name);
+    const bool replace = target.replace;
+    const QString& fileName = target.name;
     if (fileName.isEmpty()) {
         dosStatus = DosStatus::noName;
+    } else if (target.hasWildcards()) {
+        dosStatus = DosStatus::invalidName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
@@ -98,8 +99,9 @@ void Interface::openForReading(const QString& name, bool localMount)
 int Interface::openOrMount(const QString& name)
 {
     lastOperation = NoOperation;
+    listingFilter = ListingFilter();
     QString path =
-        withoutLeadingColons(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
+        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
     if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
         path.remove(0, 1);
     if (path.startsWith(QStringLiteral("//"))) {
@@ -126,27 +128,35 @@ int Interface::openOrMount(const QString& name)
     if (path.isEmpty() && !imageMounted)
         return lastOperation != NoOperation ? DosStatus::ok : notFound(path);
     if (path.startsWith(QLatin1Char('$'))) {
+        listingFilter = ListingFilter::parse(path.mid(1));
         lastOperation = DirectoryListing;
         return DosStatus::ok;
     }
-    return imageMounted ? openOnImage(path) : openOnHost(path);
+    const DosName request = DosName::parse(path);
+    return imageMounted ? openOnImage(request) : openOnHost(request);
 }
 
-int Interface::openOnImage(const QString& name)
+int Interface::openOnImage(const DosName& request)
 {
     Log(facility, Logging::info,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
-            .arg(name, currentDriver->extensionsJoined()));
-    if (currentDriver->fopen(name)) {
-        lastOperation = FileOpen;
-        return DosStatus::ok;
-    }
+            .arg(request.name, currentDriver->extensionsJoined()));
     lastOperation = NoOperation;
-    return DosStatus::fileNotFound;
+    if (!currentDriver->fopen(request.name))
+        return DosStatus::fileNotFound;
+    if (typeMismatch(request, currentDriver->openedFileType())) {
+        currentDriver->close();
+        return DosStatus::fileTypeMismatch;
+    }
+    lastOperation = FileOpen;
+    return DosStatus::ok;
 }
 
-int Interface::openOnHost(const QString& name)
+int Interface::openOnHost(const DosName& request)
 {
+    const QString name = nativeFs.hostNameFor(request.name);
+    if (name.isEmpty())
+        return notFound(request.name);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
         Log(facility, Logging::success,
             QStringLiteral("Changed to native FS directory: %1").arg(name));
@@ -174,6 +184,12 @@ int Interface::openOnHost(const QString& name)
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
     if (driver->mountHostImage(name)) {
         lastOperation = driver->supportsListing() ? DirectoryListing : FileOpen;
+        if (lastOperation == FileOpen && typeMismatch(request, driver->openedFileType())) {
+            driver->unmountHostImage();
+            currentDriver = &nativeFs;
+            lastOperation = NoOperation;
+            return DosStatus::fileTypeMismatch;
+        }
         if (fileOpsNotify)
             fileOpsNotify->imageMounted(name, driver);
         Log(facility, Logging::success,
@@ -230,6 +246,7 @@ void Interface::processCommandChannel(const QByteArray& name)
         while (line.endsWith('\r') || line.endsWith(' '))
             line.chop(1);
         QByteArray params;
+        scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
         dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,

@@ -1,5 +1,6 @@
 // The board link: the port, the connection handshake, the board's log lines and the reset.
 #include "link/boardlink.h"
+#include "link/portdiagnosis.h"
 
 #include "engine/interface.h"
 #include "engine/wiretext.h"
@@ -62,10 +63,18 @@ void BoardLink::openConfiguredPort()
 
 void BoardLink::openPort()
 {
-    if (!serialPort.open(QIODevice::ReadWrite))
-        Log(facility, Logging::error,
-            QStringLiteral("Could not open port %1: %2")
-                .arg(serialPort.portName(), serialPort.errorString()));
+    if (serialPort.open(QIODevice::ReadWrite))
+        return;
+    // A configured device that is neither listed nor present never reached the port.
+    const QString name =
+        serialPort.portName().isEmpty() ? settings.portName : serialPort.portName();
+    const PortDiagnosis diagnosis(name, serialPort.error(), serialPort.errorString(),
+                                  PortDiagnosis::systemPortNames());
+    Log(facility, Logging::error,
+        QStringLiteral("Could not open port %1: %2").arg(name, diagnosis.reason()));
+    if (!diagnosis.advice().isEmpty())
+        Log(facility, Logging::warning, diagnosis.advice());
+    emit portUnavailable(name, diagnosis.reason(), diagnosis.advice());
 }
 
 void BoardLink::onPortError(QSerialPort::SerialPortError error)

@@ -43,6 +43,10 @@ public:
     // After the settings dialog was accepted: reacts to a changed speed or port name.
     void applySettingsChange(const AppSettings& before);
 
+signals:
+    // The port could not be opened: which, why, and what the user can do (may be empty).
+    void portUnavailable(const QString& portName, const QString& reason, const QString& advice);
+
 public slots:
     void onDataAvailable();
 

@@ -68,7 +68,6 @@ MainWindow::MainWindow(QWidget* parent)
     link.setLineFormat();
     link.refreshPorts();
     loadSettings();
-    link.openConfiguredPort();
 
     // The link listens to its port's readyRead() itself.
     connect(ui->imageDirList, &QCmdTextEdit::commandIssued, this, &MainWindow::onCommandIssued);
@@ -88,6 +87,14 @@ MainWindow::MainWindow(QWidget* parent)
     ui->imageDirList->installEventFilter(this);
     ui->dirList->installEventFilter(this);
     setAcceptDrops(true);
+
+    // Opened once the screen shows its power-on text, so that a port problem stays in view.
+    connect(&link, &BoardLink::portUnavailable, this,
+            [this](const QString& port, const QString& reason, const QString& advice) {
+                printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
+                              false);
+            });
+    link.openConfiguredPort();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);

@@ -153,7 +153,7 @@ void MainWindow::showListing(FileDriverBase* driver)
     QCmdTextEdit* screen = ui->imageDirList;
     screen->clear();
     listingLines.clear();
-    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this))
+    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this, {}))
         return;
 
     for (const QString& line : qAsConst(listingLines)) {

@@ -42,10 +42,11 @@ void MainWindow::loadSettings()
     settings.resetPin = static_cast<int>(storedNumber(store, QStringLiteral("resetPin"), 7));
     settings.srqInPin = static_cast<int>(storedNumber(store, QStringLiteral("srqInPin"), 2));
 
-    settings.imageFilters = store
-                                .value(QStringLiteral("imageFilters"),
-                                       QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID"))
-                                .toString();
+    settings.imageFilters =
+        store
+            .value(QStringLiteral("imageFilters"),
+                   QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID"))
+            .toString();
     settings.showDirectories = store.value(QStringLiteral("showDirectories"), false).toBool();
     settings.lastProgramVersion =
         store.value(QStringLiteral("lastProgramVersion"), QStringLiteral("unset")).toString();

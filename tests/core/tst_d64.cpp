@@ -178,7 +178,7 @@ void TestD64::listsCc1541Directory()
 {
     D64 driver(m_disk);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
 
     const QList<QPair<int, QString>> expected = {
         {0, QStringLiteral("\x12\"TEST DISK       \" AB 2A")},
@@ -296,7 +296,7 @@ void TestD64::readsCbmconvertImage()
 
     D64 driver(path);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 4);
     QCOMPARE(listing.lines.at(0).text, header);
     QCOMPARE(int(listing.lines.at(1).number), 3);
@@ -336,7 +336,7 @@ void TestD64::blankImageListsNoEntries()
     QVERIFY(runTool("cc1541", {"-q", "-n", "blank", "-i", "00 2a", "blank.d64"}, dir.path()));
     D64 driver(dir.filePath("blank.d64"));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"BLANK           \" 00 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 0);
@@ -348,7 +348,7 @@ void TestD64::unmountedDriverAnswersWithoutImage()
 {
     D64 driver;
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 1);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
     ListingRecorder info;
@@ -410,7 +410,7 @@ void TestD64::damagedFileChainEndsTheWalk()
 
     // The image behaves as unmounted until the next mount, which recovers it.
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
     QVERIFY(driver.mountHostImage(path));
     QVERIFY(driver.fopen("BLOCK"));
@@ -454,7 +454,7 @@ void TestD64::loopingDirectoryEndsTheListing()
 
     QVERIFY(driver.mountHostImage(path));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 7);
     QCOMPARE(listing.lines.at(1).text, entryText("HELLO", "PRG").mid(1));
     QCOMPARE(listing.lines.last().text, blocksFree());

@@ -173,7 +173,7 @@ private slots:
         QTest::newRow("file") << "" << QByteArray("PROGRAM") << 2 << 0 << "";
         QTest::newRow("NUL ends the name") << "" << QByteArray("PROGRAM\0XYZ", 11) << 2 << 0 << "";
         QTest::newRow("missing") << "" << QByteArray("MISSING") << 0 << 62 << "";
-        QTest::newRow("drive number is kept") << "" << QByteArray("0:PROGRAM") << 0 << 62 << "";
+        QTest::newRow("drive prefix") << "" << QByteArray("0:PROGRAM") << 2 << 0 << "";
         QTest::newRow("leading colons") << "" << QByteArray(":PROGRAM") << 2 << 0 << "";
         QTest::newRow("empty, nothing moved") << "" << QByteArray() << 0 << 62 << "";
         QTest::newRow("listing") << "" << QByteArray("$") << 3 << 0 << "";

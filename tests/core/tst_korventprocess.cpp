@@ -43,7 +43,7 @@ private slots:
         QVERIFY(writeHostFile(images.filePath("OLD.PRG"), "old contents"));
         program.writeSettings({{"portName", board.portName()},
                                {"imageDirectory", images.path()},
-                               {"lastProgramVersion", "0.5.0"}});
+                               {"lastProgramVersion", KORVENT_VERSION}});
         storedSettings = readHostFile(program.settingsFile());
         QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
     }
@@ -76,16 +76,17 @@ private slots:
         QCOMPARE(session.open(0, "$"), 3);
         QList<ListingLine> lines;
         QVERIFY2(session.listing(lines), qPrintable(session.error()));
-        // Header, then the files the image filters let through (every fixture is a .PRG).
-        QCOMPARE(lines.size(), int(fixtureFiles.size()) + 2);
+        // Header, the files the image filters let through (every fixture is a .PRG), free blocks.
+        QCOMPARE(lines.size(), int(fixtureFiles.size()) + 3);
         QCOMPARE(lines[0].number, quint16(0));
         QVERIFY(lines[0].text.startsWith("\x12\""));
         QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG"));
         QCOMPARE(lines[2].number, quint16(3));
         QCOMPARE(lines[2].text, QByteArray("   \"LARGE.PRG\"        PRG"));
         QStringList names;
-        for (int i = 1; i < lines.size(); ++i)
+        for (int i = 1; i < lines.size() - 1; ++i)
             names << quotedName(lines[i].text);
+        QCOMPARE(lines.last().text, QByteArray("BLOCKS FREE.             "));
         QCOMPARE(names, QStringList({"EMPTY.PRG", "LARGE.PRG", "OLD.PRG", "ONE.PRG", "SECTOR.PRG",
                                      "SECTOR1.PRG"}));
         QCOMPARE(session.close(), QByteArray("C\x08"));
@@ -157,10 +158,11 @@ private slots:
     {
         session.command("S:NEW.PRG\r");
         QCOMPARE(session.readStatus(), 1);
-        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
+        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,01,00"));
         QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
         session.command("S:NEW.PRG");
-        QCOMPARE(session.readStatus(), 62);
+        QCOMPARE(session.readStatus(), 1);
+        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
         QVERIFY(board.receiveFor(100).isEmpty()); // commands themselves get no reply
     }
 

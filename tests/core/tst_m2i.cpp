@@ -29,7 +29,7 @@ public:
 QStringList listingOf(M2I& driver, bool* result = nullptr)
 {
     PrintedListing listing;
-    const bool sent = driver.sendListing(listing);
+    const bool sent = driver.sendListing(listing, {});
     if (result)
         *result = sent;
     return listing.lines;
@@ -288,9 +288,12 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("G.M2I"));
 
-        QVERIFY(!driver.deleteFile("NOPE"));
-        QVERIFY(!driver.deleteFile("----------------")); // DEL entries are not scratched
-        QVERIFY(driver.deleteFile("E*"));
+        int scratched = 0;
+        QCOMPARE(driver.scratchFiles("NOPE", scratched), 0);
+        QCOMPARE(driver.scratchFiles("----------------", scratched), 0); // DEL entries stay
+        QCOMPARE(scratched, 0);
+        QCOMPARE(driver.scratchFiles("E*", scratched), 0);
+        QCOMPARE(scratched, 1);
         QVERIFY(!QFile::exists("ELITE.PRG"));
         QVERIFY(QFile::exists("SEP.PRG"));
         const QByteArray rewritten = "GAMES\r\n"
@@ -301,7 +304,8 @@ private slots:
         QVERIFY(!driver.fopen("ELITE"));
 
         // An entry whose host file is already gone is still removed.
-        QVERIFY(driver.deleteFile("OLD"));
+        QCOMPARE(driver.scratchFiles("OLD", scratched), 0);
+        QCOMPARE(scratched, 2);
         QVERIFY(!readHostFile("G.M2I").contains("OLD"));
     }
 

@@ -114,10 +114,11 @@ private slots:
             if (frames.last() == "l")
                 break;
         }
-        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.size(), 5);
         QCOMPARE(frames[0].left(5), QByteArray("L\x1c\x00\x00\x12", 5));
         QCOMPARE(frames[1], QByteArray("L\x1b\x02\x00", 4) + "   \"GAME.PRG\"         PRG");
         QCOMPARE(frames[2], QByteArray("L\x1b\x00\x00", 4) + "   \"TOOL\"             PRG");
+        QCOMPARE(frames[3].mid(4), QByteArray("BLOCKS FREE.             "));
         w.board.send("L");
         QCOMPARE(w.board.receive(1), QByteArray("l"));
         w.board.send("C");
@@ -263,6 +264,41 @@ private slots:
         QVERIFY(failures[0].size() > prefix.size()); // Qt's error text follows
         QCOMPARE(f.log.records.last().message,
                  "Application Started, using port " + link.port().portName() + " @ 115200");
+    }
+
+    // The reason replaces Qt's bare error text, the advice follows as a warning, and the same
+    // pair goes to whoever shows it on screen.
+    void unopenablePortIsExplained_data()
+    {
+        QTest::addColumn<bool>("heldByAnother");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing device") << false << "no such device";
+        QTest::newRow("held by another link")
+            << true << "the port is busy, another program holds it";
+    }
+    void unopenablePortIsExplained()
+    {
+        QFETCH(bool, heldByAnother);
+        QFETCH(QString, reason);
+        Wire w;
+        AppSettings settings;
+        settings.portName = heldByAnother ? w.board.portName() : w.f.path("ttyGone0");
+        BoardLink link(w.f.engine, settings);
+        QSignalSpy unavailable(&link, &BoardLink::portUnavailable);
+        link.setLineFormat();
+        link.openConfiguredPort();
+
+        QVERIFY(!link.port().isOpen());
+        QCOMPARE(w.link.port().isOpen(), true);
+        const QString name = heldByAnother ? link.port().portName() : settings.portName;
+        QVERIFY(w.f.log.contains("MAIN", Logging::error,
+                                 "Could not open port " + name + ": " + reason));
+        QCOMPARE(unavailable.size(), 1);
+        QCOMPARE(unavailable[0][0].toString(), name);
+        QCOMPARE(unavailable[0][1].toString(), reason);
+        const QString advice = unavailable[0][2].toString();
+        QVERIFY(!advice.isEmpty());
+        QVERIFY(w.f.log.contains("MAIN", Logging::warning, advice));
     }
 
     void vanishedBoardClosesThePort()

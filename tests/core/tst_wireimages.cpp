@@ -184,16 +184,23 @@ void TestWireImages::d64DeliversEachProgram_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("blocks");
-    QTest::newRow("12 blocks, last one partly used") << QByteArray("HELLO") << "hello" << 12;
-    QTest::newRow("* opens the first program") << QByteArray("*") << "hello" << 12;
-    QTest::newRow("SEQ file") << QByteArray("DATA") << "data" << 2;
-    QTest::newRow("locked file, by pattern") << QByteArray("L*") << "locked" << 2;
-    QTest::newRow("16-character name") << QByteArray("ABCDEFGHIJKLMNOP") << "long" << 3;
+    QTest::addColumn<QByteArray>("opened"); // the name the close reply gives
+    const QByteArray longName("ABCDEFGHIJKLMNOP");
+    QTest::newRow("12 blocks, last one partly used")
+        << QByteArray("HELLO") << "hello" << 12 << QByteArray("HELLO");
+    QTest::newRow("* opens the first program")
+        << QByteArray("*") << "hello" << 12 << QByteArray("HELLO");
+    QTest::newRow("SEQ file") << QByteArray("DATA") << "data" << 2 << QByteArray("DATA");
+    QTest::newRow("locked file, by pattern")
+        << QByteArray("L*") << "locked" << 2 << QByteArray("LOCKED");
+    QTest::newRow("16-character name") << longName << "long" << 3 << longName;
     QTest::newRow("longer request: first 16 count")
-        << QByteArray("ABCDEFGHIJKLMNOPQR") << "long" << 3;
+        << QByteArray("ABCDEFGHIJKLMNOPQR") << "long" << 3 << longName;
     QTest::newRow("shifted letter in the name") << QByteArray("X\xC1"
                                                               "B")
-                                                << "shifted" << 1;
+                                                << "shifted" << 1
+                                                << QByteArray("X\xC1"
+                                                              "B");
 }
 
 void TestWireImages::d64DeliversEachProgram()
@@ -201,6 +208,7 @@ void TestWireImages::d64DeliversEachProgram()
     QFETCH(QByteArray, request);
     QFETCH(QString, source);
     QFETCH(int, blocks);
+    QFETCH(QByteArray, opened);
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
@@ -213,12 +221,12 @@ void TestWireImages::d64DeliversEachProgram()
     QCOMPARE(w.board.receive(3), sizeReply(blocks * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value(source));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', opened));
 
     // The image stays mounted: the same file loads again, in 64-byte chunks this time.
     QCOMPARE(w.load(request, 64), m_programs.value(source));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', opened));
     QCOMPARE(w.statusRead(), 0);
 }
 
@@ -279,7 +287,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
 
     QCOMPARE(w.load("IN*"), programBytes(600, 7));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03IN*"));
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05INTRO"));
 }
 
 void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
@@ -305,9 +313,10 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     w.board.send(openRequest(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> frames = w.listing();
-    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.size(), 4);
     QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
     QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
+    QCOMPARE(frames.at(2).mid(4), blocksFree);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
 
@@ -486,7 +495,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> folder = w.listing();
     QCOMPARE(folder.last(), QByteArray("l"));
-    QCOMPARE(folder.size(), 3);
+    QCOMPARE(folder.size(), 4); // header, the image, free blocks, end
     QVERIFY2(folder.at(1).contains("\"" + mountName.toUpper() + "\""), folder.at(1).constData());
     QCOMPARE(w.statusRead(), 0);
 }

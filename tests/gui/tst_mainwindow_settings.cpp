@@ -49,7 +49,7 @@ private slots:
             {"dataPin", "3"},
             {"resetPin", "7"},
             {"srqInPin", "2"},
-            {"imageFilters", "*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID"},
+            {"imageFilters", "*.D64,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
             {"showDirectories", "false"},
@@ -136,8 +136,8 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("first run") << QVariant() << true;
         QTest::newRow("older version") << QVariant("0.4.0") << true;
-        QTest::newRow("trailing blank") << QVariant("0.5.0 ") << true;
-        QTest::newRow("current version") << QVariant("0.5.0") << false;
+        QTest::newRow("trailing blank") << QVariant(KORVENT_VERSION " ") << true;
+        QTest::newRow("current version") << QVariant(KORVENT_VERSION) << false;
     }
     void versionNoticeOpensOncePerNewVersion()
     {
@@ -157,7 +157,7 @@ private slots:
             window->close();
             window.reset();
             QCOMPARE(storedValue(QStringLiteral("lastProgramVersion")).toString(),
-                     QStringLiteral("0.5.0"));
+                     QStringLiteral(KORVENT_VERSION));
         }
     }
 

@@ -34,7 +34,7 @@ public:
     bool mountHostImage(const QString&) override { return true; }
     void unmountHostImage() override {}
     bool supportsListing() const override { return true; }
-    bool sendListing(ISendLine& out) override
+    bool sendListing(ISendLine& out, const ListingFilter&) override
     {
         for (const auto& line : qAsConst(lines))
             out.sendLine(line.first, line.second);
@@ -159,7 +159,11 @@ private slots:
             QVERIFY(screen->styleSheet().contains(QStringLiteral("border-width: 0px 0px 0px 0px")));
         QVERIFY(widget<QAction>(*window, qPrintable(checkedMachine))->isChecked());
         const QString bootText = machineLooks().value(machine, fallbackMachineLook()).bootText;
-        QCOMPARE(screen->toPlainText(), bootText);
+        // The store names no real port, so the notice of it follows the power-on text.
+        const QString shown = screen->toPlainText();
+        QCOMPARE(shown.left(bootText.size()), bootText);
+        QVERIFY2(shown.mid(bootText.size()).startsWith(QStringLiteral("?PORT no-such-port: ")),
+                 qPrintable(shown));
         QVERIFY(screen->textCursor().atEnd());
     }
 

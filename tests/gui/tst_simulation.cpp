@@ -106,13 +106,13 @@ private slots:
         NativeFS driver;
         driver.setListingOptions(AppSettings().imageFilters, false);
         TestSupport::ListingRecorder recorder;
-        QVERIFY(driver.sendListing(recorder));
+        QVERIFY(driver.sendListing(recorder, {}));
         QStringList expected{QStringLiteral("@$")};
         for (const TestSupport::ListingLine& line : qAsConst(recorder.lines))
             expected << QString::number(line.number) + QLatin1Char(' ') +
                             QString(line.text).remove(QChar(0x12));
         expected << QStringLiteral("READY.");
-        QCOMPARE(expected.size(), 5);
+        QCOMPARE(expected.size(), 6); // command, header, two files, free blocks, READY.
         QCOMPARE(tail(expected.size()), expected);
         QVERIFY(!QFile::exists(simulated));
     }
@@ -151,7 +151,8 @@ private slots:
         issue(QStringLiteral("@S:SAVED"));
         QTRY_VERIFY(!QFile::exists(QStringLiteral("SAVED")));
         issue(QStringLiteral("@"));
-        QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,00,00", "READY."}));
+        // The scratch count travels in the status text, as over the board.
+        QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,01,00", "READY."}));
     }
 
     void failuresPrintTheComputersMessage_data()

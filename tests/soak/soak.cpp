@@ -42,7 +42,8 @@ const QByteArray requestBytes("!DORNWSCLE");
 // Names the listing filters of a default installation let through.
 bool listedByDefault(const QString& name)
 {
-    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00", ".SID"};
+    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00",
+                                        ".S00", ".R00", ".SEQ", ".SID"};
     for (const QString& extension : extensions) {
         if (name.endsWith(extension, Qt::CaseInsensitive))
             return true;
@@ -217,7 +218,7 @@ void Soak::start(bool logOff)
 {
     QVariantMap settings{{"portName", board.portName()},
                          {"imageDirectory", images.path()},
-                         {"lastProgramVersion", "0.5.0"}};
+                         {"lastProgramVersion", KORVENT_VERSION}};
     if (logOff) {
         settings["logLevels/size"] = 4;
         for (int level = 1; level <= 4; ++level)

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -282,8 +283,10 @@ QString malformedReply(const QByteArray& reply)
     case 'C':
         return size == 2 ? QString() : QStringLiteral("device number reply");
     case ':': {
+        // The track field is 00 but for a scratch, which puts its file count there.
+        static const QRegularExpression trailer(QStringLiteral(",\\d{2,},00\r$"));
         const bool shaped = size >= 5 && reply.indexOf('\r') == size - 1 && reply[3] == ',' &&
-                            reply.endsWith(",00,00\r");
+                            trailer.match(QString::fromLatin1(reply)).hasMatch();
         return shaped ? QString() : QStringLiteral("status text");
     }
     default:
@@ -625,7 +628,7 @@ void runImageDriver(Image kind, const QByteArray& input)
 
         LineRecorder sink(target, lineBudget);
         if (driver->supportsListing())
-            driver->sendListing(sink);
+            driver->sendListing(sink, {});
         const QStringList names = listedNames(sink.lines());
         sink.clear();
         if (driver->supportsMediaInfo() && driver->sendMediaInfo(sink) &&
