@@ -81,7 +81,13 @@ void Interface::openForReading(const QString& name, bool localMount)
     }
     // A file the user picked on the PC is taken as it stands, wherever it is: the name rules
     // and the root-relative '/' are for the names the board sends.
-    dosStatus = localMount && QDir::isAbsolutePath(name) ? openOnHost(name) : openOrMount(name);
+    if (localMount && QDir::isAbsolutePath(name)) {
+        DosName picked;
+        picked.name = name;
+        dosStatus = openOnHost(picked);
+    } else {
+        dosStatus = openOrMount(name);
+    }
     if (localMount)
         return;
     if (dosStatus == DosStatus::ok &&

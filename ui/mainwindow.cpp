@@ -95,6 +95,7 @@ MainWindow::MainWindow(QWidget* parent)
                               false);
             });
     link.openConfiguredPort();
+    showConnectionState();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);

@@ -198,11 +198,13 @@ private slots:
         QCoreApplication::processEvents();
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
 
-        // The power-on banner keeps one screen line per text line.
+        // The power-on banner keeps one screen line per text line (a port notice after it may
+        // wrap, as any long text does).
         screen->document()->documentLayout()->documentSize();
-        for (QTextBlock block = screen->document()->firstBlock(); block.isValid();
-             block = block.next())
-            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+        const int bannerLines = machineLooks().value(machine).bootText.count(QLatin1Char('\n'));
+        QTextBlock block = screen->document()->firstBlock();
+        for (int line = 0; line < bannerLines; ++line, block = block.next())
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
 
         QCOMPARE(laidOutLines(*screen, QString(columns, QLatin1Char('A'))), 1);
         QVERIFY(screen->document()->firstBlock().layout()->lineAt(0).naturalTextWidth() <=
