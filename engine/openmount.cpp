@@ -104,8 +104,15 @@ void Interface::openForReading(const QString& name, bool localMount)
         currentDriver->unmountHostImage();
         currentDriver = &nativeFs;
     }
-    // The window's own mounts are the user's choice; only the board's names are confined.
-    dosStatus = openOrMount(name, !localMount);
+    // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
+    // the root-relative '/' and the confinement to the image folder are for the board's names.
+    if (localMount && QDir::isAbsolutePath(name)) {
+        DosName picked;
+        picked.name = name;
+        dosStatus = openOnHost(picked, false);
+    } else {
+        dosStatus = openOrMount(name, !localMount);
+    }
     if (localMount) {
         // A folder the user moved to outside the image folder becomes the one the board serves.
         if (!hostPath.isInside(QDir::currentPath()))

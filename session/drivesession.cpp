@@ -61,6 +61,11 @@ void DriveSession::mount(const QString& path)
     driveEngine.mountLocal(path);
 }
 
+bool DriveSession::hasDriverFor(const QString& fileName)
+{
+    return driveEngine.driverForName(fileName) != nullptr;
+}
+
 void DriveSession::resetBoard()
 {
     boardLink.resetBoard();
@@ -127,7 +132,7 @@ void DriveSession::writeResponse(const QByteArray& bytes, bool flush)
 
 void DriveSession::hostDirectoryChanged(const QString& path)
 {
-    current.imageDirectory = path;
+    // The image folder setting stays the user's choice; only the served folder moves.
     tellObservers([this, path] { emit folderChanged(path); });
 }
 
@@ -186,6 +191,7 @@ int DriveSession::deviceNumber() const
 void DriveSession::setDeviceNumber(int number)
 {
     current.deviceNumber = static_cast<quint16>(number);
+    tellObservers([this, number] { emit deviceNumberChanged(number); });
 }
 
 void DriveSession::deviceReset()

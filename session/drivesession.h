@@ -32,6 +32,8 @@ public:
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);
+    // Whether a driver mounts files of this name (by its extension).
+    bool hasDriverFor(const QString& fileName);
     void resetBoard();
     // After the settings record was edited: serves its folder with its filters, and reopens the
     // port when its name or speed differ from before.
@@ -73,6 +75,7 @@ signals:
     void saveProgress(int count);
     void transferClosed(const QString& fileName);
     void driveReset();
+    void deviceNumberChanged(int number);
     void composedReply(const QByteArray& bytes);
 
 private:

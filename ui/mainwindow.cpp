@@ -6,11 +6,15 @@
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
+#include "ui/browserfilter.h"
 #include "ui/screenlooks.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileSystemWatcher>
-#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QStandardItemModel>
 
 using Logging::Log;
@@ -18,6 +22,8 @@ using Logging::Log;
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
+constexpr int defaultLogHeight = 150;
+const QString parentFolder = QStringLiteral("..");
 
 const QStringList& headerTexts()
 {
@@ -56,6 +62,9 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
 
     Logging::Logger::instance().addTransport(this);
 
+    // Most of the height goes to the screen; a stored layout replaces this one.
+    resizeDocks({ui->dockWidget}, {defaultLogHeight}, Qt::Vertical);
+
     drive.refreshPorts();
     loadSettings();
     drive.serveConfiguredFolder();
@@ -65,19 +74,25 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
             &CommandLineSimulation::issue);
     connect(&simulation, &CommandLineSimulation::screenText, this,
             [this](const QString& text) { printOnScreen(text, true); });
-    connect(ui->actionDisk_Write_Protected, &QAction::toggled, this,
-            [this](bool on) { settings.diskWriteProtected = on; });
+    connect(ui->actionDisk_Write_Protected, &QAction::toggled, this, [this](bool on) {
+        settings.diskWriteProtected = on;
+        showDriveState();
+    });
 
     QAction* logToggle = ui->dockWidget->toggleViewAction();
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
     ui->menuMain->insertAction(ui->menuMain->actions().value(0), logToggle);
 
     buildLookMenus();
+    buildStatusBar();
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
     observeSession();
     applyScreenStyle();
+    ui->imageDirList->installEventFilter(this);
+    ui->dirList->installEventFilter(this);
+    setAcceptDrops(true);
 
     // Opened once the screen shows its power-on text, so that a port problem stays in view.
     connect(&drive.link(), &BoardLink::portUnavailable, this,
@@ -86,6 +101,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
                               false);
             });
     drive.openConfiguredPort();
+    showConnectionState();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);
@@ -116,6 +132,7 @@ void MainWindow::observeSession()
     connect(&drive, &DriveSession::saveProgress, this, &MainWindow::bytesWritten);
     connect(&drive, &DriveSession::transferClosed, this, &MainWindow::fileClosed);
     connect(&drive, &DriveSession::driveReset, this, &MainWindow::deviceReset);
+    connect(&drive, &DriveSession::deviceNumberChanged, this, &MainWindow::showDriveState);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -141,11 +158,17 @@ void MainWindow::on_actionAbout_triggered()
 void MainWindow::on_resetArduino_clicked()
 {
     drive.resetBoard();
+    showConnectionState();
 }
 
 void MainWindow::on_filterSetup_clicked()
 {
     Logging::Logger::instance().configureFilters(this);
+}
+
+bool MainWindow::browsingSubfolder() const
+{
+    return QDir(browsedFolder) != QDir(settings.imageDirectory);
 }
 
 void MainWindow::refreshImageList(bool reloadFromDisk)
@@ -159,20 +182,34 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         const QDir::Filters filters = settings.showDirectories
                                           ? QDir::Files | QDir::AllDirs | QDir::NoDot
                                           : QDir::Files | QDir::NoDot;
-        folderEntries = QDir(settings.imageDirectory)
-                            .entryInfoList(patterns, filters, QDir::Name | QDir::DirsFirst);
+        const QDir folder(browsedFolder);
+        folderEntries = folder.entryInfoList(patterns, filters,
+                                             QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
+        // Without folders in the list a subfolder still needs its way back up.
+        if (!settings.showDirectories && browsingSubfolder())
+            folderEntries.prepend(QFileInfo(folder, parentFolder));
     }
 
-    // An expression still being typed may be invalid; it then shows nothing rather than all.
-    const QRegularExpression nameFilter(ui->imageFilter->text(),
-                                        QRegularExpression::CaseInsensitiveOption);
+    BrowserFilter nameFilter;
+    nameFilter.setPattern(ui->imageFilter->text(), ui->imageFilterRegex->isChecked());
     shownEntries.clear();
-    if (nameFilter.isValid()) {
-        for (const QFileInfo& entry : qAsConst(folderEntries)) {
-            if (nameFilter.match(entry.fileName()).hasMatch())
-                shownEntries.append(entry);
+    int names = 0;
+    int shownNames = 0;
+    for (const QFileInfo& entry : qAsConst(folderEntries)) {
+        // The way up is no name to find; it stays whatever the filter says.
+        if (entry.fileName() == parentFolder) {
+            shownEntries.append(entry);
+            continue;
+        }
+        ++names;
+        if (nameFilter.matches(entry.fileName())) {
+            shownEntries.append(entry);
+            ++shownNames;
         }
     }
+    ui->imageFilterCount->setText(nameFilter.isValid()
+                                      ? tr("%1 of %2 shown").arg(shownNames).arg(names)
+                                      : tr("Invalid pattern: %1").arg(nameFilter.problem()));
 
     imageListModel->clear();
     if (shownEntries.isEmpty())
@@ -185,6 +222,7 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         imageListModel->appendRow(browserRow(entry));
     for (int column = 0; column < imageListModel->columnCount(); ++column)
         ui->dirList->resizeColumnToContents(column);
+    highlightMountedImage();
 }
 
 void MainWindow::watchDirectory(const QString& folder)
@@ -202,6 +240,80 @@ void MainWindow::on_imageFilter_textChanged(const QString& /*filter*/)
     refreshImageList(false);
 }
 
+void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
+{
+    refreshImageList(false);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
+        fitScreen();
+    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
+        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handleBrowserKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        on_mountSelected_clicked();
+        return true;
+    case Qt::Key_Backspace:
+        // The way up, when there is one, is the first row.
+        if (!shownEntries.isEmpty() && shownEntries.first().fileName() == parentFolder)
+            mountPath(parentFolder);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::highlightMountedImage()
+{
+    ui->dirList->clearSelection();
+    for (int row = 0; row < shownEntries.size() && !mountedImage.isEmpty(); ++row) {
+        // The board's names need not match the host file's case.
+        if (shownEntries.at(row).absoluteFilePath().compare(mountedImage, Qt::CaseInsensitive))
+            continue;
+        const QModelIndex index = imageListModel->index(row, 0);
+        ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        ui->dirList->scrollTo(index);
+        return;
+    }
+}
+
+// The first dropped local file that some driver mounts, or an empty string.
+QString MainWindow::droppedImage(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && drive.hasDriverFor(path) && QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedImage(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedImage(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    mountPath(path);
+}
+
 void MainWindow::on_reloadImageDir_clicked()
 {
     refreshImageList(true);
@@ -210,7 +322,7 @@ void MainWindow::on_reloadImageDir_clicked()
 
 void MainWindow::on_directoryChanged(const QString& path)
 {
-    if (path.compare(settings.imageDirectory, Qt::CaseInsensitive) != 0)
+    if (path.compare(browsedFolder, Qt::CaseInsensitive) != 0)
         return;
     refreshImageList(true);
     Log(facility, Logging::info,
@@ -220,6 +332,10 @@ void MainWindow::on_directoryChanged(const QString& path)
 
 void MainWindow::mountPath(const QString& path)
 {
+    // A mount from the window leaves the engine's image first, whatever the new name turns
+    // out to be (a program file, a folder or nothing at all).
+    if (!mountedImage.isEmpty())
+        imageUnmounted();
     drive.mount(path);
 }
 
@@ -264,8 +380,9 @@ void MainWindow::on_actionSettings_triggered()
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
         drive.applyFolderChange();
-        watchDirectory(settings.imageDirectory);
-        refreshImageList(true);
+        hostDirectoryChanged(QDir::currentPath());
     }
     drive.applyLinkChange(before);
+    showConnectionState();
+    showDriveState();
 }

@@ -15,9 +15,15 @@ class FileDriverBase;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileSystemWatcher;
+class QKeyEvent;
+class QLabel;
+class QMimeData;
 class QModelIndex;
 class QStandardItemModel;
+class ScreenGrid;
 struct ScreenColors;
 struct MachineLook;
 
@@ -53,6 +59,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the Commodore screen when it is resized; Enter and Backspace in the image list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Image files dropped on the window are mounted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void onDirListColorSelected(QAction* pAction);
@@ -63,6 +74,7 @@ private slots:
     void on_saveHtml_clicked();
     void on_resetArduino_clicked();
     void on_imageFilter_textChanged(const QString& filter);
+    void on_imageFilterRegex_toggled(bool checked);
     void on_mountSelected_clicked();
     void on_actionAbout_triggered();
     void on_unmountCurrent_clicked();
@@ -89,6 +101,11 @@ private:
 
     // Image browser.
     void refreshImageList(bool reloadFromDisk);
+    bool browsingSubfolder() const;
+    bool handleBrowserKey(const QKeyEvent& event);
+    void highlightMountedImage();
+    QString droppedImage(const QMimeData* data);
+    void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
 
@@ -100,10 +117,18 @@ private:
     void buildLookMenus();
     ScreenColors screenColors() const;
     const MachineLook& machineLook() const;
+    ScreenGrid screenGrid() const;
     void applyScreenStyle();
+    void fitScreen();
+    void showPowerOnText();
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
+
+    // Status bar.
+    void buildStatusBar();
+    void showConnectionState();
+    void showDriveState();
 
     // Settings store.
     void loadSettings();
@@ -118,9 +143,20 @@ private:
     AppSettings storedValues;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
+    // The folder the browser and the engine are in; the image folder setting is its root.
+    QString browsedFolder;
+    // Full path of the image the engine has mounted, empty on the host folder.
+    QString mountedImage;
+    QLabel* statusPort = nullptr;
+    QLabel* statusDevice = nullptr;
+    QLabel* statusProtection = nullptr;
+    QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;
+    // The style sheet last given to the screen and the width of one character cell in it.
+    QString screenStyleSheet;
+    int screenCellWidth = 16;
     quint16 transferredBytes = 0;
     QString transferFileName;
     QFileSystemWatcher* folderWatcher = nullptr;

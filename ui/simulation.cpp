@@ -8,8 +8,11 @@
 #include "logging/logger.h"
 #include "session/drivesession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 using Logging::Log;
 
@@ -29,6 +32,14 @@ constexpr quint8 loadChannel = 0;
 constexpr quint8 saveChannel = 1;
 constexpr quint8 commandChannel = 15;
 constexpr quint8 readChunkSize = '@';
+
+// The simulation's files live in the program's data folder, never among the user's images.
+QString dataFile(const QString& name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
 
 // Replies from a board request may be shorter than the state expects.
 quint8 byteAt(const QByteArray& bytes, int index)
@@ -57,7 +68,7 @@ void dumpReceived(const QByteArray& bytes, const QString& prefix)
         hex += QStringLiteral("%1 ").arg(static_cast<quint8>(byte), 2, 16, QLatin1Char('0'));
         text += character.isPrint() ? character : QLatin1Char('.');
     }
-    QFile dump(dumpFileName);
+    QFile dump(dataFile(dumpFileName));
     if (!dump.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     dump.write((prefix + hex + text + QLatin1Char('\n')).toLatin1());
@@ -103,9 +114,6 @@ void CommandLineSimulation::issueLoad(const QString& name)
     }
     endSimulation();
     enter(LoadOpen);
-    simulationFile.setFileName(simulatedFileName);
-    // Without the file the load still runs; only its data is not kept.
-    simulationFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     composeRequest(request);
 }
 
@@ -143,7 +151,7 @@ void CommandLineSimulation::issueSave(const QString& name)
         return;
     }
     endSimulation();
-    simulationFile.setFileName(simulatedFileName);
+    simulationFile.setFileName(dataFile(simulatedFileName));
     if (!simulationFile.open(QIODevice::ReadOnly))
         return;
     enter(SaveOpen);
@@ -296,8 +304,7 @@ void CommandLineSimulation::handleLoading(const QByteArray& bytes)
         finishSimulation(loadingError);
         return;
     }
-    if (simulationFile.isOpen())
-        simulationFile.write(bytes.mid(2, byteAt(bytes, 1)));
+    loadedData.append(bytes.mid(2, byteAt(bytes, 1)));
     if (kind == 'B') {
         composeRequest(Requests::readChunk());
         return;
@@ -323,10 +330,21 @@ void CommandLineSimulation::handleClosing(const QByteArray& bytes)
                               : kind == 'N' ? QStringLiteral("LOAD")
                                             : QStringLiteral("Unknown");
     const QString name = QString::fromUtf8(upToNul(bytes.mid(2, byteAt(bytes, 1))));
+    if (kind == 'N')
+        keepLoadedData();
     Log(simFacility, Logging::success,
         QStringLiteral("Got close response of file: %1, last operation was: %2")
             .arg(name, operation));
     endSimulation();
+}
+
+// Only a load that ran to its close replaces the file the next save sends.
+void CommandLineSimulation::keepLoadedData()
+{
+    QSaveFile file(dataFile(simulatedFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(loadedData) != loadedData.size() ||
+        !file.commit())
+        Log(simFacility, Logging::error, QStringLiteral("Could not write %1").arg(file.fileName()));
 }
 
 void CommandLineSimulation::finishSimulation(const QString& text)
@@ -340,5 +358,6 @@ void CommandLineSimulation::endSimulation()
     enter(Idle);
     if (simulationFile.isOpen())
         simulationFile.close();
+    loadedData.clear();
     ++generation;
 }

@@ -52,11 +52,14 @@ private:
     void handleLoading(const QByteArray& bytes);
     void handleClosing(const QByteArray& bytes);
     void composeNextChunk();
+    void keepLoadedData();
     void finishSimulation(const QString& text);
     void endSimulation();
 
     DriveSession& session;
     QFile simulationFile;
+    // What the running simulated load has received so far.
+    QByteArray loadedData;
     State state = Idle;
     // Counts started and ended simulations; a queued request of an earlier one is dropped.
     quint32 generation = 0;

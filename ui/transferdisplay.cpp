@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QFileInfo>
 #include <QStandardItemModel>
 
 namespace {
@@ -10,7 +11,12 @@ const QString localFsText = QStringLiteral("None, Local FS: ");
 
 void MainWindow::hostDirectoryChanged(const QString& path)
 {
-    ui->nowMounted->setText(localFsText + path);
+    // Only the browsed folder moves; the image folder setting stays the user's choice.
+    browsedFolder = path;
+    if (mountedImage.isEmpty()) {
+        ui->nowMounted->setText(localFsText + path);
+        showDriveState();
+    }
     // The watcher follows the folder so that changes in the new folder refresh the list too.
     watchDirectory(path);
     refreshImageList(true);
@@ -18,27 +24,28 @@ void MainWindow::hostDirectoryChanged(const QString& path)
 
 void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
+    mountedImage = QFileInfo(imageName).absoluteFilePath();
     ui->nowMounted->setText(imageName);
+    showDriveState();
     showListing(driver);
     ui->unmountCurrent->setEnabled(true);
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        if (shownEntries.at(row).fileName().compare(imageName, Qt::CaseInsensitive) == 0) {
-            ui->dirList->setFocus();
-            ui->dirList->selectionModel()->select(imageListModel->index(row, 0),
-                                                  QItemSelectionModel::Select |
-                                                      QItemSelectionModel::Current |
-                                                      QItemSelectionModel::Rows);
-            break;
-        }
-    }
+    highlightMountedImage();
     ui->imageDirList->setFocus();
 }
 
 void MainWindow::imageUnmounted()
 {
     ui->imageDirList->clear();
-    ui->nowMounted->setText(localFsText + settings.imageDirectory);
+    showLocalFolder();
+}
+
+void MainWindow::showLocalFolder()
+{
+    mountedImage.clear();
+    ui->nowMounted->setText(localFsText + browsedFolder);
     ui->unmountCurrent->setEnabled(false);
+    highlightMountedImage();
+    showDriveState();
 }
 
 void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)

@@ -5,6 +5,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QLabel>
@@ -107,27 +108,57 @@ private slots:
                  QStringLiteral("None, Local FS: ") + folder);
     }
 
-    void nameFilterIsACaseInsensitiveExpression_data()
+    void nameFilterTakesTextWildcardsOrExpressions_data()
     {
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("regularExpression");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("empty") << "" << QStringList{"Alpha.D64", "arcade.t64", "beta.prg"};
-        QTest::newRow("starts with a") << "^a" << QStringList{"Alpha.D64", "arcade.t64"};
-        QTest::newRow("contains") << "T6" << QStringList{"arcade.t64"};
-        QTest::newRow("invalid") << "[" << QStringList();
+        QTest::addColumn<QString>("count");
+        const QStringList all{"Alpha.D64", "arcade.t64", "beta.prg"};
+        QTest::newRow("empty") << "" << false << all << "3 of 3 shown";
+        QTest::newRow("text, any case")
+            << "T6" << false << QStringList{"arcade.t64"} << "1 of 3 shown";
+        QTest::newRow("expression characters are text")
+            << "^a" << false << QStringList() << "0 of 3 shown";
+        QTest::newRow("wildcard suffix")
+            << "*.d64" << false << QStringList{"Alpha.D64"} << "1 of 3 shown";
+        QTest::newRow("wildcard prefix")
+            << "a*" << false << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
+        QTest::newRow("expression switched on")
+            << "^a" << true << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
     }
-    void nameFilterIsACaseInsensitiveExpression()
+    void nameFilterTakesTextWildcardsOrExpressions()
     {
         QFETCH(QString, filter);
+        QFETCH(bool, regularExpression);
         QFETCH(QStringList, names);
+        QFETCH(QString, count);
         resetStore({{"imageDirectory", folder}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
+        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(regularExpression);
         widget<QLineEdit>(*window, "imageFilter")->setText(filter);
 
         QCOMPARE(column(*view, 0), names);
         // An empty result shows no header either.
         QCOMPARE(view->model()->columnCount(), names.isEmpty() ? 0 : 2);
+        QCOMPARE(widget<QLabel>(*window, "imageFilterCount")->text(), count);
+    }
+
+    void invalidExpressionShowsAHintAndTheWholeList()
+    {
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        widget<QLineEdit>(*window, "imageFilter")->setText(QStringLiteral("[a"));
+        QCOMPARE(column(*view, 0), QStringList());
+
+        // Switching the expression on re-filters the same text without typing.
+        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(true);
+        QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
+        QVERIFY(widget<QLabel>(*window, "imageFilterCount")
+                    ->text()
+                    .startsWith(QStringLiteral("Invalid pattern: ")));
     }
 
     void filterTypingDoesNotReadTheFolderButReloadDoes()
@@ -142,8 +173,9 @@ private slots:
         QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
 
         QTest::mouseClick(widget<QPushButton>(*window, "reloadImageDir"), Qt::LeftButton);
+        // Names sort ignoring case.
         QCOMPARE(column(*view, 0),
-                 (QStringList{"Alpha.D64", "added.prg", "arcade.t64", "beta.prg"}));
+                 (QStringList{"added.prg", "Alpha.D64", "arcade.t64", "beta.prg"}));
     }
 
     void watcherSignalOnlyForTheImageFolder()

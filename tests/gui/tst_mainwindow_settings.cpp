@@ -95,7 +95,8 @@ private slots:
 
         QDir::setCurrent(folder);
         window = std::make_unique<MainWindow>();
-        QCOMPARE(QDir::currentPath(), sub);
+        // A subfolder the drive was in is not the image folder of the next start.
+        QCOMPARE(QDir::currentPath(), folder);
         window->show();
         QCOMPARE(window->size(), windowSize);
         QCOMPARE(windowSize, QSize(900, 720));
@@ -105,7 +106,7 @@ private slots:
         QVERIFY(static_cast<Interface::IFileOpsNotify&>(window->session()).isWriteProtected());
         QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 11);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
-                 QStringLiteral("None, Local FS: ") + sub);
+                 QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
     }
 

@@ -8,14 +8,16 @@
 #include "listingrecorder.h"
 
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTextEdit>
 
 using namespace WindowFixture;
 
 namespace {
 
-const QString simulated = QStringLiteral("simulated.prg");
-const QString dump = QStringLiteral("received.txt");
+// The simulation's files, in the program's data folder (set when the tests start).
+QString simulated;
+QString dump;
 
 // Every byte value, in an order where request letters ('C', 'O', 'W', ...) turn up too.
 QByteArray pattern(int size)
@@ -56,8 +58,17 @@ private slots:
         Q_INIT_RESOURCE(resources);
         QVERIFY(settingsFolder.isValid());
         isolateSettings(settingsFolder.path());
+        QStandardPaths::setTestModeEnabled(true);
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        simulated = data.filePath(QStringLiteral("simulated.prg"));
+        dump = data.filePath(QStringLiteral("received.txt"));
     }
-    void init() { open({}); }
+    void init()
+    {
+        QFile::remove(simulated);
+        QFile::remove(dump);
+        open({});
+    }
     void cleanup()
     {
         window.reset();
@@ -81,6 +92,8 @@ private slots:
         QCOMPARE(contents(simulated), pattern(700));
         QVERIFY(logText().contains(
             QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
+        // Nothing of the simulation shows up among the images.
+        QCOMPARE(QDir(images->path()).entryList(QDir::Files), QStringList{"GAME"});
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -168,6 +181,8 @@ private slots:
         QTRY_VERIFY(endsWith(expected));
         QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
         QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
+        // A failed load keeps the last good file for the next save.
+        QCOMPARE(contents(simulated), pattern(300));
         QVERIFY(!simulationTakesReplies());
         if (expected.contains(QStringLiteral("?SAVING ERROR.")))
             QVERIFY(window->findChild<QLabel*>("progressInfoText")
@@ -180,8 +195,20 @@ private slots:
         issue(QStringLiteral("/MISSING"));
         QTRY_VERIFY(endsWith({"READY."}));
         QCOMPARE(contents(dump), QByteArray("W#3:3e 00 0d >..\n"));
-        // The file not found ended the load, and "simulated.prg" was truncated and closed.
-        QCOMPARE(contents(simulated), QByteArray());
+    }
+
+    // A mistyped name does not leave an empty file for the next save.
+    void mistypedLoadKeepsTheLastGoodFile()
+    {
+        store(QStringLiteral("GAME"), pattern(400));
+        issue(QStringLiteral("/GAME"));
+        QTRY_VERIFY(endsWith({"LOADING", "READY."}));
+        issue(QStringLiteral("/GMAE"));
+        QTRY_VERIFY(endsWith({"?FILE NOT FOUND", "READY."}));
+
+        issue(QStringLiteral("_COPY"));
+        QTRY_VERIFY(endsWith({"SAVING COPY", "READY."}));
+        QTRY_COMPARE(contents(QStringLiteral("COPY")), pattern(400));
     }
 
     void syntaxErrorsSendNothing_data()
@@ -225,17 +252,16 @@ private slots:
     void newCommandReplacesRunningLoad_data()
     {
         QTest::addColumn<int>("steps");
-        QTest::addColumn<int>("loadedBytes");
         QTest::addColumn<QString>("status");
-        QTest::newRow("before the open") << 0 << 0 << "73,KORVENT DOS V0.2,00,00";
-        QTest::newRow("after the open") << 1 << 0 << "00,OK,00,00";
-        QTest::newRow("after the first chunk") << 2 << 62 << "00,OK,00,00";
+        QTest::newRow("before the open") << 0 << "73,KORVENT DOS V0.2,00,00";
+        QTest::newRow("after the open") << 1 << "00,OK,00,00";
+        QTest::newRow("after the first chunk") << 2 << "00,OK,00,00";
     }
     void newCommandReplacesRunningLoad()
     {
         QFETCH(int, steps);
-        QFETCH(int, loadedBytes);
         QFETCH(QString, status);
+        store(simulated, "earlier");
         store(QStringLiteral("BIG"), pattern(2000));
         issue(QStringLiteral("/BIG"));
         for (int i = 0; i < steps; ++i)
@@ -247,7 +273,8 @@ private slots:
         QTRY_VERIFY(endsWith({status, "READY."}));
         QTest::qWait(50);
         QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
-        QCOMPARE(contents(simulated), pattern(2000).left(loadedBytes));
+        // The load never reached its close: the earlier file stays.
+        QCOMPARE(contents(simulated), QByteArray("earlier"));
         QVERIFY(!simulationTakesReplies());
     }
 
