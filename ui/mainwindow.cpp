@@ -6,6 +6,7 @@
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
+#include "ui/logviewwriter.h"
 #include "ui/screenlooks.h"
 
 #include <QDir>
@@ -49,8 +50,8 @@ MainWindow::MainWindow(QWidget* parent)
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
-    // The oldest records scroll out, so that a long session does not grow without bound.
-    ui->log->document()->setMaximumBlockCount(maxLogLines);
+    logWriter = new LogViewWriter(*ui->log, this);
+    connect(logWriter, &LogViewWriter::recordsWritten, this, &MainWindow::onLogRecordsWritten);
     imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
     ui->dirList->setModel(imageListModel);
 

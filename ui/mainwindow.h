@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class FileDriverBase;
+class LogViewWriter;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -48,9 +49,6 @@ public:
         SimSaving = 8,
         SimClosing = 9
     };
-
-    // The event log view keeps this many records (lines) at most.
-    static constexpr int maxLogLines = 10000;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -113,6 +111,7 @@ private:
     // Event log view.
     void saveLogFile(const QString& caption, const QString& filter, bool asHtml);
     void setLogButtonsEnabled(bool enabled);
+    void onLogRecordsWritten();
 
     // Commodore screen view.
     void buildLookMenus();
@@ -149,6 +148,7 @@ private:
     Ui::MainWindow* ui = nullptr;
     BoardLink link;
     Interface engine;
+    LogViewWriter* logWriter = nullptr;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
     QFileInfoList folderEntries;

@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(tail(5), (QStringList{command, "LOAD\"GAME\",8", "SEARCHING FOR GAME", "LOADING",
                                        "READY."}));
         QCOMPARE(contents(simulated), pattern(700));
-        QVERIFY(logText().contains(
+        QTRY_VERIFY(logText().contains(
             QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
         QVERIFY(!simulationTakesReplies());
     }
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
         QCOMPARE(contents(QStringLiteral("SAVED")), pattern(size));
         QCOMPARE(contents(simulated), pattern(size));
-        QVERIFY(logText().contains(
+        QTRY_VERIFY(logText().contains(
             QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
 
         issue(QStringLiteral("@S:SAVED"));
@@ -248,7 +248,7 @@ private slots:
         issue(QStringLiteral("@$"));
         issue(QStringLiteral("@S:NOFILE"));
         QTRY_VERIFY(endsWith({"@S:NOFILE", "READY."}));
-        QVERIFY(logText().contains(QStringLiteral("simulation ended")));
+        QTRY_VERIFY(logText().contains(QStringLiteral("simulation ended")));
         QVERIFY(!simulationTakesReplies());
     }
 

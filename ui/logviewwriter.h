@@ -1,0 +1,63 @@
+// Writes log records into the event log's text view in batches, keeping the newest records.
+#pragma once
+
+#include "logging/ilogtransport.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+class QTextEdit;
+
+// Records arrive one call at a time while the program serves the board; writing each into the
+// document at once made every record cost a layout of the view. Queued records are written
+// together, at most every flushIntervalMs, in one edit block.
+class LogViewWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The view keeps at most this many records; the oldest go in steps of trimStep.
+    static constexpr int maxRecords = 10000;
+    static constexpr int trimStep = 1000;
+    // Records waiting for the next write; when more arrive, the oldest queued ones go first.
+    static constexpr int maxQueued = maxRecords;
+    static constexpr int flushIntervalMs = 40;
+
+    explicit LogViewWriter(QTextEdit& view, QObject* parent = nullptr);
+
+    // The three parts of one record, in the logger's order; the message completes it.
+    void setTime(const QString& timeText);
+    void setLevel(Logging::LogLevel level, const QString& levelText);
+    void addMessage(const QString& message);
+
+    // Writes every queued record now (before the view is read or saved).
+    void flush();
+    // Drops the queued records only (pause) or the queue and the view (clear).
+    void dropQueued();
+    void clear();
+
+    int queuedRecords() const { return queue.size(); }
+
+signals:
+    // Records were written to the view.
+    void recordsWritten();
+
+private:
+    struct Record
+    {
+        QString time;
+        QColor levelColor;
+        QString levelText;
+        QString message;
+    };
+
+    void trimOldest();
+
+    QTextEdit& view;
+    QTimer flushTimer;
+    QVector<Record> queue;
+    Record incoming;
+};
