@@ -47,9 +47,9 @@ void LogViewWriter::setLevel(Logging::LogLevel level, const QString& levelText)
 void LogViewWriter::addMessage(const QString& message)
 {
     incoming.message = message;
-    if (queue.size() >= maxQueued)
-        queue.removeFirst();
-    queue.append(incoming);
+    if (queue.size() >= static_cast<size_t>(maxQueued))
+        queue.pop_front();
+    queue.push_back(incoming);
     incoming = Record();
     // Not restarted by later records: the oldest queued record waits one interval at most.
     if (!flushTimer.isActive())
@@ -59,14 +59,14 @@ void LogViewWriter::addMessage(const QString& message)
 void LogViewWriter::flush()
 {
     flushTimer.stop();
-    if (queue.isEmpty())
+    if (queue.empty())
         return;
     QTextCursor cursor(view.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     const QTextCharFormat timeFormat = runFormat(Qt::darkGray, QFont::Normal);
     const QTextCharFormat messageFormat = runFormat(Qt::darkBlue, QFont::Normal);
-    for (const Record& record : qAsConst(queue)) {
+    for (const Record& record : queue) {
         cursor.insertText(record.time, timeFormat);
         cursor.insertText(QLatin1Char(' ') + record.levelText + QLatin1Char(' '),
                           runFormat(record.levelColor, QFont::Bold));

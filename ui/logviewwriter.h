@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QVector>
+
+#include <deque>
 
 class QTextEdit;
 
@@ -39,8 +40,6 @@ public:
     void dropQueued();
     void clear();
 
-    int queuedRecords() const { return queue.size(); }
-
 signals:
     // Records were written to the view.
     void recordsWritten();
@@ -58,6 +57,6 @@ private:
 
     QTextEdit& view;
     QTimer flushTimer;
-    QVector<Record> queue;
+    std::deque<Record> queue;
     Record incoming;
 };

@@ -13,6 +13,9 @@
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#include <utility>
 
 using Logging::Log;
 
@@ -52,6 +55,14 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     logWriter = new LogViewWriter(*ui->log, this);
     connect(logWriter, &LogViewWriter::recordsWritten, this, &MainWindow::onLogRecordsWritten);
+    transferDisplayTimer = new QTimer(this);
+    transferDisplayTimer->setSingleShot(true);
+    transferDisplayTimer->setInterval(displayIntervalMs);
+    connect(transferDisplayTimer, &QTimer::timeout, this, &MainWindow::showTransfer);
+    ui->imageDirList->installEventFilter(this);
+    imageListReloadTimer = new QTimer(this);
+    imageListReloadTimer->setSingleShot(true);
+    connect(imageListReloadTimer, &QTimer::timeout, this, &MainWindow::reloadImageListWhenIdle);
     imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
     ui->dirList->setModel(imageListModel);
 
@@ -73,6 +84,8 @@ MainWindow::MainWindow(QWidget* parent)
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
+    // The first list is there when the window first shows.
+    reloadImageList();
     engine.setFileOpsNotify(this);
     engine.setImageFilters(settings.imageFilters, settings.showDirectories);
     applyScreenStyle();
@@ -188,10 +201,38 @@ void MainWindow::on_directoryChanged(const QString& path)
 {
     if (path.compare(settings.imageDirectory, Qt::CaseInsensitive) != 0)
         return;
+    // A burst of changes (images copied in) gives one re-read after it, not one per change.
+    folderChangeSeen = true;
+    scheduleImageListReload(folderReloadDelayMs);
+}
+
+void MainWindow::scheduleImageListReload(int delayMs)
+{
+    if (!imageListReloadTimer->isActive() || imageListReloadTimer->remainingTime() > delayMs)
+        imageListReloadTimer->start(delayMs);
+}
+
+void MainWindow::reloadImageListWhenIdle()
+{
+    // A request that has begun to arrive is answered first; the re-read waits for its reply.
+    if (link.pendingBytes() > 0) {
+        imageListReloadTimer->start(displayIntervalMs);
+        return;
+    }
+    reloadImageList();
+}
+
+void MainWindow::reloadImageList()
+{
+    imageListReloadTimer->stop();
     refreshImageList(true);
-    Log(facility, Logging::info,
-        QStringLiteral(
-            "Directory of monitored CBM image list was changed, updated all items in view."));
+    // An image mounted before its folder was re-read is found in the new list.
+    if (!mountedImageName.isEmpty())
+        selectMountedImage();
+    if (std::exchange(folderChangeSeen, false))
+        Log(facility, Logging::info,
+            QStringLiteral(
+                "Directory of monitored CBM image list was changed, updated all items in view."));
 }
 
 void MainWindow::mountPath(const QString& path)

@@ -20,6 +20,7 @@ class QCloseEvent;
 class QFileSystemWatcher;
 class QModelIndex;
 class QStandardItemModel;
+class QTimer;
 struct ScreenColors;
 struct MachineLook;
 
@@ -50,6 +51,11 @@ public:
         SimClosing = 9
     };
 
+    // The transfer display redraws at most this often.
+    static constexpr int displayIntervalMs = 40;
+    // The image folder is re-read this long after the first change of a burst.
+    static constexpr int folderReloadDelayMs = 300;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -60,7 +66,7 @@ public:
     void hostDirectoryChanged(const QString& path) override;
     void imageMounted(const QString& imageName, FileDriverBase* driver) override;
     void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
@@ -81,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onCommandIssued(const QString& cmd);
@@ -107,6 +114,10 @@ private:
     void refreshImageList(bool reloadFromDisk);
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
+    void scheduleImageListReload(int delayMs);
+    void reloadImageListWhenIdle();
+    void reloadImageList();
+    void selectMountedImage();
 
     // Event log view.
     void saveLogFile(const QString& caption, const QString& filter, bool asHtml);
@@ -121,6 +132,13 @@ private:
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
+
+    // Transfer display: events are collected and drawn at display rate.
+    void echoOnScreen(const QString& text);
+    void scheduleTransferDisplay();
+    void showTransfer();
+    void showScreenEcho();
+    void showTransferPhase();
 
     // Settings store.
     void loadSettings();
@@ -155,9 +173,30 @@ private:
     bool initialized = false;
     QStringList listingLines;
     AppSettings settings;
-    quint16 transferredBytes = 0;
-    QString transferFileName;
+    // The transfer the display shows.
+    struct Transfer
+    {
+        enum Phase
+        {
+            Idle,
+            Loading,
+            Saving,
+            Closed
+        };
+        Phase phase = Idle;
+        QString fileName;
+        qint64 size = 0;
+        qint64 bytes = 0;
+    };
+    Transfer transfer;
+    bool transferPhaseChanged = false;
+    // Screen echo of the transfer not drawn yet, in order.
+    QStringList pendingEcho;
+    QTimer* transferDisplayTimer = nullptr;
     QFileSystemWatcher* folderWatcher = nullptr;
+    QTimer* imageListReloadTimer = nullptr;
+    bool folderChangeSeen = false;
+    QString mountedImageName;
     QFile simulationFile;
     int simulationState = SimIdle;
     // Counts started and ended simulations; a queued request of an earlier one is dropped.

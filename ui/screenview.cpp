@@ -87,6 +87,7 @@ void MainWindow::applyScreenStyle()
 
 void MainWindow::deviceReset()
 {
+    showScreenEcho();
     const ScreenColors colors = screenColors();
     ui->imageDirList->setTextColor(colors.text);
     ui->imageDirList->setTextBackgroundColor(colors.background);
@@ -127,6 +128,8 @@ void MainWindow::showListing(FileDriverBase* driver)
 
 void MainWindow::printOnScreen(const QString& text, bool atCursor)
 {
+    // A transfer's echo still waiting comes before anything printed after it.
+    showScreenEcho();
     const ScreenColors colors = screenColors();
     QCmdTextEdit* screen = ui->imageDirList;
     QTextCursor cursor = screen->textCursor();

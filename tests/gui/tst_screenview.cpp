@@ -238,6 +238,7 @@ private slots:
 
         // The close of a transfer prints READY. over the cursor line.
         static_cast<Interface::IFileOpsNotify&>(*window).fileClosed(QStringLiteral("X"));
+        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
 
         const QStringList lines = screenLines(*screen);
         QCOMPARE(lines.size(), 25);

@@ -231,10 +231,11 @@ private slots:
         issue(QStringLiteral("/BIG"));
         for (int i = 0; i < steps; ++i)
             QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
-        QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
 
         issue(QStringLiteral("@"));
         QTRY_VERIFY(endsWith({status, "READY."}));
+        // The load's echo, drawn at display rate, still comes before the new command.
+        QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
         QTest::qWait(50);
         QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
         QCOMPARE(contents(simulated), pattern(2000).left(loadedBytes));
