@@ -5,13 +5,12 @@
 
 namespace {
 const char* const budgetCounter = "budget_ms";
-constexpr int repetitions = 5;
 // Seconds of measured time per repetition; enough for a stable median, short enough for one run.
 constexpr double minimumSeconds = 0.1;
 } // namespace
 
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body)
+                    std::function<void(benchmark::State&)> body, int repetitions)
 {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [budgetMs, body](benchmark::State& state) {

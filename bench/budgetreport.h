@@ -17,9 +17,9 @@ struct Figure
 };
 
 // Registers a benchmark whose time per iteration must stay within budgetMs; the median of
-// five repetitions is the figure (the machine is shared, single runs are noisy).
+// the repetitions is the figure (the machine is shared, single runs are noisy).
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body);
+                    std::function<void(benchmark::State&)> body, int repetitions = 5);
 
 // Prints Google Benchmark's usual lines and keeps one figure per timed benchmark.
 class BudgetReporter : public benchmark::ConsoleReporter

@@ -28,6 +28,8 @@ QTextCharFormat runFormat(const QColor& color, int weight)
 
 LogViewWriter::LogViewWriter(QTextEdit& view, QObject* parent) : QObject(parent), view(view)
 {
+    // Nobody undoes a log record; the history would keep every trimmed record alive.
+    view.document()->setUndoRedoEnabled(false);
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(flushIntervalMs);
     connect(&flushTimer, &QTimer::timeout, this, &LogViewWriter::flush);

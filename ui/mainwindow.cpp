@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -65,6 +66,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(imageListReloadTimer, &QTimer::timeout, this, &MainWindow::reloadImageListWhenIdle);
     imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
     ui->dirList->setModel(imageListModel);
+    // Row heights are not measured row by row.
+    ui->dirList->setUniformRowHeights(true);
 
     Logging::Logger::instance().addTransport(this);
 
@@ -172,6 +175,10 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
                                       Qt::EditRole);
     for (const QFileInfo& entry : qAsConst(shownEntries))
         imageListModel->appendRow(browserRow(entry));
+    // The widths follow the rows the user can see rather than a thousand of them.
+    const int visibleRows =
+        ui->dirList->viewport()->height() / qMax(1, ui->dirList->fontMetrics().height()) + 1;
+    ui->dirList->header()->setResizeContentsPrecision(visibleRows);
     for (int column = 0; column < imageListModel->columnCount(); ++column)
         ui->dirList->resizeColumnToContents(column);
 }

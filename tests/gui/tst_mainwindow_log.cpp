@@ -159,6 +159,8 @@ private slots:
         logInfo(QStringLiteral("one more"));
         QVERIFY(shows(*log, QStringLiteral("one more")));
         QCOMPARE(log->document()->blockCount() - 1, cap);
+        // Trimmed records must not live on in an undo history.
+        QVERIFY(!log->document()->isUndoAvailable());
         QVERIFY(log->document()->firstBlock().text().endsWith(
             QStringLiteral("record %1").arg(step + 1)));
     }
