@@ -251,9 +251,14 @@ double Soak::probeRate()
 
 void Soak::fillLog(int records)
 {
+    constexpr int fillerLength = 120;
     QByteArray lines;
     for (int i = 0; i < records; ++i) {
-        lines += QByteArrayLiteral("DIXsoak filler record ") + QByteArray::number(i) + '\r';
+        // As long as the longer records of a run, so that the view's memory is what a full
+        // view of real records takes.
+        lines += (QByteArrayLiteral("DIXsoak filler record ") + QByteArray::number(i))
+                     .leftJustified(fillerLength, '.') +
+                 '\r';
         if (lines.size() > 30000 || i == records - 1) {
             board.send(lines);
             lines.clear();
@@ -601,7 +606,7 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription("Soak run of korvent over a pseudo-terminal.");
     options.addHelpOption();
-    options.addOption({"requests", "Requests to send (default 40000).", "n", "40000"});
+    options.addOption({"requests", "Requests to send (default 150000).", "n", "150000"});
     options.addOption({"seed", "Random seed (default: from the clock).", "n"});
     options.addOption({"max-growth", "Allowed growth of VmRSS in MiB (default 20).", "n", "20"});
     options.addOption({"time-limit", "Seconds the run may take (default 900).", "n", "900"});
@@ -615,7 +620,8 @@ int main(int argc, char* argv[])
                        "keeps 10,000 records and trims 1,000 at a time).",
                        "n", "12000"});
     options.addOption({"max-growth-percent",
-                       "Allowed growth of VmRSS after warm-up in percent (default 5).", "n", "5"});
+                       "Allowed growth of the peak VmRSS after warm-up in percent (default 5).",
+                       "n", "5"});
     options.addOption({"min-throughput",
                        "Lowest allowed ratio of the status read rate at the end to the one "
                        "after warm-up (default 0.75; 0 switches the check off).",
@@ -656,8 +662,11 @@ int main(int argc, char* argv[])
                     qPrintable(soak.counts()));
         const qint64 growthKiB = last.residentKiB - first.residentKiB;
         soak.stop();
-        const double growthPercent = 100.0 * growthKiB / qMax<qint64>(1, first.residentKiB);
-        std::printf("VmRSS growth %lld KiB (%.1f %%); throughput at the end / after warm-up %.2f\n",
+        // The log view breathes by a trim step; a leak shows as a rising peak.
+        const double growthPercent =
+            100.0 * (last.peakKiB - first.peakKiB) / qMax<qint64>(1, first.peakKiB);
+        std::printf("VmRSS growth %lld KiB, VmHWM growth %.1f %%; throughput at the end / after "
+                    "warm-up %.2f\n",
                     static_cast<long long>(growthKiB), growthPercent,
                     lastRate / qMax(1e-9, firstRate));
         if (first.residentKiB < 0 || last.residentKiB < 0 ||
