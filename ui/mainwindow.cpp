@@ -221,8 +221,9 @@ void MainWindow::scheduleImageListReload(int delayMs)
 
 void MainWindow::reloadImageListWhenIdle()
 {
-    // A request that has begun to arrive is answered first; the re-read waits for its reply.
-    if (link.pendingBytes() > 0) {
+    // A request that has begun to arrive is answered first; the re-read waits for its reply,
+    // but not for ever behind bytes that never become a whole request.
+    if (link.pendingBytes() > 0 && ++reloadDeferrals < maxReloadDeferrals) {
         imageListReloadTimer->start(displayIntervalMs);
         return;
     }
@@ -232,6 +233,7 @@ void MainWindow::reloadImageListWhenIdle()
 void MainWindow::reloadImageList()
 {
     imageListReloadTimer->stop();
+    reloadDeferrals = 0;
     refreshImageList(true);
     // An image mounted before its folder was re-read is found in the new list.
     if (!mountedImageName.isEmpty())

@@ -55,6 +55,8 @@ public:
     static constexpr int displayIntervalMs = 40;
     // The image folder is re-read this long after the first change of a burst.
     static constexpr int folderReloadDelayMs = 300;
+    // ... and held back at most this many display intervals behind a request still arriving.
+    static constexpr int maxReloadDeferrals = 25;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -196,6 +198,7 @@ private:
     QFileSystemWatcher* folderWatcher = nullptr;
     QTimer* imageListReloadTimer = nullptr;
     bool folderChangeSeen = false;
+    int reloadDeferrals = 0;
     QString mountedImageName;
     QFile simulationFile;
     int simulationState = SimIdle;

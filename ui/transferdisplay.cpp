@@ -40,7 +40,6 @@ void MainWindow::selectMountedImage()
 {
     for (int row = 0; row < shownEntries.size(); ++row) {
         if (shownEntries.at(row).fileName().compare(mountedImageName, Qt::CaseInsensitive) == 0) {
-            ui->dirList->setFocus();
             ui->dirList->selectionModel()->select(imageListModel->index(row, 0),
                                                   QItemSelectionModel::Select |
                                                       QItemSelectionModel::Current |
