@@ -31,8 +31,7 @@ LogViewWriter::LogViewWriter(QTextEdit& view, QObject* parent) : QObject(parent)
     // Nobody undoes a log record; the history would keep every trimmed record alive.
     view.document()->setUndoRedoEnabled(false);
     flushTimer.setSingleShot(true);
-    flushTimer.setInterval(flushIntervalMs);
-    connect(&flushTimer, &QTimer::timeout, this, &LogViewWriter::flush);
+    connect(&flushTimer, &QTimer::timeout, this, &LogViewWriter::writeBatch);
 }
 
 void LogViewWriter::setTime(const QString& timeText)
@@ -55,26 +54,40 @@ void LogViewWriter::addMessage(const QString& message)
     incoming = Record();
     // Not restarted by later records: the oldest queued record waits one interval at most.
     if (!flushTimer.isActive())
-        flushTimer.start();
+        flushTimer.start(flushIntervalMs);
 }
 
 void LogViewWriter::flush()
 {
     flushTimer.stop();
-    if (queue.empty())
+    write(queue.size());
+}
+
+void LogViewWriter::writeBatch()
+{
+    write(qMin(queue.size(), static_cast<size_t>(maxBatch)));
+    // The rest follows once the event loop has served what waits meanwhile.
+    if (!queue.empty())
+        flushTimer.start(0);
+}
+
+void LogViewWriter::write(size_t count)
+{
+    if (count == 0)
         return;
     QTextCursor cursor(view.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     const QTextCharFormat timeFormat = runFormat(Qt::darkGray, QFont::Normal);
     const QTextCharFormat messageFormat = runFormat(Qt::darkBlue, QFont::Normal);
-    for (const Record& record : queue) {
+    for (size_t i = 0; i < count; ++i) {
+        const Record& record = queue.front();
         cursor.insertText(record.time, timeFormat);
         cursor.insertText(QLatin1Char(' ') + record.levelText + QLatin1Char(' '),
                           runFormat(record.levelColor, QFont::Bold));
         cursor.insertText(record.message + QLatin1Char('\n'), messageFormat);
+        queue.pop_front();
     }
-    queue.clear();
     trimOldest();
     cursor.endEditBlock();
 

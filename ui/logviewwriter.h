@@ -14,7 +14,7 @@ class QTextEdit;
 
 // Records arrive one call at a time while the program serves the board; writing each into the
 // document at once made every record cost a layout of the view. Queued records are written
-// together, at most every flushIntervalMs, in one edit block.
+// together, at most every flushIntervalMs, in one edit block per batch.
 class LogViewWriter : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,8 @@ public:
     // Records waiting for the next write; when more arrive, the oldest queued ones go first.
     static constexpr int maxQueued = maxRecords;
     static constexpr int flushIntervalMs = 40;
+    // Records written per pass of the event loop, so that a burst never holds up a reply long.
+    static constexpr int maxBatch = 500;
 
     explicit LogViewWriter(QTextEdit& view, QObject* parent = nullptr);
 
@@ -53,6 +55,8 @@ private:
         QString message;
     };
 
+    void writeBatch();
+    void write(size_t count);
     void trimOldest();
 
     QTextEdit& view;

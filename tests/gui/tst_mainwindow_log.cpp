@@ -130,16 +130,26 @@ private slots:
         QVERIFY(!log->toPlainText().contains(QStringLiteral("while paused")));
     }
 
-    void burstIsWrittenInOneEdit()
+    // A burst reaches the document in whole batches, each one edit, never record by record.
+    void burstIsWrittenInBatches_data()
     {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("edits");
+        QTest::newRow("one batch") << LogViewWriter::maxBatch << 1;
+        QTest::newRow("three batches") << 3 * LogViewWriter::maxBatch << 3;
+    }
+    void burstIsWrittenInBatches()
+    {
+        QFETCH(int, records);
+        QFETCH(int, edits);
         const int before = log->document()->blockCount();
-        QSignalSpy edits(log->document(), &QTextDocument::contentsChanged);
-        for (int i = 0; i < 500; ++i)
+        QSignalSpy written(log->document(), &QTextDocument::contentsChanged);
+        for (int i = 0; i < records; ++i)
             logInfo(QStringLiteral("burst %1").arg(i));
-        QCOMPARE(edits.count(), 0);
-        QVERIFY(shows(*log, QStringLiteral("burst 499\n")));
-        QCOMPARE(edits.count(), 1);
-        QCOMPARE(log->document()->blockCount(), before + 500);
+        QCOMPARE(written.count(), 0);
+        QVERIFY(shows(*log, QStringLiteral("burst %1\n").arg(records - 1)));
+        QCOMPARE(written.count(), edits);
+        QCOMPARE(log->document()->blockCount(), before + records);
     }
 
     void oldestRecordsGoInLargeSteps()
