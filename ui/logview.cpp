@@ -78,7 +78,7 @@ void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool
         QTextStream out(&file);
         // The HTML export declares UTF-8, so both forms are written in it.
         out.setCodec("UTF-8");
-        out << (asHtml ? ui->log->toHtml() : ui->log->toPlainText());
+        out << (asHtml ? ui->log->document()->toHtml() : ui->log->toPlainText());
         out.flush();
         written = out.status() == QTextStream::Ok && file.flush();
     }

@@ -1,11 +1,11 @@
 // Writes log records into the event log's text view in batches, keeping the newest records.
 #include "ui/logviewwriter.h"
 
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 
 namespace {
 
@@ -26,7 +26,7 @@ QTextCharFormat runFormat(const QColor& color, int weight)
 
 } // namespace
 
-LogViewWriter::LogViewWriter(QTextEdit& view, QObject* parent) : QObject(parent), view(view)
+LogViewWriter::LogViewWriter(QPlainTextEdit& view, QObject* parent) : QObject(parent), view(view)
 {
     // Nobody undoes a log record; the history would keep every trimmed record alive.
     view.document()->setUndoRedoEnabled(false);

@@ -10,7 +10,7 @@
 
 #include <deque>
 
-class QTextEdit;
+class QPlainTextEdit;
 
 // Records arrive one call at a time while the program serves the board; writing each into the
 // document at once made every record cost a layout of the view. Queued records are written
@@ -29,7 +29,7 @@ public:
     // Records written per pass of the event loop, so that a burst never holds up a reply long.
     static constexpr int maxBatch = 500;
 
-    explicit LogViewWriter(QTextEdit& view, QObject* parent = nullptr);
+    explicit LogViewWriter(QPlainTextEdit& view, QObject* parent = nullptr);
 
     // The three parts of one record, in the logger's order; the message completes it.
     void setTime(const QString& timeText);
@@ -59,7 +59,7 @@ private:
     void write(size_t count);
     void trimOldest();
 
-    QTextEdit& view;
+    QPlainTextEdit& view;
     QTimer flushTimer;
     std::deque<Record> queue;
     Record incoming;

@@ -5,9 +5,9 @@
 
 #include <QSignalSpy>
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
 
 using namespace WindowFixture;
 using Logging::Log;
@@ -22,7 +22,7 @@ struct Run
 };
 
 // The character runs of the last record (the block before the trailing empty one).
-QList<Run> lastRecordRuns(QTextEdit& log)
+QList<Run> lastRecordRuns(QPlainTextEdit& log)
 {
     QTextBlock block = log.document()->lastBlock();
     if (block.text().isEmpty())
@@ -37,7 +37,7 @@ QList<Run> lastRecordRuns(QTextEdit& log)
 }
 
 // Records reach the view in batches: waits until the text shows up there.
-bool shows(QTextEdit& log, const QString& text)
+bool shows(QPlainTextEdit& log, const QString& text)
 {
     return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
 }
@@ -73,7 +73,7 @@ private slots:
         resetStore();
         images = std::make_unique<QTemporaryDir>();
         window = openWindow(images->path());
-        log = widget<QTextEdit>(*window, "log");
+        log = widget<QPlainTextEdit>(*window, "log");
         QVERIFY(log);
         QVERIFY(shows(*log, QStringLiteral("Application Initialized.")));
     }
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
 
         const QString saved = fileText(path);
-        QCOMPARE(saved, html ? log->toHtml() : log->toPlainText());
+        QCOMPARE(saved, html ? log->document()->toHtml() : log->toPlainText());
         if (html) {
             QVERIFY(saved.contains(QStringLiteral("font-weight:600")));
             QVERIFY(saved.contains(QColor(Qt::red).name()));
@@ -278,7 +278,7 @@ private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;
-    QTextEdit* log = nullptr;
+    QPlainTextEdit* log = nullptr;
 };
 
 QTEST_MAIN(TestMainWindowLog)

@@ -7,6 +7,7 @@
 #include "link/boardlink.h"
 #include "listingrecorder.h"
 
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 using namespace WindowFixture;
@@ -288,7 +289,7 @@ private:
         window = openWindow(images->path());
     }
     QTextEdit* screen() { return widget<QTextEdit>(*window, "imageDirList"); }
-    QString logText() { return widget<QTextEdit>(*window, "log")->toPlainText(); }
+    QString logText() { return widget<QPlainTextEdit>(*window, "log")->toPlainText(); }
 
     void issue(const QString& command)
     {
