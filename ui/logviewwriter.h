@@ -15,6 +15,8 @@ class QPlainTextEdit;
 // Records arrive one call at a time while the program serves the board; writing each into the
 // document at once made every record cost a layout of the view. Queued records are written
 // together, at most every flushIntervalMs, in one edit block per batch.
+// The view is a plain text view: its block layout drops the oldest records without laying
+// out the remaining ones again.
 class LogViewWriter : public QObject
 {
     Q_OBJECT
