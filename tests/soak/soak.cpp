@@ -650,9 +650,11 @@ int main(int argc, char* argv[])
         soak.run(warmUp, timeLimitMs);
         const MemoryUse first = soak.memory();
         report("after warm-up", first);
-        const double firstRate = soak.probeRate();
+        // A run that does not judge throughput spends no requests on measuring it.
+        const double minThroughput = options.value("min-throughput").toDouble();
+        const double firstRate = minThroughput > 0 ? soak.probeRate() : 0;
         soak.run(requestTarget, timeLimitMs);
-        const double lastRate = soak.probeRate();
+        const double lastRate = minThroughput > 0 ? soak.probeRate() : 0;
         std::printf("status reads per second: %.0f after warm-up, %.0f at the end\n", firstRate,
                     lastRate);
         const MemoryUse last = soak.memory();
@@ -677,7 +679,7 @@ int main(int argc, char* argv[])
                         qPrintable(options.value("max-growth-percent")));
             return 1;
         }
-        if (lastRate < options.value("min-throughput").toDouble() * firstRate) {
+        if (lastRate < minThroughput * firstRate) {
             std::printf("FAIL: throughput fell from %.0f to %.0f status reads/s\n", firstRate,
                         lastRate);
             return 1;
