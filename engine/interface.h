@@ -40,7 +40,7 @@ public:
         virtual void hostDirectoryChanged(const QString& path) = 0;
         virtual void imageMounted(const QString& imageName, FileDriverBase* driver) = 0;
         virtual void imageUnmounted() = 0;
-        virtual void fileLoading(const QString& fileName, quint16 fileSize) = 0;
+        virtual void fileLoading(const QString& fileName, qint64 fileSize) = 0;
         virtual void fileSaving(const QString& fileName) = 0;
         virtual void bytesRead(int count) = 0;
         virtual void bytesWritten(int count) = 0;

@@ -146,7 +146,7 @@ void DriveSession::imageUnmounted()
     tellObservers([this] { emit unmounted(); });
 }
 
-void DriveSession::fileLoading(const QString& fileName, quint16 fileSize)
+void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)
 {
     tellObservers([this, fileName, fileSize] { emit loadStarted(fileName, fileSize); });
 }

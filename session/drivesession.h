@@ -52,7 +52,7 @@ public:
     void hostDirectoryChanged(const QString& path) override;
     void imageMounted(const QString& imageName, FileDriverBase* driver) override;
     void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
     void bytesRead(int count) override;
@@ -68,7 +68,7 @@ signals:
     void folderChanged(const QString& path);
     void mounted(const QString& imageName, FileDriverBase* driver);
     void unmounted();
-    void loadStarted(const QString& fileName, quint16 fileSize);
+    void loadStarted(const QString& fileName, qint64 fileSize);
     void saveStarted(const QString& fileName);
     void saveRefused(const QString& fileName, int code);
     void loadProgress(int count);

@@ -316,7 +316,7 @@ public:
             violation(m_target, QStringLiteral("mount without a driver"));
     }
     void imageUnmounted() override {}
-    void fileLoading(const QString&, quint16) override {}
+    void fileLoading(const QString&, qint64) override {}
     void fileSaving(const QString&) override {}
     void bytesRead(int count) override { checkCount(count, 254); }
     void bytesWritten(int count) override { checkCount(count, 253); }
