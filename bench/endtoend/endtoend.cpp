@@ -319,8 +319,8 @@ int main(int argc, char* argv[])
 
         const QString framesFile = folder.filePath("listing.frames");
         writeFile(framesFile, frames);
-        // The peer runs before and after the program would be best; it cannot share the
-        // device, so it runs twice after it and the faster floor of each figure counts.
+        // The peer cannot share the device with the program: it runs after it, twice, and the
+        // lower median of each figure is the floor.
         const Figures floor =
             lower(measurePeer(client, board, framesFile), measurePeer(client, board, framesFile));
         std::printf("\nmilliseconds per operation (median) and ratio to the bare peer\n");
