@@ -30,8 +30,17 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     const QString name = textOf(params);
     if (!staysInFolder(name))
         return syntaxError;
+    if (const int refusal = currentDriver(engine)->writeRefusal())
+        return refusal;
     Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name));
     return currentDriver(engine)->deleteFile(name) ? filesScratched : fileNotFound;
+}
+
+int ValidateDisk::execute(const QByteArray&, Interface& engine)
+{
+    if (isWriteProtected(engine))
+        return writeProtectOn;
+    return currentDriver(engine)->validateDisk();
 }
 
 int RenameFile::execute(const QByteArray& params, Interface& engine)

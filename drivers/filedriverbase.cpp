@@ -82,6 +82,21 @@ int FileDriverBase::newDisk(const QString&, const QString&)
     return DosStatus::notImplemented;
 }
 
+int FileDriverBase::validateDisk()
+{
+    return DosStatus::notImplemented;
+}
+
+int FileDriverBase::writeRefusal()
+{
+    return DosStatus::ok;
+}
+
+int FileDriverBase::closeStatus() const
+{
+    return DosStatus::ok;
+}
+
 bool FileDriverBase::matchesExtension(const QString& fileName) const
 {
     for (const QString& extension : extensions()) {

@@ -45,6 +45,12 @@ public:
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     virtual int newDisk(const QString& name, const QString& id);
+    // Rebuilds the medium's allocation from its files (the V command).
+    virtual int validateDisk();
+    // 0 when the medium can be changed now, else the DOS code that refuses a change.
+    virtual int writeRefusal();
+    // The DOS code of the last close of a file being written (a disk may turn out full).
+    virtual int closeStatus() const;
 
     bool matchesExtension(const QString& fileName) const;
 

@@ -96,6 +96,9 @@ void Interface::processCloseFile()
             currentDriver = &nativeFs;
             if (fileOpsNotify)
                 fileOpsNotify->imageUnmounted();
+        } else if (lastOperation != FileOpen && currentDriver->closeStatus() != DosStatus::ok) {
+            // A disk image learns only at the close whether the file fits.
+            dosStatus = currentDriver->closeStatus();
         }
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())

@@ -1,5 +1,6 @@
 // Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
+#include "drivers/diskgeometry.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int imageSize = 174848;
 constexpr int directoryEntries = 357 * 256 + 256; // sector (18, 1)
 
-// A program file: load address 0x0801, then bytes that differ per seed and position.
 bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)
 {
     const ToolResult result = TestSupport::runTool(program, arguments, folder);
@@ -28,10 +28,7 @@ bool toolSucceeds(const QString& program, const QStringList& arguments, const QS
 
 int sectorOffset(int track, int sector)
 {
-    int index = sector;
-    for (int t = 1; t < track; ++t)
-        index += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-    return index * 256;
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
 }
 
 QByteArray patched(QByteArray image, int offset, const QByteArray& bytes)
@@ -170,8 +167,8 @@ void TestWireImages::d64ListsItsDirectory()
         listingFrame(1, "   \"X\xC1"
                         "B\"" +
                             blanks(14) + "PRG  "),
-        listingFrame(0, blocksFree),
-        "l"};
+        // 664 on a fresh disk, less the 20 blocks of the files.
+        listingFrame(644, blocksFree), "l"};
     QCOMPARE(w.listing(), expected);
     w.board.send("L");
     QCOMPARE(w.board.receive(1), QByteArray("l"));
@@ -234,7 +231,8 @@ void TestWireImages::cbmconvertD64()
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + raw.left(16) + '"' + raw.mid(17)),
         listingFrame(3, "   \"FIRST\"" + blanks(12) + "PRG  "),
-        listingFrame(10, "  \"SECOND\"" + blanks(11) + "PRG  "), listingFrame(0, blocksFree), "l"};
+        listingFrame(10, "  \"SECOND\"" + blanks(11) + "PRG  "), listingFrame(651, blocksFree),
+        "l"};
     QCOMPARE(w.listing(), expected);
 
     QCOMPARE(w.load("SECOND"), m_programs.value("second"));

@@ -102,7 +102,7 @@ private slots:
         QVERIFY(run.fragment().text().startsWith(QLatin1Char('"')));
         QCOMPARE(reverse.foreground().color(), normal.background().color());
         QCOMPARE(reverse.background().color(), normal.foreground().color());
-        QVERIFY(screen->toPlainText().contains(QStringLiteral("0 BLOCKS FREE.")));
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("664 BLOCKS FREE.")));
 
         const QModelIndexList selected =
             widget<QTreeView>(*window, "dirList")->selectionModel()->selectedRows();

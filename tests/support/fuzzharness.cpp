@@ -3,6 +3,7 @@
 
 #include "dos/command.h"
 #include "drivers/d64.h"
+#include "drivers/diskgeometry.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
@@ -78,15 +79,12 @@ QByteArray program(int bodySize, char seed)
 
 int d64SectorsOnTrack(int track)
 {
-    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
+    return DiskGeometry::drive1541().sectorsOnTrack(track);
 }
 
 int d64Offset(int track, int sector)
 {
-    int sectors = 0;
-    for (int t = 1; t < track; ++t)
-        sectors += d64SectorsOnTrack(t);
-    return (sectors + sector) * 256;
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
 }
 
 void putPadded(QByteArray& image, int offset, const QByteArray& text, int width, char fill)
