@@ -31,6 +31,11 @@ bool isLoadable(const DiskImage::Entry& entry)
     return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg;
 }
 
+bool isCopyable(const DiskImage::Entry& entry)
+{
+    return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
+}
+
 bool hasWildcard(const QByteArray& name)
 {
     return name.contains('*') || name.contains('?');
@@ -159,11 +164,19 @@ void DiskDriver::discardPendingWrite()
     revert();
 }
 
+// A host file marked read-only is a write-protected disk, also for a user who could write it.
+bool DiskDriver::hostFileWritable() const
+{
+    const QFileInfo info(m_path);
+    return info.isWritable() &&
+           (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
 int DiskDriver::changeRefusal()
 {
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
-    if (!QFileInfo(m_path).isWritable())
+    if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     if (!m_image.isConsistent()) {
         Log(m_facility, Logging::error,
@@ -384,7 +397,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     QByteArray data;
     unsigned char type = 0;
     for (const QString& source : sources) {
-        if (!findEntry(source, entry, true))
+        if (!findEntry(source, entry, false) || !isCopyable(entry))
             return DosStatus::fileNotFound;
         if (type == 0)
             type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
@@ -492,7 +505,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
     discardPendingWrite();
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
-    if (!QFileInfo(m_path).isWritable())
+    if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
@@ -504,7 +517,7 @@ int DiskDriver::validateDisk()
     discardPendingWrite();
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
-    if (!QFileInfo(m_path).isWritable())
+    if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     m_image.validate();
     return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;

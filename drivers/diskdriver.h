@@ -57,6 +57,7 @@ private:
     void discardPendingWrite();
     // 0 when the image may be changed now, else the DOS code that refuses it.
     int changeRefusal();
+    bool hostFileWritable() const;
     bool findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const;
     int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);
 

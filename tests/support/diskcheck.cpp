@@ -64,13 +64,25 @@ QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath)
 {
     QMap<QString, QByteArray> files;
     QTemporaryDir dir;
-    const ToolResult result = runTool(
-        QStringLiteral("cbmconvert"),
-        {QStringLiteral("-N"), QStringLiteral("-d"), QFileInfo(imagePath).absoluteFilePath()},
-        dir.path());
+    QString path = QFileInfo(imagePath).absoluteFilePath();
+    // cbmconvert takes D64 images of 35 tracks only: a 40-track one is cut to them first.
+    constexpr qint64 tracks35 = 174848;
+    if (path.endsWith(QLatin1String(".d64"), Qt::CaseInsensitive) &&
+        QFileInfo(path).size() > tracks35 + 683) {
+        QFile in(path);
+        QFile out(dir.filePath(QStringLiteral("cut.d64")));
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(in.read(tracks35)) != tracks35)
+            return files;
+        path = out.fileName();
+    }
+    QTemporaryDir into;
+    const ToolResult result =
+        runTool(QStringLiteral("cbmconvert"), {QStringLiteral("-N"), QStringLiteral("-d"), path},
+                into.path());
     if (!result.started || result.exitCode != 0)
         return files;
-    const QFileInfoList extracted = QDir(dir.path()).entryInfoList(QDir::Files);
+    const QFileInfoList extracted = QDir(into.path()).entryInfoList(QDir::Files);
     for (const QFileInfo& file : extracted) {
         QFile in(file.filePath());
         if (in.open(QIODevice::ReadOnly))
@@ -90,7 +102,7 @@ int offsetOf(const DiskGeometry& g, int tracks, int track, int sector)
 
 } // namespace
 
-QString d64Fault(const QByteArray& image, int bamTracks)
+QString d64Fault(const QByteArray& image, int extendedBam)
 {
     const DiskGeometry& g = DiskGeometry::drive1541();
     const int tracks = g.tracksInImage(image.size());
@@ -131,8 +143,9 @@ QString d64Fault(const QByteArray& image, int bamTracks)
                 return fault;
         }
     }
+    const int bamTracks = extendedBam != 0 ? 40 : 35;
     for (int track = 1; track <= bamTracks; ++track) {
-        const int entry = track <= 35 ? bam + 4 * track : bam + 0xC0 + 4 * (track - 36);
+        const int entry = track <= 35 ? bam + 4 * track : bam + extendedBam + 4 * (track - 36);
         const quint32 bits = byte(entry + 1) | byte(entry + 2) << 8 | byte(entry + 3) << 16;
         int free = 0;
         for (int sector = 0; sector < g.sectorsOnTrack(track); ++sector) {
@@ -148,6 +161,14 @@ QString d64Fault(const QByteArray& image, int bamTracks)
                 .arg(free);
     }
     return QString();
+}
+
+int extendedBlocksFree(const QByteArray& image, int extendedBam)
+{
+    int free = 0;
+    for (int track = 36; extendedBam != 0 && track <= 40; ++track)
+        free += uchar(image.at(357 * 256 + extendedBam + 4 * (track - 36)));
+    return free;
 }
 
 } // namespace TestSupport

@@ -28,9 +28,13 @@ QString asCc1541Prints(const QString& line);
 // The files cbmconvert -d extracts from the image, by their extracted name (name.prg, ...).
 QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath);
 
-// An independent consistency walk of a 1541 image of 35 or more tracks: every directory and
-// file sector in range and used once, BAM counts matching the bitmaps and every used sector
-// marked used. Returns what is wrong, empty when nothing is.
-QString d64Fault(const QByteArray& image, int bamTracks);
+// An independent consistency walk of a 1541 image: every directory and file sector in range
+// and used once, BAM counts matching the bitmaps and every used sector marked used. The BAM
+// of tracks 36 to 40 is checked where extendedBam names its offset in 18/0 (0xC0 SpeedDOS,
+// 0xAC DolphinDOS; 0: 35 tracks). Returns what is wrong, empty when nothing is.
+QString d64Fault(const QByteArray& image, int extendedBam = 0);
+
+// The free counts of tracks 36 to 40 in the BAM entries at extendedBam of 18/0.
+int extendedBlocksFree(const QByteArray& image, int extendedBam);
 
 } // namespace TestSupport

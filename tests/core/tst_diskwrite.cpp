@@ -1,0 +1,452 @@
+// Writing into disk images: every change read back by cbmconvert and cc1541, refusals that
+// leave the image as it was, crash-safe replacement of the host file, external changes.
+#include "drivers/d64.h"
+#include "drivers/dosstatus.h"
+
+#include "diskcheck.h"
+#include "driverreader.h"
+#include "externaltool.h"
+#include "hostfiles.h"
+#include "listingrecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+struct StoredFile
+{
+    QByteArray data;
+    QString extension; // as cbmconvert names the extracted file: prg, seq, usr
+};
+using Files = QMap<QString, StoredFile>;
+
+bool tool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    const ToolResult result = runTool(program, arguments, folder);
+    if (!result.started || result.exitCode != 0)
+        qWarning() << program << arguments << "failed:" << result.output;
+    return result.started && result.exitCode == 0;
+}
+
+// SAVE through the driver as the engine does it: open, the bytes, close.
+int save(FileDriverBase& driver, const QString& name, const QByteArray& data, bool replace = false)
+{
+    const int opened = driver.fopenWrite(name, replace);
+    if (opened != DosStatus::ok)
+        return opened;
+    for (const char c : data)
+        driver.putc(c);
+    driver.close();
+    return driver.closeStatus();
+}
+
+QByteArray load(FileDriverBase& driver, const QString& name)
+{
+    if (!driver.fopen(name))
+        return "(not found)";
+    const QByteArray data = readOpenFile(driver);
+    driver.close();
+    return data;
+}
+
+} // namespace
+
+class TestDiskWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void changesReadBackByTheTools_data();
+    void changesReadBackByTheTools();
+    void refusalsLeaveTheImageAlone_data();
+    void refusalsLeaveTheImageAlone();
+    void replaceWritesTheNewFileBeforeFreeingTheOld();
+    void newDiskFormatsOrClears();
+    void validateMendsTheBam();
+    void fileBeingWrittenIsUnclosedUntilItsClose();
+    void writesReplaceTheHostFileAndKeepItsPermissions();
+    void folderThatCannotBeWrittenLeavesTheImageAlone();
+    void changeByAnotherProgramIsReadAgain();
+
+private:
+    QString fixture(const QString& name);
+    void checkWithTools(D64& driver, const QString& path, const Files& files, int extendedBam = 0);
+
+    QTemporaryDir m_dir;
+    QMap<QString, QString> m_images; // fixture name -> path, never changed by a test
+    Files m_made;                    // the files cc1541 put on the "cc1541" fixtures
+};
+
+void TestDiskWrite::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_made = {{"HELLO", {programBytes(3000, 1), "prg"}}, {"NOTES", {programBytes(600, 2), "seq"}}};
+    QVERIFY(writeHostFile(m_dir.filePath("hello.prg"), m_made["HELLO"].data));
+    QVERIFY(writeHostFile(m_dir.filePath("notes.prg"), m_made["NOTES"].data));
+    QVERIFY(writeHostFile(m_dir.filePath("big.prg"), programBytes(160000, 3)));
+    const QStringList files = {"-f",    "hello", "-w",  "hello.prg", "-f",
+                               "notes", "-T",    "SEQ", "-w",        "notes.prg"};
+    const QStringList header = {"-q", "-n", "write disk", "-i", "wd 2a"};
+    QVERIFY(tool("cc1541", header + files + QStringList{"plain.d64"}, m_dir.path()));
+    QVERIFY(tool("cc1541", header + QStringList{"-4"} + files + QStringList{"speed.d64"},
+                 m_dir.path()));
+    QVERIFY(tool("cc1541", header + QStringList{"-5"} + files + QStringList{"dolphin.d64"},
+                 m_dir.path()));
+    QVERIFY(tool("cc1541", header + QStringList{"empty.d64"}, m_dir.path()));
+    // 630 of 664 blocks used: the next 34 blocks fill the disk.
+    QVERIFY(tool("cc1541", header + QStringList{"-f", "big", "-w", "big.prg", "nearly.d64"},
+                 m_dir.path()));
+    QVERIFY(tool("cbmconvert", {"-D4", "converted.d64", "-n", "hello.prg"}, m_dir.path()));
+    for (const char* name : {"plain", "speed", "dolphin", "empty", "nearly", "converted"})
+        m_images.insert(name, m_dir.filePath(QString(name) + ".d64"));
+}
+
+QString TestDiskWrite::fixture(const QString& name)
+{
+    const QString path = m_dir.filePath("work-" + name + ".d64");
+    QFile::remove(path);
+    if (!QFile::copy(m_images.value(name), path))
+        return QString();
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// Our listing equals cc1541's printout line for line, every file loads back through the
+// driver as expected, cbmconvert extracts each byte for byte, and the sectors add up. cc1541
+// counts the free blocks of tracks 1 to 35 only; ours add those the BAM keeps for 36 to 40.
+void TestDiskWrite::checkWithTools(D64& driver, const QString& path, const Files& files,
+                                   int extendedBam)
+{
+    ListingRecorder ours;
+    QVERIFY(driver.sendListing(ours));
+    const ToolListing theirs = cc1541Listing(path);
+    QVERIFY(theirs.ok);
+    QCOMPARE(ours.lines.size(), theirs.entries.size() + 2);
+    for (int i = 0; i < theirs.entries.size(); ++i) {
+        QCOMPARE(int(ours.lines.at(i + 1).number), theirs.entries.at(i).first);
+        QCOMPARE(asCc1541Prints(ours.lines.at(i + 1).text), theirs.entries.at(i).second);
+    }
+    const QByteArray image = readHostFile(path);
+    QCOMPARE(int(ours.lines.last().number),
+             theirs.blocksFree + extendedBlocksFree(image, extendedBam));
+    QCOMPARE(d64Fault(image, extendedBam), QString());
+    const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (it.value().extension != "usr") // USR files are not loaded
+            QCOMPARE(load(driver, it.key()), it.value().data);
+        QCOMPARE(extracted.value(it.key().toLower() + '.' + it.value().extension), it.value().data);
+    }
+    QCOMPARE(extracted.size(), files.size());
+}
+
+void TestDiskWrite::changesReadBackByTheTools_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("madeByCc1541"); // holds HELLO and NOTES
+    QTest::addColumn<int>("extendedBam");
+    QTest::newRow("cc1541, 35 tracks") << "plain" << true << 0;
+    QTest::newRow("cc1541 -4, SpeedDOS 40 tracks") << "speed" << true << 0xC0;
+    QTest::newRow("cc1541 -5, DolphinDOS 40 tracks") << "dolphin" << true << 0xAC;
+    QTest::newRow("cc1541, empty") << "empty" << false << 0;
+    QTest::newRow("cbmconvert -D4") << "converted" << false << 0;
+}
+
+void TestDiskWrite::changesReadBackByTheTools()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, madeByCc1541);
+    QFETCH(int, extendedBam);
+    const QString path = fixture(image);
+    D64 driver(path);
+    QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
+    Files files;
+    if (madeByCc1541)
+        files = m_made;
+    else if (image == "converted")
+        files = {{"HELLO", m_made["HELLO"]}};
+    checkWithTools(driver, path, files, extendedBam);
+
+    const QByteArray game = programBytes(9000, 11);
+    QCOMPARE(save(driver, "GAME", game), DosStatus::ok);
+    files.insert("GAME", {game, "prg"});
+    checkWithTools(driver, path, files, extendedBam);
+
+    const QByteArray log = programBytes(300, 12).mid(2);
+    QCOMPARE(save(driver, "LOG,S,W", log), DosStatus::ok);
+    const QByteArray user = programBytes(254, 13);
+    QCOMPARE(save(driver, "RAW,U", user), DosStatus::ok);
+    const QByteArray empty;
+    QCOMPARE(save(driver, "NOTHING", empty), DosStatus::ok);
+    files.insert("LOG", {log, "seq"});
+    files.insert("RAW", {user, "usr"});
+    files.insert("NOTHING", {empty, "prg"});
+    checkWithTools(driver, path, files, extendedBam);
+
+    const QByteArray shorter = programBytes(500, 14);
+    QCOMPARE(save(driver, "GAME", shorter, true), DosStatus::ok);
+    files["GAME"].data = shorter;
+    QCOMPARE(driver.renameFile("LOG", "JOURNAL"), DosStatus::ok);
+    files.insert("JOURNAL", files.take("LOG"));
+    QCOMPARE(driver.copyFiles({"GAME", "RAW"}, "BOTH"), DosStatus::ok);
+    files.insert("BOTH", {shorter + user, "prg"});
+    checkWithTools(driver, path, files, extendedBam);
+
+    QVERIFY(driver.deleteFile("NOTH*"));
+    files.remove("NOTHING");
+    QVERIFY(driver.deleteFile("?AW"));
+    files.remove("RAW");
+    QCOMPARE(driver.validateDisk(), DosStatus::ok);
+    checkWithTools(driver, path, files, extendedBam);
+
+    // A second mount reads what the first one wrote.
+    D64 again(path);
+    checkWithTools(again, path, files, extendedBam);
+}
+
+void TestDiskWrite::refusalsLeaveTheImageAlone_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("operation"); // save, replace, rename, copy, scratch
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size"); // of the data saved
+    QTest::addColumn<int>("code");
+    QTest::newRow("save over an existing name") << "plain"
+                                                << "save"
+                                                << "HELLO" << 10 << 63;
+    QTest::newRow("save larger than the free blocks") << "nearly"
+                                                      << "save"
+                                                      << "MORE" << 35 * 254 << 72;
+    QTest::newRow("save filling exactly the free blocks") << "nearly"
+                                                          << "save"
+                                                          << "MORE" << 34 * 254 << 0;
+    QTest::newRow("save with a pattern as its name") << "plain"
+                                                     << "save"
+                                                     << "A*" << 10 << 33;
+    QTest::newRow("rename onto an existing name") << "plain"
+                                                  << "rename"
+                                                  << "NOTES" << 0 << 63;
+    QTest::newRow("rename of a missing file") << "plain"
+                                              << "rename"
+                                              << "GONE" << 0 << 62;
+    QTest::newRow("copy of a missing file") << "plain"
+                                            << "copy"
+                                            << "GONE" << 0 << 62;
+    QTest::newRow("copy larger than the free blocks") << "nearly"
+                                                      << "copy"
+                                                      << "BIG" << 0 << 72;
+    QTest::newRow("scratch of no match") << "plain"
+                                         << "scratch"
+                                         << "Z*" << 0 << 62;
+    QTest::newRow("read-only host file") << "plain"
+                                         << "save"
+                                         << "NEW" << 10 << 26;
+    QTest::newRow("BAM count disagreeing with its bitmap") << "plain"
+                                                           << "save"
+                                                           << "NEW" << 10 << 71;
+    QTest::newRow("file sector marked free") << "plain"
+                                             << "scratch"
+                                             << "HELLO" << 0 << 71;
+}
+
+void TestDiskWrite::refusalsLeaveTheImageAlone()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(int, code);
+    const QString path = fixture(image);
+    const QString tag = QTest::currentDataTag();
+    if (tag.startsWith("BAM count") || tag.startsWith("file sector")) {
+        QByteArray bytes = readHostFile(path);
+        const int bam = 357 * 256;
+        if (tag.startsWith("BAM count"))
+            bytes[bam + 4 * 5] = char(uchar(bytes.at(bam + 4 * 5)) - 1);
+        else { // HELLO's first sector marked free
+            const int track = uchar(bytes.at(bam + 256 + 3));
+            const int sector = uchar(bytes.at(bam + 256 + 4));
+            const int map = bam + 4 * track + 1 + sector / 8;
+            bytes[map] = char(uchar(bytes.at(map)) | 1 << (sector % 8));
+            bytes[bam + 4 * track] = char(uchar(bytes.at(bam + 4 * track)) + 1);
+        }
+        QVERIFY(writeHostFile(path, bytes));
+    }
+    if (tag.startsWith("read-only"))
+        QFile(path).setPermissions(QFile::ReadOwner);
+    const QByteArray before = readHostFile(path);
+
+    D64 driver(path);
+    int result = -1;
+    if (operation == "save") {
+        result = save(driver, name, programBytes(size, 20));
+    } else if (operation == "rename") {
+        result = driver.renameFile(name == "GONE" ? name : "HELLO", name);
+    } else if (operation == "copy") {
+        result = driver.copyFiles({name, name}, "TWICE");
+    } else if (operation == "scratch") {
+        result = driver.deleteFile(name) ? DosStatus::filesScratched
+                 : driver.writeRefusal() ? driver.writeRefusal()
+                                         : DosStatus::fileNotFound;
+    }
+    QCOMPARE(result, code);
+    if (code != DosStatus::ok)
+        QCOMPARE(readHostFile(path), before);
+    else
+        QCOMPARE(load(driver, name), programBytes(size, 20));
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
+{
+    // BIG holds 630 blocks and 34 are free: a replacement of 40 blocks would fit only if the
+    // old sectors were freed first, which a 1541 does not do.
+    const QString path = fixture("nearly");
+    const QByteArray before = readHostFile(path);
+    D64 driver(path);
+    QCOMPARE(save(driver, "BIG", programBytes(40 * 254, 21), true), DosStatus::diskFull);
+    QCOMPARE(readHostFile(path), before);
+    QCOMPARE(load(driver, "BIG"), programBytes(160000, 3));
+    QCOMPARE(save(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
+    checkWithTools(driver, path, {{"BIG", {programBytes(30 * 254, 21), "prg"}}});
+    QCOMPARE(cc1541Listing(path).blocksFree, 664 - 30);
+}
+
+void TestDiskWrite::newDiskFormatsOrClears()
+{
+    const QString path = fixture("plain");
+    D64 driver(path);
+    QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
+    ListingRecorder listing;
+    driver.sendListing(listing);
+    QCOMPARE(listing.lines.size(), 2);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"FRESH           \" NX 2A"));
+    QCOMPARE(int(listing.lines.at(1).number), 664);
+    checkWithTools(driver, path, {});
+
+    QCOMPARE(save(driver, "KEPT", programBytes(800, 22)), DosStatus::ok);
+    QCOMPARE(driver.newDisk("RENAMED", QString()), DosStatus::ok);
+    listing.lines.clear();
+    driver.sendListing(listing);
+    QCOMPARE(listing.lines.size(), 2);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"RENAMED         \" NX 2A"));
+    QCOMPARE(int(listing.lines.at(1).number), 664);
+    QCOMPARE(cc1541Listing(path).blocksFree, 664);
+
+    // A 40-track image keeps its tracks and its BAM layout.
+    const QString wide = fixture("speed");
+    D64 speed(wide);
+    QCOMPARE(speed.newDisk("WIDE", "WW"), DosStatus::ok);
+    QCOMPARE(readHostFile(wide).size(), 196608);
+    checkWithTools(speed, wide, {}, 0xC0);
+    QCOMPARE(extendedBlocksFree(readHostFile(wide), 0xC0), 5 * 17);
+}
+
+void TestDiskWrite::validateMendsTheBam()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("a.prg"), programBytes(2000, 23)));
+    // An entry never closed, as a SAVE cut short leaves it.
+    QVERIFY(tool("cc1541",
+                 {"-q", "-f", "kept", "-w", "a.prg", "-f", "open", "-O", "-w", "a.prg", "v.d64"},
+                 dir.path()));
+    const QString path = dir.filePath("v.d64");
+    QByteArray bytes = readHostFile(path);
+    bytes[357 * 256 + 4 * 5] = char(uchar(bytes.at(357 * 256 + 4 * 5)) - 1); // a wrong count
+    QVERIFY(writeHostFile(path, bytes));
+
+    D64 driver(path);
+    QCOMPARE(save(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
+    QCOMPARE(driver.validateDisk(), DosStatus::ok);
+    checkWithTools(driver, path, {{"KEPT", {programBytes(2000, 23), "prg"}}});
+    QCOMPARE(cc1541Listing(path).blocksFree, 664 - 8);
+    QCOMPARE(save(driver, "NEW", programBytes(10, 24)), DosStatus::ok);
+}
+
+void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
+{
+    const QString path = fixture("empty");
+    const QByteArray before = readHostFile(path);
+    D64 driver(path);
+    QCOMPARE(driver.fopenWrite("PART", false), DosStatus::ok);
+    for (const char c : programBytes(1000, 25))
+        driver.putc(c);
+    ListingRecorder listing;
+    driver.sendListing(listing); // a new request: the unclosed save is dropped
+    QCOMPARE(listing.lines.size(), 2);
+    QCOMPARE(readHostFile(path), before);
+
+    QCOMPARE(driver.fopenWrite("PART", false), DosStatus::ok);
+    const DiskImage::Entry entry = driver.image().entries().first();
+    QVERIFY(entry.isUsed());
+    QVERIFY(!entry.isClosed());
+    driver.putc('x');
+    driver.close();
+    QVERIFY(driver.image().entries().first().isClosed());
+}
+
+void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
+{
+    const QString path = fixture("plain");
+    const QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile(path).setPermissions(permissions));
+    D64 driver(path);
+    QCOMPARE(save(driver, "NEW", programBytes(5000, 26)), DosStatus::ok);
+    const QFile::Permissions checked = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                       QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile(path).permissions() & checked, permissions);
+    // Nothing but the image is left in its folder (no temporary file).
+    const QStringList around = QDir(m_dir.path()).entryList({"work-plain*"}, QDir::Files);
+    QCOMPARE(around, QStringList{"work-plain.d64"});
+}
+
+void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
+{
+    if (geteuid() == 0)
+        QSKIP("the superuser writes into any folder");
+    const QString path = fixture("plain");
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    // A folder that cannot be written leaves no way to replace the file: 25, image unchanged.
+    QTemporaryDir locked;
+    const QString inside = locked.filePath("in.d64");
+    QVERIFY(QFile::copy(path, inside));
+    QVERIFY(QFile(inside).setPermissions(permissions));
+    const QByteArray before = readHostFile(inside);
+    QVERIFY(QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    D64 lockedDriver(inside);
+    QVERIFY(save(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
+    QCOMPARE(readHostFile(inside), before);
+    QCOMPARE(load(lockedDriver, "HELLO"), m_made["HELLO"].data);
+    QVERIFY(QFile(locked.path())
+                .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestDiskWrite::changeByAnotherProgramIsReadAgain()
+{
+    const QString path = fixture("plain");
+    D64 driver(path);
+    QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
+    QTest::qWait(20); // a later modification time
+    QVERIFY(tool("cc1541", {"-q", "-f", "added", "-w", "notes.prg", QFileInfo(path).fileName()},
+                 m_dir.path()));
+    QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);
+    // And the next write goes into the image as the other program left it.
+    QCOMPARE(save(driver, "MINE", programBytes(700, 28)), DosStatus::ok);
+    Files files = m_made;
+    files.insert("ADDED", {m_made["NOTES"].data, "prg"});
+    files.insert("MINE", {programBytes(700, 28), "prg"});
+    checkWithTools(driver, path, files);
+}
+
+QTEST_GUILESS_MAIN(TestDiskWrite)
+#include "tst_diskwrite.moc"
