@@ -163,6 +163,31 @@ QString d64Fault(const QByteArray& image, int extendedBam)
     return QString();
 }
 
+QStringList d64FilesBeyondTrack35(const QByteArray& image)
+{
+    const DiskGeometry& g = DiskGeometry::drive1541();
+    const int tracks = g.tracksInImage(image.size());
+    const auto byte = [&](int offset) { return uchar(image.at(offset)); };
+    QStringList names;
+    for (int dir = offsetOf(g, tracks, 18, 1), sectors = 0; dir >= 0 && sectors < 18; ++sectors) {
+        for (int slot = 0; slot < 8; ++slot) {
+            const int entry = dir + 32 * slot;
+            if ((byte(entry + 2) & 0x80) == 0)
+                continue;
+            bool beyond = false;
+            int at = offsetOf(g, tracks, byte(entry + 3), byte(entry + 4));
+            for (int steps = 0; at >= 0 && steps < 800; ++steps) {
+                beyond = beyond || at >= offsetOf(g, tracks, 36, 0);
+                at = byte(at) == 0 ? -1 : offsetOf(g, tracks, byte(at), byte(at + 1));
+            }
+            if (beyond)
+                names << QString::fromLatin1(image.mid(entry + 5, 16)).section(QChar(0xA0), 0, 0);
+        }
+        dir = byte(dir) == 0 ? -1 : offsetOf(g, tracks, byte(dir), byte(dir + 1));
+    }
+    return names;
+}
+
 int extendedBlocksFree(const QByteArray& image, int extendedBam)
 {
     int free = 0;

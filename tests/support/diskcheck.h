@@ -34,6 +34,10 @@ QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath);
 // 0xAC DolphinDOS; 0: 35 tracks). Returns what is wrong, empty when nothing is.
 QString d64Fault(const QByteArray& image, int extendedBam = 0);
 
+// The names (up to the first shifted space) of the files whose chains reach past track 35,
+// which cbmconvert cannot read.
+QStringList d64FilesBeyondTrack35(const QByteArray& image);
+
 // The free counts of tracks 36 to 40 in the BAM entries at extendedBam of 18/0.
 int extendedBlocksFree(const QByteArray& image, int extendedBam);
 
