@@ -60,6 +60,7 @@ private slots:
     void mountNeedsAFull35TrackImage_data();
     void mountNeedsAFull35TrackImage();
     void listsCc1541Directory();
+    void entryLinesAsCc1541PrintsThem();
     void deliversEveryProgramExactly_data();
     void deliversEveryProgramExactly();
     void wildcardOpen_data();
@@ -200,6 +201,39 @@ void TestD64::listsCc1541Directory()
     QCOMPARE(info.lines.at(1).text, QStringLiteral("FILE SIZE: 174848"));
     QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
     QCOMPARE(int(info.lines.at(2).number), 2);
+}
+
+// Splat and lock marks, a name with characters after its shifted space, a full 16-character
+// name and forced block counts of four and five digits, against cc1541's own printout.
+void TestD64::entryLinesAsCc1541PrintsThem()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("p.prg"), programBytes(300, 10)));
+    QVERIFY(runTool("cc1541",
+                    {"-q",   "-f", "start#a0,8,1",     "-w", "p.prg", "-f", "locked", "-P",
+                     "-w",   "p.prg", "-f", "open",    "-O", "-w", "p.prg", "-f", "both",
+                     "-O",   "-P", "-w", "p.prg",      "-f", "abcdefghijklmnop", "-T", "SEQ",
+                     "-w",   "p.prg", "-f", "forced",  "-B", "1234", "-w", "p.prg", "-f",
+                     "wide", "-B", "43210", "-w", "p.prg", "marks.d64"},
+                    dir.path()));
+    const QString path = dir.filePath("marks.d64");
+    D64 driver(path);
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing));
+    const TestSupport::ToolListing printout = TestSupport::cc1541Listing(path);
+    QVERIFY(printout.ok);
+    QCOMPARE(listing.lines.size(), printout.entries.size() + 2);
+    for (int i = 0; i < printout.entries.size(); ++i) {
+        QCOMPARE(int(ushort(listing.lines.at(i + 1).number)), printout.entries.at(i).first);
+        QCOMPARE(TestSupport::asCc1541Prints(listing.lines.at(i + 1).text),
+                 printout.entries.at(i).second);
+    }
+    QCOMPARE(int(listing.lines.last().number), printout.blocksFree);
+    // The columns before the quote: three blanks up to 9 blocks, one from 1000 on.
+    QCOMPARE(listing.lines.at(1).text, QStringLiteral("   \"START\",8,1        PRG  "));
+    QCOMPARE(listing.lines.at(4).text, QStringLiteral("   \"BOTH\"            *PRG< "));
+    QCOMPARE(listing.lines.at(6).text, QStringLiteral(" \"FORCED\"           PRG  "));
+    QCOMPARE(listing.lines.at(7).text, QStringLiteral(" \"WIDE\"             PRG  "));
 }
 
 void TestD64::deliversEveryProgramExactly_data()

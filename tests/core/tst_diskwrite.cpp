@@ -71,6 +71,7 @@ private slots:
     void refusalsLeaveTheImageAlone_data();
     void refusalsLeaveTheImageAlone();
     void replaceWritesTheNewFileBeforeFreeingTheOld();
+    void directoryHolds144Entries();
     void newDiskFormatsOrClears();
     void validateMendsTheBam();
     void fileBeingWrittenIsUnclosedUntilItsClose();
@@ -319,6 +320,22 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
     QCOMPARE(save(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
     checkWithTools(driver, path, {{"BIG", {programBytes(30 * 254, 21), "prg"}}});
     QCOMPARE(cc1541Listing(path).blocksFree, 664 - 30);
+}
+
+void TestDiskWrite::directoryHolds144Entries()
+{
+    const QString path = fixture("empty");
+    D64 driver(path);
+    for (int i = 0; i < 144; ++i)
+        QCOMPARE(save(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))), DosStatus::ok);
+    const QByteArray before = readHostFile(path);
+    QCOMPARE(save(driver, "ONE MORE", "x"), DosStatus::diskFull);
+    QCOMPARE(readHostFile(path), before);
+    const ToolListing printout = cc1541Listing(path);
+    QCOMPARE(printout.entries.size(), 144);
+    QCOMPARE(printout.blocksFree, 664 - 144);
+    QCOMPARE(printout.entries.last().second, QStringLiteral("\"e143\"             prg"));
+    QCOMPARE(load(driver, "E143"), QByteArray(1, char(143)));
 }
 
 void TestDiskWrite::newDiskFormatsOrClears()

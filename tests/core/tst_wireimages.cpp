@@ -91,6 +91,7 @@ private slots:
     void t64ListsAndDeliversLoadAddressFirst();
     void p00OpensAtOnceAndHandsBackTheFolder();
     void m2iSaveLoadScratch();
+    void d64SaveCopyScratchAndDiskFull();
     void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
@@ -307,6 +308,59 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
     QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
+}
+
+// Writing into a mounted D64 through the wire: the image changes, the status tells the outcome.
+void TestWireImages::d64SaveCopyScratchAndDiskFull()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+    const auto save = [&](const QByteArray& name, const QByteArray& data) {
+        w.board.send(openRequest(1, name));
+        const QByteArray opened = w.board.receive(3);
+        if (opened != openReply(0))
+            return opened;
+        for (int offset = 0; offset < data.size(); offset += 253)
+            w.board.send(writeRequest(data.mid(offset, 253)));
+        w.board.send("C");
+        return w.board.receiveCloseReply();
+    };
+
+    const QByteArray score = programBytes(2000, 30);
+    QCOMPARE(save("SCORE", score), QByteArray("n\x05SCORE"));
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.load("SCORE"), score);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05SCORE"));
+    QCOMPARE(save("HELLO", score), openReply(63));
+
+    w.board.send(openRequest(15, "C:TOP=SCORE"));
+    QVERIFY(w.board.receiveFor(100).isEmpty());
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.load("TOP"), score);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03TOP"));
+    for (const QByteArray& name : {QByteArray("TOP"), QByteArray("SCORE")}) {
+        w.board.send(openRequest(15, "S:" + name));
+        QVERIFY(w.board.receiveFor(100).isEmpty());
+        QCOMPARE(w.statusRead(), 1);
+    }
+    w.board.send(openRequest(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 8);
+    QCOMPARE(listing.at(6), listingFrame(644, blocksFree));
+
+    // 644 blocks free: a program of 645 blocks is refused at its close, the image unchanged.
+    const QByteArray before = readHostFile(w.f.path("GAME.D64"));
+    QCOMPARE(save("HUGE", programBytes(645 * 254, 31)), QByteArray("n\x04HUGE"));
+    QCOMPARE(w.statusRead(), 72);
+    QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
 }
 
 void TestWireImages::m2iSaveLoadScratch()
