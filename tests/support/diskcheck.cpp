@@ -130,13 +130,16 @@ QString d64Fault(const QByteArray& image, int extendedBam)
     if (!fault.isEmpty())
         return fault;
     const QList<int> directory = owner.keys();
+    QList<int> starts;
     for (const int sectorOffset : directory) {
         if (sectorOffset == bam)
             continue;
         for (int slot = 0; slot < 8; ++slot) {
             const int entry = sectorOffset + 32 * slot;
-            if ((byte(entry + 2) & 0x80) == 0)
+            if ((byte(entry + 2) & 0x80) == 0 ||
+                starts.contains(byte(entry + 3) << 8 | byte(entry + 4)))
                 continue;
+            starts.append(byte(entry + 3) << 8 | byte(entry + 4)); // entries may share a chain
             fault = walk(byte(entry + 3), byte(entry + 4),
                          QString::fromLatin1(image.mid(entry + 5, 16)));
             if (!fault.isEmpty())

@@ -1,6 +1,7 @@
 // Fuzz harness: fixtures, the write sandbox, and the invariant checks of every fuzz target.
 #include "fuzzharness.h"
 
+#include "diskcheck.h"
 #include "dos/command.h"
 #include "drivers/d64.h"
 #include "drivers/diskgeometry.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -410,6 +412,64 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
     } while (!driver.isEOF());
 }
 
+// Every change to a fuzzed disk image either leaves it consistent (an independent walk finds
+// nothing wrong and the saved file reads back) or is refused with the host file unchanged.
+void checkDiskWrites(const char* target, FileDriverBase& driver, const QString& path,
+                     const QStringList& names)
+{
+    const auto hostBytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = program(300, 's');
+    const QString first = names.value(0, QStringLiteral("*"));
+    const QList<std::pair<QString, std::function<int()>>> operations = {
+        {QStringLiteral("save"),
+         [&] {
+             const int code = driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false);
+             if (code != 0)
+                 return code;
+             for (const char c : saved)
+                 driver.putc(c);
+             driver.close();
+             return driver.closeStatus();
+         }},
+        {QStringLiteral("rename"),
+         [&] { return driver.renameFile(first, QStringLiteral("FUZZ RENAMED")); }},
+        {QStringLiteral("scratch"), [&] { return driver.deleteFile(first) ? 0 : 62; }},
+        {QStringLiteral("copy"),
+         [&] {
+             return driver.copyFiles({QStringLiteral("FUZZ SAVE")}, QStringLiteral("FUZZ COPY"));
+         }},
+        {QStringLiteral("validate"), [&] { return driver.validateDisk(); }},
+    };
+    for (const auto& operation : operations) {
+        const QByteArray before = hostBytes();
+        const bool validating = operation.first == QLatin1String("validate");
+        const int code = operation.second();
+        const QByteArray after = hostBytes();
+        if (code != 0 && after != before)
+            violation(target, QStringLiteral("%1 answered %2 but changed the image")
+                                  .arg(operation.first)
+                                  .arg(code));
+        // A validate rebuilds only the BAM: chains damaged before stay damaged.
+        if (code == 0 && !validating) {
+            const QString fault = TestSupport::d64Fault(after);
+            if (!fault.isEmpty())
+                violation(target, QStringLiteral("%1 left the image inconsistent: %2")
+                                      .arg(operation.first, fault));
+        }
+    }
+    if (driver.fopen(QStringLiteral("FUZZ SAVE"))) {
+        QByteArray read;
+        while (!driver.isEOF() && read.size() <= saved.size())
+            read += driver.getc();
+        driver.close();
+        if (read != saved)
+            violation(target, QStringLiteral("a saved file reads back differently"));
+    }
+}
+
 std::unique_ptr<FileDriverBase> makeDriver(Image kind)
 {
     switch (kind) {
@@ -637,6 +697,8 @@ void runImageDriver(Image kind, const QByteArray& input)
                 driver->close();
             }
         }
+        if (kind == Image::D64 && mounted)
+            checkDiskWrites(target, *driver, path, names);
         driver->unmountHostImage();
         if (!driver->isEOF())
             violation(target, QStringLiteral("more to read after the image was unmounted"));
