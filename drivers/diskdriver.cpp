@@ -20,10 +20,10 @@ const QString blocksFreeText = QStringLiteral("BLOCKS FREE.") + QString(13, QLat
 
 QString typeText(unsigned char type)
 {
-    static const QString texts[] = {QStringLiteral("DEL"), QStringLiteral("SEQ"),
-                                    QStringLiteral("PRG"), QStringLiteral("USR"),
-                                    QStringLiteral("REL"), QStringLiteral("???")};
-    return texts[qMin(type & DiskImage::typeMask, 5)];
+    static const QString texts[] = {
+        QStringLiteral("DEL"), QStringLiteral("SEQ"), QStringLiteral("PRG"), QStringLiteral("USR"),
+        QStringLiteral("REL"), QStringLiteral("CBM"), QStringLiteral("???")};
+    return texts[qMin(type & DiskImage::typeMask, 6)];
 }
 
 bool isLoadable(const DiskImage::Entry& entry)
@@ -62,6 +62,11 @@ QByteArray saveName(const QString& name, unsigned char& type)
 } // namespace
 
 DiskDriver::DiskDriver(const QString& facility) : m_facility(facility) {}
+
+const DiskGeometry& DiskDriver::formattedGeometry(const DiskGeometry& current) const
+{
+    return current;
+}
 
 bool DiskDriver::mountHostImage(const QString& hostPath)
 {
@@ -272,7 +277,15 @@ bool DiskDriver::fopen(const QString& name)
     m_name.clear();
     // The drive counts a name's length in one byte.
     const QString pattern = name.left(name.size() % 256);
-    if (!(m_status & IMAGE_OK) || !findEntry(pattern, m_entry, true))
+    if (!(m_status & IMAGE_OK))
+        return false;
+    DiskImage::Entry partition;
+    if (findEntry(pattern, partition, false) && partition.fileType() == DiskImage::Cbm) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 is a partition: entering partitions is not supported.").arg(name));
+        return false;
+    }
+    if (!findEntry(pattern, m_entry, true))
         return false;
     bool damaged = false;
     m_data = m_image.fileData(m_entry, &damaged);
@@ -428,7 +441,7 @@ bool DiskDriver::deleteFile(const QString& name)
                 shared || (other.isUsed() && other.first == entry.first &&
                            !(other.slotSector == entry.slotSector && other.slot == entry.slot));
         if (entry.isClosed() && entry.first.track != 0 && !shared)
-            m_image.freeChain(entry.first);
+            m_image.freeSectors(entry);
         entry.type = 0;
         m_image.writeEntry(entry);
         ++scratched;
@@ -507,6 +520,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
         return DosStatus::driveNotReady;
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
+    m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
 }

@@ -39,6 +39,8 @@ protected:
     explicit DiskDriver(const QString& facility);
     // The format description of an image of these bytes; nullptr when they are none.
     virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
+    // The format description a new disk (N:NAME,ID) is written in.
+    virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
 
 private:
     struct PendingWrite

@@ -17,9 +17,19 @@ struct TrackSector
     }
 };
 
+// A sector that holds BAM entries, with the bytes a format writes at its start and where a
+// copy of the disk ID goes (-1: none).
+struct BamSector
+{
+    TrackSector at;
+    QByteArray prefix;
+    int idOffset = -1;
+};
+
 // Where the BAM keeps the free count and the sector bitmap of a run of tracks. The count of
 // track t sits at countOffset + (t - firstTrack) * countStride of the count sector, its bitmap
-// (bit n of byte n / 8 set: sector n free) at mapOffset + (t - firstTrack) * mapStride.
+// (bit n of byte n / 8 set: sector n free) at mapOffset + (t - firstTrack) * mapStride. A run
+// whose count sector has track 0 keeps no counts: the bitmaps alone tell.
 struct BamRun
 {
     int firstTrack = 0;
@@ -54,9 +64,10 @@ public:
     QByteArray dosType = "2A";
     int fillAfterDosType = 4; // shifted spaces that end the header text
     TrackSector firstDirectorySector;
-    QVector<TrackSector> bamSectors; // formatted as BAM (the header sector may be one of them)
-    QVector<int> systemTracks;       // hold only the BAM and the directory, never file data
-    int directoryTrack = 0;          // files are placed outward from this track
+    unsigned char headerFlags = 0; // byte 3 of the header sector (0x80: double-sided)
+    QVector<BamSector> bamSectors; // formatted as BAM (the header sector may be one of them)
+    QVector<int> systemTracks;     // hold only the BAM and the directory, never file data
+    int directoryTrack = 0;        // files are placed outward from this track
     QVector<BamRun> bam;
     int mapBytes = 3; // bitmap bytes per track
     int fileInterleave = 10;
@@ -72,10 +83,21 @@ public:
     qint64 imageSize(int trackCount) const;
     bool isSystemTrack(int track) const;
     const BamRun* bamRunOf(int track) const;
+    // Fills the table of first sectors per track from the zones; every description calls it.
+    DiskGeometry& indexed();
 
     // The 1541 with 35 tracks, and its 40-track forms with the extra BAM entries where
     // SpeedDOS (0xC0) and DolphinDOS (0xAC) keep them.
     static const DiskGeometry& drive1541();
     static const DiskGeometry& drive1541SpeedDos();
     static const DiskGeometry& drive1541DolphinDos();
+    // The 1571 with the second side's free counts where a 1571 keeps them (18/0, 0xDD to
+    // 0xFF), and in the form cc1541 writes, with only the bitmaps in 53/0.
+    static const DiskGeometry& drive1571();
+    static const DiskGeometry& drive1571BitmapsOnly();
+    // The 1581: 80 tracks of 40 sectors, header, BAM and directory on track 40.
+    static const DiskGeometry& drive1581();
+
+private:
+    QVector<int> m_trackStart; // sectors before each track, 1 to addressableTracks + 1
 };

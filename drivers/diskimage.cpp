@@ -80,12 +80,14 @@ void DiskImage::setBitmap(int track, quint64 bits)
 {
     const BamRun* run = m_geometry->bamRunOf(track);
     unsigned char* map = sector(run->mapSector);
-    unsigned char* count = sector(run->countSector);
-    if (map == nullptr || count == nullptr)
+    if (map == nullptr)
         return;
     const int offset = run->mapOffset + (track - run->firstTrack) * run->mapStride;
     for (int i = 0; i < m_geometry->mapBytes; ++i)
         map[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
+    unsigned char* count = sector(run->countSector);
+    if (count == nullptr)
+        return; // a run without counts
     count[run->countOffset + (track - run->firstTrack) * run->countStride] =
         static_cast<unsigned char>(popCount(bits & allSectors(track)));
 }
@@ -111,6 +113,8 @@ int DiskImage::freeCount(int track) const
     if (!bamCovers(track))
         return 0;
     const BamRun* run = m_geometry->bamRunOf(track);
+    if (run->countSector.track == 0)
+        return popCount(bitmap(track) & allSectors(track));
     const unsigned char* count = sector(run->countSector);
     return count ? count[run->countOffset + (track - run->firstTrack) * run->countStride] : 0;
 }
@@ -165,9 +169,11 @@ bool DiskImage::isConsistent() const
     QVector<TrackSector> system = directorySectors(&damaged);
     if (damaged)
         return false;
-    system += m_geometry->bamSectors;
-    if (!m_geometry->bamSectors.contains(m_geometry->header))
-        system.append(m_geometry->header);
+    system.append(m_geometry->header);
+    for (const BamSector& bam : m_geometry->bamSectors) {
+        if (!(bam.at == m_geometry->header))
+            system.append(bam.at);
+    }
     for (const TrackSector& at : qAsConst(system)) {
         if (!claim(at))
             return false;
@@ -178,10 +184,13 @@ bool DiskImage::isConsistent() const
             starts.contains(entry.first))
             continue;
         starts.append(entry.first); // several entries may name one chain
-        const Chain walk = chain(entry.first);
-        if (walk.damaged)
+        const bool partition = entry.fileType() == Cbm;
+        if (!partition && chain(entry.first).damaged)
             return false;
-        for (const TrackSector& at : walk.sectors) {
+        const QVector<TrackSector> occupied = sectorsOf(entry);
+        if (partition && occupied.size() != entry.blocks)
+            return false;
+        for (const TrackSector& at : occupied) {
             if (!claim(at))
                 return false;
         }
@@ -356,6 +365,26 @@ bool DiskImage::writeFile(const QByteArray& data, TrackSector& first, quint16& b
     return true;
 }
 
+QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry) const
+{
+    if (entry.fileType() != Cbm)
+        return chain(entry.first).sectors;
+    QVector<TrackSector> sectors;
+    TrackSector at = entry.first;
+    for (int i = 0; i < entry.blocks && sectorIndex(at) >= 0; ++i) {
+        sectors.append(at);
+        if (++at.sector >= m_geometry->sectorsOnTrack(at.track))
+            at = {at.track + 1, 0};
+    }
+    return sectors;
+}
+
+void DiskImage::freeSectors(const Entry& entry)
+{
+    for (const TrackSector& at : sectorsOf(entry))
+        setFree(at, true);
+}
+
 void DiskImage::freeChain(TrackSector first)
 {
     for (const TrackSector& at : chain(first).sectors)
@@ -409,9 +438,13 @@ void DiskImage::format(const QByteArray& name, const QByteArray& id, bool keepId
         diskId.append(2 - diskId.size(), char(fill));
         std::memset(m_bytes.data(), 0, std::size_t(m_geometry->imageSize(m_tracks)));
     }
-    for (const TrackSector& at : m_geometry->bamSectors)
-        std::memset(sector(at), 0, sectorSize);
+    for (const BamSector& bam : m_geometry->bamSectors) {
+        unsigned char* bytes = sector(bam.at);
+        std::memset(bytes, 0, sectorSize);
+        std::memcpy(bytes, bam.prefix.constData(), std::size_t(bam.prefix.size()));
+    }
     std::memset(header, 0, sectorSize);
+    header[3] = m_geometry->headerFlags;
     header[0] = static_cast<unsigned char>(m_geometry->firstDirectorySector.track);
     header[1] = static_cast<unsigned char>(m_geometry->firstDirectorySector.sector);
     header[2] = static_cast<unsigned char>(m_geometry->dosVersion);
@@ -425,6 +458,10 @@ void DiskImage::format(const QByteArray& name, const QByteArray& id, bool keepId
     unsigned char* directory = sector(m_geometry->firstDirectorySector);
     std::memset(directory, 0, sectorSize);
     directory[1] = 0xFF;
+    for (const BamSector& bam : m_geometry->bamSectors) {
+        if (bam.idOffset >= 0)
+            std::memcpy(sector(bam.at) + bam.idOffset, diskId.constData(), 2);
+    }
     validate();
 }
 
@@ -437,8 +474,8 @@ void DiskImage::validate()
             setBitmap(track, allSectors(track));
     }
     setFree(m_geometry->header, false);
-    for (const TrackSector& at : m_geometry->bamSectors)
-        setFree(at, false);
+    for (const BamSector& bam : m_geometry->bamSectors)
+        setFree(bam.at, false);
     for (const TrackSector& at : directorySectors())
         setFree(at, false);
     for (Entry entry : entries()) {
@@ -451,7 +488,7 @@ void DiskImage::validate()
         }
         if (entry.first.track == 0)
             continue;
-        for (const TrackSector& at : chain(entry.first).sectors)
+        for (const TrackSector& at : sectorsOf(entry))
             setFree(at, false);
     }
 }

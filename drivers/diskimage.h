@@ -25,7 +25,8 @@ public:
         Seq = 1,
         Prg = 2,
         Usr = 3,
-        Rel = 4
+        Rel = 4,
+        Cbm = 5 // a 1581 partition: blocks consecutive sectors, no chain
     };
 
     // One 32-byte directory slot, where it lies and what it holds.
@@ -91,6 +92,9 @@ public:
     // changed) when the disk lacks the blocks.
     bool writeFile(const QByteArray& data, TrackSector& first, quint16& blocks);
     void freeChain(TrackSector first);
+    // The sectors an entry occupies: its chain, or a partition's consecutive sectors.
+    QVector<TrackSector> sectorsOf(const Entry& entry) const;
+    void freeSectors(const Entry& entry);
     // A free directory slot, adding a directory sector when needed; false when the directory
     // is full. The slot is not written until writeEntry.
     bool freeSlot(Entry& slot);

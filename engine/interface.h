@@ -2,6 +2,8 @@
 #pragma once
 
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
@@ -75,6 +77,8 @@ public:
 
     int openOrMount(const QString& name);
     FileDriverBase* driverForName(const QString& fileName);
+    // The extensions of every medium a name can mount, from the drivers themselves.
+    QStringList imageExtensions() const;
     void writeDriveMemory(quint16 address, const QByteArray& data);
     static QString dosStatusText(int code);
 
@@ -102,6 +106,8 @@ private:
     void processStatusRead();
 
     D64 d64;
+    D71 d71;
+    D81 d81;
     T64 t64;
     M2I m2i;
     x00FS x00fs;

@@ -1,6 +1,8 @@
 // A long random sequence of saves, replaces, scratches, renames, copies and validates on one
 // image, checked after every step against an in-memory model of the files it must hold.
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
 #include "drivers/dosstatus.h"
 
 #include "diskcheck.h"
@@ -11,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace TestSupport;
 
@@ -43,6 +47,8 @@ QByteArray randomData(QRandomGenerator& random, int size)
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+
 class TestDiskModel : public QObject
 {
     Q_OBJECT
@@ -52,19 +58,19 @@ private slots:
     void randomOperationsAgreeWithTheModel();
 
 private:
-    void compare(D64& driver, const QString& path, const Model& model, int capacity,
-                 int extendedBam, bool withTools);
+    void compare(DiskDriver& driver, const QString& path, const Model& model, int capacity,
+                 DiskFormat format, bool withTools);
 };
 
 // The image against the model: an independent sector walk, the listing, every file's bytes;
 // with the tools also cbmconvert's extraction and cc1541's free count.
-void TestDiskModel::compare(D64& driver, const QString& path, const Model& model, int capacity,
-                            int extendedBam, bool withTools)
+void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model& model,
+                            int capacity, DiskFormat format, bool withTools)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray image = file.readAll();
-    QCOMPARE(d64Fault(image, extendedBam), QString());
+    QCOMPARE(diskFault(image, format), QString());
 
     int used = 0;
     for (const ModelFile& stored : model)
@@ -93,7 +99,8 @@ void TestDiskModel::compare(D64& driver, const QString& path, const Model& model
     if (!withTools)
         return;
     // cbmconvert reads the first 35 tracks: files reaching further are the model's alone.
-    const QStringList beyond = d64FilesBeyondTrack35(image);
+    const bool d64 = path.endsWith(".d64");
+    const QStringList beyond = d64 ? d64FilesBeyondTrack35(image) : QStringList();
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = model.cbegin(); it != model.cend(); ++it) {
         const QString extractedName = it.key().toLower() + '.' + extensionOf(it.value().type);
@@ -101,32 +108,44 @@ void TestDiskModel::compare(D64& driver, const QString& path, const Model& model
             QCOMPARE(extracted.value(extractedName), it.value().data);
     }
     QVERIFY(extracted.size() >= model.size() - beyond.size());
-    QCOMPARE(cc1541Listing(path).blocksFree + extendedBlocksFree(image, extendedBam),
+    QCOMPARE(cc1541Listing(path).blocksFree + blocksFreeBeyondCc1541(image, format),
              capacity - used);
 }
 
 void TestDiskModel::randomOperationsAgreeWithTheModel_data()
 {
+    QTest::addColumn<QString>("image");
     QTest::addColumn<QStringList>("formatOptions"); // for cc1541
     QTest::addColumn<int>("capacity");
-    QTest::addColumn<int>("extendedBam");
+    QTest::addColumn<DiskFormat>("format");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("D64, 35 tracks") << QStringList() << 664 << 0 << 1541u;
-    QTest::newRow("D64, 40 tracks, SpeedDOS BAM") << QStringList{"-4"} << 749 << 0xC0 << 40u;
+    QTest::newRow("D64, 35 tracks") << "m.d64" << QStringList() << 664 << DiskFormat::D64 << 1541u;
+    QTest::newRow("D64, 40 tracks, SpeedDOS BAM")
+        << "m.d64" << QStringList{"-4"} << 749 << DiskFormat::D64SpeedDos << 40u;
+    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71BitmapsOnly << 1571u;
+    QTest::newRow("D81") << "m.d81" << QStringList() << 3160 << DiskFormat::D81 << 1581u;
 }
 
 void TestDiskModel::randomOperationsAgreeWithTheModel()
 {
+    QFETCH(QString, image);
     QFETCH(QStringList, formatOptions);
     QFETCH(int, capacity);
-    QFETCH(int, extendedBam);
+    QFETCH(DiskFormat, format);
     QFETCH(quint32, seed);
     QTemporaryDir dir;
     const ToolResult made =
-        runTool("cc1541", QStringList{"-q"} + formatOptions + QStringList{"m.d64"}, dir.path());
+        runTool("cc1541", QStringList{"-q"} + formatOptions + QStringList{image}, dir.path());
     QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
-    const QString path = dir.filePath("m.d64");
-    D64 driver(path);
+    const QString path = dir.filePath(image);
+    std::unique_ptr<DiskDriver> mounted;
+    if (image.endsWith(".d71"))
+        mounted = std::make_unique<D71>(path);
+    else if (image.endsWith(".d81"))
+        mounted = std::make_unique<D81>(path);
+    else
+        mounted = std::make_unique<D64>(path);
+    DiskDriver& driver = *mounted;
     QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
 
     QRandomGenerator random(seed);
@@ -226,7 +245,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
                                  .arg(what)
                                  .arg(code)
                                  .arg(expected)));
-        compare(driver, path, model, capacity, extendedBam, step % 250 == 0);
+        compare(driver, path, model, capacity, format, step % 250 == 0);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1, %2").arg(step).arg(what)));
     }

@@ -1,6 +1,8 @@
 // Writing into disk images: every change read back by cbmconvert and cc1541, refusals that
 // leave the image as it was, crash-safe replacement of the host file, external changes.
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
 #include "drivers/dosstatus.h"
 
 #include "diskcheck.h"
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -27,6 +31,12 @@ struct StoredFile
     QString extension; // as cbmconvert names the extracted file: prg, seq, usr
 };
 using Files = QMap<QString, StoredFile>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+
+namespace {
 
 bool tool(const QString& program, const QStringList& arguments, const QString& folder)
 {
@@ -46,6 +56,15 @@ int save(FileDriverBase& driver, const QString& name, const QByteArray& data, bo
         driver.putc(c);
     driver.close();
     return driver.closeStatus();
+}
+
+std::unique_ptr<DiskDriver> mount(const QString& path)
+{
+    if (path.endsWith(".d71"))
+        return std::make_unique<D71>(path);
+    if (path.endsWith(".d81"))
+        return std::make_unique<D81>(path);
+    return std::make_unique<D64>(path);
 }
 
 QByteArray load(FileDriverBase& driver, const QString& name)
@@ -81,7 +100,8 @@ private slots:
 
 private:
     QString fixture(const QString& name);
-    void checkWithTools(D64& driver, const QString& path, const Files& files, int extendedBam = 0);
+    void checkWithTools(DiskDriver& driver, const QString& path, const Files& files,
+                        DiskFormat format = DiskFormat::D64);
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_images; // fixture name -> path, never changed by a test
@@ -108,13 +128,19 @@ void TestDiskWrite::initTestCase()
     QVERIFY(tool("cc1541", header + QStringList{"-f", "big", "-w", "big.prg", "nearly.d64"},
                  m_dir.path()));
     QVERIFY(tool("cbmconvert", {"-D4", "converted.d64", "-n", "hello.prg"}, m_dir.path()));
-    for (const char* name : {"plain", "speed", "dolphin", "empty", "nearly", "converted"})
-        m_images.insert(name, m_dir.filePath(QString(name) + ".d64"));
+    QVERIFY(tool("cc1541", header + files + QStringList{"plain.d71"}, m_dir.path()));
+    QVERIFY(tool("cc1541", header + files + QStringList{"plain.d81"}, m_dir.path()));
+    QVERIFY(tool("cbmconvert", {"-D7", "converted.d71", "-n", "hello.prg"}, m_dir.path()));
+    QVERIFY(tool("cbmconvert", {"-D8", "converted.d81", "-n", "hello.prg"}, m_dir.path()));
+    for (const char* name :
+         {"plain.d64", "speed.d64", "dolphin.d64", "empty.d64", "nearly.d64", "converted.d64",
+          "plain.d71", "plain.d81", "converted.d71", "converted.d81"})
+        m_images.insert(name, m_dir.filePath(name));
 }
 
 QString TestDiskWrite::fixture(const QString& name)
 {
-    const QString path = m_dir.filePath("work-" + name + ".d64");
+    const QString path = m_dir.filePath("work-" + name);
     QFile::remove(path);
     if (!QFile::copy(m_images.value(name), path))
         return QString();
@@ -123,10 +149,9 @@ QString TestDiskWrite::fixture(const QString& name)
 }
 
 // Our listing equals cc1541's printout line for line, every file loads back through the
-// driver as expected, cbmconvert extracts each byte for byte, and the sectors add up. cc1541
-// counts the free blocks of tracks 1 to 35 only; ours add those the BAM keeps for 36 to 40.
-void TestDiskWrite::checkWithTools(D64& driver, const QString& path, const Files& files,
-                                   int extendedBam)
+// driver as expected, cbmconvert extracts each byte for byte, and the sectors add up.
+void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, const Files& files,
+                                   DiskFormat format)
 {
     ListingRecorder ours;
     QVERIFY(driver.sendListing(ours));
@@ -139,8 +164,9 @@ void TestDiskWrite::checkWithTools(D64& driver, const QString& path, const Files
     }
     const QByteArray image = readHostFile(path);
     QCOMPARE(int(ours.lines.last().number),
-             theirs.blocksFree + extendedBlocksFree(image, extendedBam));
-    QCOMPARE(d64Fault(image, extendedBam), QString());
+             theirs.blocksFree + blocksFreeBeyondCc1541(image, format));
+    QCOMPARE(formatOf(driver.image().geometry()), format);
+    QCOMPARE(diskFault(image, format), QString());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (it.value().extension != "usr") // USR files are not loaded
@@ -154,33 +180,42 @@ void TestDiskWrite::changesReadBackByTheTools_data()
 {
     QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("madeByCc1541"); // holds HELLO and NOTES
-    QTest::addColumn<int>("extendedBam");
-    QTest::newRow("cc1541, 35 tracks") << "plain" << true << 0;
-    QTest::newRow("cc1541 -4, SpeedDOS 40 tracks") << "speed" << true << 0xC0;
-    QTest::newRow("cc1541 -5, DolphinDOS 40 tracks") << "dolphin" << true << 0xAC;
-    QTest::newRow("cc1541, empty") << "empty" << false << 0;
-    QTest::newRow("cbmconvert -D4") << "converted" << false << 0;
+    QTest::addColumn<DiskFormat>("format");
+    QTest::newRow("cc1541, 35 tracks") << "plain.d64" << true << DiskFormat::D64;
+    QTest::newRow("cc1541 -4, SpeedDOS 40 tracks")
+        << "speed.d64" << true << DiskFormat::D64SpeedDos;
+    QTest::newRow("cc1541 -5, DolphinDOS 40 tracks")
+        << "dolphin.d64" << true << DiskFormat::D64DolphinDos;
+    QTest::newRow("cc1541, empty") << "empty.d64" << false << DiskFormat::D64;
+    QTest::newRow("cbmconvert -D4") << "converted.d64" << false << DiskFormat::D64;
+    QTest::newRow("cc1541 D71, counts kept with the bitmaps")
+        << "plain.d71" << true << DiskFormat::D71BitmapsOnly;
+    QTest::newRow("cbmconvert -D7, the 1571's counts")
+        << "converted.d71" << false << DiskFormat::D71;
+    QTest::newRow("cc1541 D81") << "plain.d81" << true << DiskFormat::D81;
+    QTest::newRow("cbmconvert -D8") << "converted.d81" << false << DiskFormat::D81;
 }
 
 void TestDiskWrite::changesReadBackByTheTools()
 {
     QFETCH(QString, image);
     QFETCH(bool, madeByCc1541);
-    QFETCH(int, extendedBam);
+    QFETCH(DiskFormat, format);
     const QString path = fixture(image);
-    D64 driver(path);
+    const std::unique_ptr<DiskDriver> mounted = mount(path);
+    DiskDriver& driver = *mounted;
     QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
     Files files;
     if (madeByCc1541)
         files = m_made;
-    else if (image == "converted")
+    else if (image.startsWith("converted"))
         files = {{"HELLO", m_made["HELLO"]}};
-    checkWithTools(driver, path, files, extendedBam);
+    checkWithTools(driver, path, files, format);
 
     const QByteArray game = programBytes(9000, 11);
     QCOMPARE(save(driver, "GAME", game), DosStatus::ok);
     files.insert("GAME", {game, "prg"});
-    checkWithTools(driver, path, files, extendedBam);
+    checkWithTools(driver, path, files, format);
 
     const QByteArray log = programBytes(300, 12).mid(2);
     QCOMPARE(save(driver, "LOG,S,W", log), DosStatus::ok);
@@ -191,7 +226,7 @@ void TestDiskWrite::changesReadBackByTheTools()
     files.insert("LOG", {log, "seq"});
     files.insert("RAW", {user, "usr"});
     files.insert("NOTHING", {empty, "prg"});
-    checkWithTools(driver, path, files, extendedBam);
+    checkWithTools(driver, path, files, format);
 
     const QByteArray shorter = programBytes(500, 14);
     QCOMPARE(save(driver, "GAME", shorter, true), DosStatus::ok);
@@ -200,18 +235,18 @@ void TestDiskWrite::changesReadBackByTheTools()
     files.insert("JOURNAL", files.take("LOG"));
     QCOMPARE(driver.copyFiles({"GAME", "RAW"}, "BOTH"), DosStatus::ok);
     files.insert("BOTH", {shorter + user, "prg"});
-    checkWithTools(driver, path, files, extendedBam);
+    checkWithTools(driver, path, files, format);
 
     QVERIFY(driver.deleteFile("NOTH*"));
     files.remove("NOTHING");
     QVERIFY(driver.deleteFile("?AW"));
     files.remove("RAW");
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
-    checkWithTools(driver, path, files, extendedBam);
+    checkWithTools(driver, path, files, format);
 
     // A second mount reads what the first one wrote.
-    D64 again(path);
-    checkWithTools(again, path, files, extendedBam);
+    const std::unique_ptr<DiskDriver> again = mount(path);
+    checkWithTools(*again, path, files, format);
 }
 
 void TestDiskWrite::refusalsLeaveTheImageAlone_data()
@@ -221,40 +256,40 @@ void TestDiskWrite::refusalsLeaveTheImageAlone_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size"); // of the data saved
     QTest::addColumn<int>("code");
-    QTest::newRow("save over an existing name") << "plain"
+    QTest::newRow("save over an existing name") << "plain.d64"
                                                 << "save"
                                                 << "HELLO" << 10 << 63;
-    QTest::newRow("save larger than the free blocks") << "nearly"
+    QTest::newRow("save larger than the free blocks") << "nearly.d64"
                                                       << "save"
                                                       << "MORE" << 35 * 254 << 72;
-    QTest::newRow("save filling exactly the free blocks") << "nearly"
+    QTest::newRow("save filling exactly the free blocks") << "nearly.d64"
                                                           << "save"
                                                           << "MORE" << 34 * 254 << 0;
-    QTest::newRow("save with a pattern as its name") << "plain"
+    QTest::newRow("save with a pattern as its name") << "plain.d64"
                                                      << "save"
                                                      << "A*" << 10 << 33;
-    QTest::newRow("rename onto an existing name") << "plain"
+    QTest::newRow("rename onto an existing name") << "plain.d64"
                                                   << "rename"
                                                   << "NOTES" << 0 << 63;
-    QTest::newRow("rename of a missing file") << "plain"
+    QTest::newRow("rename of a missing file") << "plain.d64"
                                               << "rename"
                                               << "GONE" << 0 << 62;
-    QTest::newRow("copy of a missing file") << "plain"
+    QTest::newRow("copy of a missing file") << "plain.d64"
                                             << "copy"
                                             << "GONE" << 0 << 62;
-    QTest::newRow("copy larger than the free blocks") << "nearly"
+    QTest::newRow("copy larger than the free blocks") << "nearly.d64"
                                                       << "copy"
                                                       << "BIG" << 0 << 72;
-    QTest::newRow("scratch of no match") << "plain"
+    QTest::newRow("scratch of no match") << "plain.d64"
                                          << "scratch"
                                          << "Z*" << 0 << 62;
-    QTest::newRow("read-only host file") << "plain"
+    QTest::newRow("read-only host file") << "plain.d64"
                                          << "save"
                                          << "NEW" << 10 << 26;
-    QTest::newRow("BAM count disagreeing with its bitmap") << "plain"
+    QTest::newRow("BAM count disagreeing with its bitmap") << "plain.d64"
                                                            << "save"
                                                            << "NEW" << 10 << 71;
-    QTest::newRow("file sector marked free") << "plain"
+    QTest::newRow("file sector marked free") << "plain.d64"
                                              << "scratch"
                                              << "HELLO" << 0 << 71;
 }
@@ -311,7 +346,7 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
 {
     // BIG holds 630 blocks and 34 are free: a replacement of 40 blocks would fit only if the
     // old sectors were freed first, which a 1541 does not do.
-    const QString path = fixture("nearly");
+    const QString path = fixture("nearly.d64");
     const QByteArray before = readHostFile(path);
     D64 driver(path);
     QCOMPARE(save(driver, "BIG", programBytes(40 * 254, 21), true), DosStatus::diskFull);
@@ -324,7 +359,7 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
 
 void TestDiskWrite::directoryHolds144Entries()
 {
-    const QString path = fixture("empty");
+    const QString path = fixture("empty.d64");
     D64 driver(path);
     for (int i = 0; i < 144; ++i)
         QCOMPARE(save(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))), DosStatus::ok);
@@ -340,7 +375,7 @@ void TestDiskWrite::directoryHolds144Entries()
 
 void TestDiskWrite::newDiskFormatsOrClears()
 {
-    const QString path = fixture("plain");
+    const QString path = fixture("plain.d64");
     D64 driver(path);
     QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
     ListingRecorder listing;
@@ -360,12 +395,12 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(cc1541Listing(path).blocksFree, 664);
 
     // A 40-track image keeps its tracks and its BAM layout.
-    const QString wide = fixture("speed");
+    const QString wide = fixture("speed.d64");
     D64 speed(wide);
     QCOMPARE(speed.newDisk("WIDE", "WW"), DosStatus::ok);
     QCOMPARE(readHostFile(wide).size(), 196608);
-    checkWithTools(speed, wide, {}, 0xC0);
-    QCOMPARE(extendedBlocksFree(readHostFile(wide), 0xC0), 5 * 17);
+    checkWithTools(speed, wide, {}, DiskFormat::D64SpeedDos);
+    QCOMPARE(blocksFreeBeyondCc1541(readHostFile(wide), DiskFormat::D64SpeedDos), 5 * 17);
 }
 
 void TestDiskWrite::validateMendsTheBam()
@@ -391,7 +426,7 @@ void TestDiskWrite::validateMendsTheBam()
 
 void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
 {
-    const QString path = fixture("empty");
+    const QString path = fixture("empty.d64");
     const QByteArray before = readHostFile(path);
     D64 driver(path);
     QCOMPARE(driver.fopenWrite("PART", false), DosStatus::ok);
@@ -413,7 +448,7 @@ void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
 
 void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
 {
-    const QString path = fixture("plain");
+    const QString path = fixture("plain.d64");
     const QFile::Permissions permissions =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile(path).setPermissions(permissions));
@@ -423,7 +458,7 @@ void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
                                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFile(path).permissions() & checked, permissions);
     // Nothing but the image is left in its folder (no temporary file).
-    const QStringList around = QDir(m_dir.path()).entryList({"work-plain*"}, QDir::Files);
+    const QStringList around = QDir(m_dir.path()).entryList({"work-plain.d64*"}, QDir::Files);
     QCOMPARE(around, QStringList{"work-plain.d64"});
 }
 
@@ -431,7 +466,7 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
 {
     if (geteuid() == 0)
         QSKIP("the superuser writes into any folder");
-    const QString path = fixture("plain");
+    const QString path = fixture("plain.d64");
     const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
     // A folder that cannot be written leaves no way to replace the file: 25, image unchanged.
     QTemporaryDir locked;
@@ -450,7 +485,7 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
 
 void TestDiskWrite::changeByAnotherProgramIsReadAgain()
 {
-    const QString path = fixture("plain");
+    const QString path = fixture("plain.d64");
     D64 driver(path);
     QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
     QTest::qWait(20); // a later modification time

@@ -102,12 +102,84 @@ int offsetOf(const DiskGeometry& g, int tracks, int track, int sector)
 
 } // namespace
 
-QString d64Fault(const QByteArray& image, int extendedBam)
+namespace {
+
+const DiskGeometry& geometryOf(DiskFormat format)
 {
-    const DiskGeometry& g = DiskGeometry::drive1541();
+    switch (format) {
+    case DiskFormat::D71:
+    case DiskFormat::D71BitmapsOnly:
+        return DiskGeometry::drive1571();
+    case DiskFormat::D81:
+        return DiskGeometry::drive1581();
+    default:
+        return DiskGeometry::drive1541();
+    }
+}
+
+// Where the format keeps a track's BAM entry, as image offsets (count -1: no count kept).
+struct BamPlace
+{
+    int count = -1;
+    int map = -1;
+    int bytes = 3;
+};
+
+BamPlace bamPlace(const QByteArray& image, DiskFormat format, int track)
+{
+    const DiskGeometry& g = geometryOf(format);
     const int tracks = g.tracksInImage(image.size());
-    const auto byte = [&](int offset) { return uchar(image.at(offset)); };
+    if (format == DiskFormat::D81) {
+        const int sector = offsetOf(g, tracks, 40, track <= 40 ? 1 : 2);
+        const int entry = sector + 0x10 + 6 * ((track - 1) % 40);
+        return {entry, entry + 1, 5};
+    }
     const int bam = offsetOf(g, tracks, 18, 0);
+    if (track <= 35)
+        return {bam + 4 * track, bam + 4 * track + 1, 3};
+    if (format == DiskFormat::D71 || format == DiskFormat::D71BitmapsOnly) {
+        const int map = offsetOf(g, tracks, 53, 0) + 3 * (track - 36);
+        return {format == DiskFormat::D71 ? bam + 0xDD + track - 36 : -1, map, 3};
+    }
+    const int extra = format == DiskFormat::D64SpeedDos ? 0xC0 : 0xAC;
+    return {bam + extra + 4 * (track - 36), bam + extra + 4 * (track - 36) + 1, 3};
+}
+
+int bamTracksOf(DiskFormat format)
+{
+    switch (format) {
+    case DiskFormat::D64:
+        return 35;
+    case DiskFormat::D64SpeedDos:
+    case DiskFormat::D64DolphinDos:
+        return 40;
+    case DiskFormat::D71:
+    case DiskFormat::D71BitmapsOnly:
+        return 70;
+    case DiskFormat::D81:
+        return 80;
+    }
+    return 0;
+}
+
+int freeInBitmap(const QByteArray& image, DiskFormat format, int track)
+{
+    const BamPlace place = bamPlace(image, format, track);
+    int free = 0;
+    for (int sector = 0; sector < geometryOf(format).sectorsOnTrack(track); ++sector)
+        free += (uchar(image.at(place.map + sector / 8)) >> (sector % 8)) & 1;
+    return free;
+}
+
+} // namespace
+
+QString diskFault(const QByteArray& image, DiskFormat format)
+{
+    const DiskGeometry& g = geometryOf(format);
+    const int tracks = g.tracksInImage(image.size());
+    if (tracks == 0)
+        return QStringLiteral("not an image of this format");
+    const auto byte = [&](int offset) { return uchar(image.at(offset)); };
     QMap<int, QString> owner; // sector offset -> what uses it
     const auto walk = [&](int track, int sector, const QString& who) -> QString {
         for (int steps = 0; track != 0; ++steps) {
@@ -125,15 +197,25 @@ QString d64Fault(const QByteArray& image, int extendedBam)
         }
         return QString();
     };
-    owner.insert(bam, QStringLiteral("BAM"));
-    QString fault = walk(18, 1, QStringLiteral("directory"));
+    const bool d81 = format == DiskFormat::D81;
+    const int directoryTrack = d81 ? 40 : 18;
+    QList<int> system{offsetOf(g, tracks, directoryTrack, 0)};
+    if (d81)
+        system << offsetOf(g, tracks, 40, 1) << offsetOf(g, tracks, 40, 2);
+    if (format == DiskFormat::D71 || format == DiskFormat::D71BitmapsOnly)
+        system << offsetOf(g, tracks, 53, 0);
+    for (const int at : system)
+        owner.insert(at, QStringLiteral("BAM"));
+    QString fault = walk(directoryTrack, d81 ? 3 : 1, QStringLiteral("directory"));
     if (!fault.isEmpty())
         return fault;
-    const QList<int> directory = owner.keys();
+    QList<int> directory;
+    for (auto it = owner.cbegin(); it != owner.cend(); ++it) {
+        if (it.value() == QLatin1String("directory"))
+            directory << it.key();
+    }
     QList<int> starts;
     for (const int sectorOffset : directory) {
-        if (sectorOffset == bam)
-            continue;
         for (int slot = 0; slot < 8; ++slot) {
             const int entry = sectorOffset + 32 * slot;
             if ((byte(entry + 2) & 0x80) == 0 ||
@@ -146,24 +228,54 @@ QString d64Fault(const QByteArray& image, int extendedBam)
                 return fault;
         }
     }
-    const int bamTracks = extendedBam != 0 ? 40 : 35;
-    for (int track = 1; track <= bamTracks; ++track) {
-        const int entry = track <= 35 ? bam + 4 * track : bam + extendedBam + 4 * (track - 36);
-        const quint32 bits = byte(entry + 1) | byte(entry + 2) << 8 | byte(entry + 3) << 16;
-        int free = 0;
+    for (int track = 1; track <= bamTracksOf(format); ++track) {
+        const BamPlace place = bamPlace(image, format, track);
         for (int sector = 0; sector < g.sectorsOnTrack(track); ++sector) {
-            const bool isFree = bits & (1u << sector);
-            free += isFree ? 1 : 0;
+            const bool isFree = (byte(place.map + sector / 8) >> (sector % 8)) & 1;
             if (isFree && owner.contains(offsetOf(g, tracks, track, sector)))
                 return QStringLiteral("%1/%2 is used but free in the BAM").arg(track).arg(sector);
         }
-        if (free != byte(entry))
+        const int free = freeInBitmap(image, format, track);
+        if (place.count >= 0 && free != byte(place.count))
             return QStringLiteral("track %1 counts %2 free, its bitmap %3")
                 .arg(track)
-                .arg(byte(entry))
+                .arg(byte(place.count))
                 .arg(free);
     }
     return QString();
+}
+
+DiskFormat formatOf(const DiskGeometry& geometry)
+{
+    if (&geometry == &DiskGeometry::drive1541SpeedDos())
+        return DiskFormat::D64SpeedDos;
+    if (&geometry == &DiskGeometry::drive1541DolphinDos())
+        return DiskFormat::D64DolphinDos;
+    if (&geometry == &DiskGeometry::drive1571())
+        return DiskFormat::D71;
+    if (&geometry == &DiskGeometry::drive1571BitmapsOnly())
+        return DiskFormat::D71BitmapsOnly;
+    if (&geometry == &DiskGeometry::drive1581())
+        return DiskFormat::D81;
+    return DiskFormat::D64;
+}
+
+int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format)
+{
+    switch (format) {
+    case DiskFormat::D64SpeedDos:
+    case DiskFormat::D64DolphinDos: {
+        int free = 0;
+        for (int track = 36; track <= 40; ++track)
+            free += freeInBitmap(image, format, track);
+        return free;
+    }
+    case DiskFormat::D71:
+    case DiskFormat::D71BitmapsOnly:
+        return -freeInBitmap(image, format, 53);
+    default:
+        return 0;
+    }
 }
 
 QStringList d64FilesBeyondTrack35(const QByteArray& image)
@@ -189,14 +301,6 @@ QStringList d64FilesBeyondTrack35(const QByteArray& image)
         dir = byte(dir) == 0 ? -1 : offsetOf(g, tracks, byte(dir), byte(dir + 1));
     }
     return names;
-}
-
-int extendedBlocksFree(const QByteArray& image, int extendedBam)
-{
-    int free = 0;
-    for (int track = 36; extendedBam != 0 && track <= 40; ++track)
-        free += uchar(image.at(357 * 256 + extendedBam + 4 * (track - 36)));
-    return free;
 }
 
 } // namespace TestSupport

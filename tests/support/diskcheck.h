@@ -6,8 +6,7 @@
 #include <QMap>
 #include <QString>
 
-class ISendLine;
-class FileDriverBase;
+class DiskGeometry;
 
 namespace TestSupport {
 
@@ -28,17 +27,31 @@ QString asCc1541Prints(const QString& line);
 // The files cbmconvert -d extracts from the image, by their extracted name (name.prg, ...).
 QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath);
 
-// An independent consistency walk of a 1541 image: every directory and file sector in range
-// and used once, BAM counts matching the bitmaps and every used sector marked used. The BAM
-// of tracks 36 to 40 is checked where extendedBam names its offset in 18/0 (0xC0 SpeedDOS,
-// 0xAC DolphinDOS; 0: 35 tracks). Returns what is wrong, empty when nothing is.
-QString d64Fault(const QByteArray& image, int extendedBam = 0);
+// The disk formats the independent checks know, by where their BAM entries lie.
+enum class DiskFormat
+{
+    D64,            // 35 tracks in the BAM
+    D64SpeedDos,    // tracks 36 to 40 at 0xC0 of 18/0
+    D64DolphinDos,  // tracks 36 to 40 at 0xAC of 18/0
+    D71,            // second side: counts at 0xDD of 18/0, bitmaps in 53/0
+    D71BitmapsOnly, // second side: bitmaps in 53/0, no counts (as cc1541 writes it)
+    D81
+};
+
+// An independent consistency walk of an image: every directory and file sector in range and
+// used once, BAM counts matching the bitmaps and every used sector marked used. Returns what
+// is wrong, empty when nothing is.
+QString diskFault(const QByteArray& image, DiskFormat format);
+
+// The format whose BAM layout a geometry describes.
+DiskFormat formatOf(const DiskGeometry& geometry);
+
+// What our BLOCKS FREE adds to cc1541's count: cc1541 leaves out tracks 36 to 40 of a D64
+// and counts track 53 of a D71, which a 1571 keeps for itself.
+int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format);
 
 // The names (up to the first shifted space) of the files whose chains reach past track 35,
 // which cbmconvert cannot read.
 QStringList d64FilesBeyondTrack35(const QByteArray& image);
-
-// The free counts of tracks 36 to 40 in the BAM entries at extendedBam of 18/0.
-int extendedBlocksFree(const QByteArray& image, int extendedBam);
 
 } // namespace TestSupport

@@ -414,7 +414,7 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
 
 // Every change to a fuzzed disk image either leaves it consistent (an independent walk finds
 // nothing wrong and the saved file reads back) or is refused with the host file unchanged.
-void checkDiskWrites(const char* target, FileDriverBase& driver, const QString& path,
+void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
     const auto hostBytes = [&] {
@@ -454,7 +454,9 @@ void checkDiskWrites(const char* target, FileDriverBase& driver, const QString& 
                                   .arg(code));
         // A validate rebuilds only the BAM: chains damaged before stay damaged.
         if (code == 0 && !validating) {
-            const QString fault = TestSupport::d64Fault(after);
+            const auto& disk = static_cast<const DiskDriver&>(driver);
+            const QString fault =
+                TestSupport::diskFault(after, TestSupport::formatOf(disk.image().geometry()));
             if (!fault.isEmpty())
                 violation(target, QStringLiteral("%1 left the image inconsistent: %2")
                                       .arg(operation.first, fault));
@@ -697,8 +699,8 @@ void runImageDriver(Image kind, const QByteArray& input)
                 driver->close();
             }
         }
-        if (kind == Image::D64 && mounted)
-            checkDiskWrites(target, *driver, path, names);
+        if (auto* disk = dynamic_cast<DiskDriver*>(driver.get()); disk && mounted)
+            checkDiskWrites(target, *disk, path, names);
         driver->unmountHostImage();
         if (!driver->isEOF())
             violation(target, QStringLiteral("more to read after the image was unmounted"));
