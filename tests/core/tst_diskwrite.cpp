@@ -93,6 +93,8 @@ private slots:
     void directoryHolds144Entries();
     void newDiskFormatsOrClears();
     void validateMendsTheBam();
+    void d71FormatWritesThe1571Layout();
+    void d81PartitionIsListedAndRefused();
     void fileBeingWrittenIsUnclosedUntilItsClose();
     void writesReplaceTheHostFileAndKeepItsPermissions();
     void folderThatCannotBeWrittenLeavesTheImageAlone();
@@ -401,6 +403,51 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(readHostFile(wide).size(), 196608);
     checkWithTools(speed, wide, {}, DiskFormat::D64SpeedDos);
     QCOMPARE(blocksFreeBeyondCc1541(readHostFile(wide), DiskFormat::D64SpeedDos), 5 * 17);
+}
+
+void TestDiskWrite::d71FormatWritesThe1571Layout()
+{
+    const QString path = fixture("plain.d71");
+    D71 driver(path);
+    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71BitmapsOnly);
+    QCOMPARE(driver.newDisk("DOUBLE", "DS"), DosStatus::ok);
+    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71);
+    const QByteArray image = readHostFile(path);
+    const int bam = 357 * 256;
+    QCOMPARE(uchar(image.at(bam + 3)), uchar(0x80));  // double-sided
+    QCOMPARE(uchar(image.at(bam + 0xDD)), uchar(21)); // track 36 free, in 18/0
+    ListingRecorder listing;
+    driver.sendListing(listing);
+    QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"DOUBLE          \" DS 2A"));
+    QCOMPARE(int(listing.lines.last().number), 1328);
+    const QByteArray data = programBytes(90000, 29); // reaches the second side
+    QCOMPARE(save(driver, "LONG", data), DosStatus::ok);
+    checkWithTools(driver, path, {{"LONG", {data, "prg"}}}, DiskFormat::D71);
+}
+
+// A 1581 partition (type CBM) is listed and refused; writes around it leave it allocated.
+void TestDiskWrite::d81PartitionIsListedAndRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("p.prg"), programBytes(40 * 254, 30)));
+    QVERIFY(
+        tool("cc1541", {"-q", "-f", "part", "-T", "133", "-w", "p.prg", "part.d81"}, dir.path()));
+    const QString path = dir.filePath("part.d81");
+    D81 driver(path);
+    ListingRecorder listing;
+    driver.sendListing(listing);
+    QCOMPARE(listing.lines.at(1).text, QStringLiteral("  \"PART\"             CBM  "));
+    QCOMPARE(asCc1541Prints(listing.lines.at(1).text), cc1541Listing(path).entries.value(0).second);
+    QVERIFY(!driver.fopen("PART"));
+    QVERIFY(!driver.fopen("P*"));
+
+    QCOMPARE(save(driver, "BESIDE", programBytes(3000, 31)), DosStatus::ok);
+    QCOMPARE(driver.validateDisk(), DosStatus::ok);
+    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
+    listing.lines.clear();
+    driver.sendListing(listing);
+    QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
+    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
 }
 
 void TestDiskWrite::validateMendsTheBam()
