@@ -4,6 +4,8 @@
 #include "diskcheck.h"
 #include "dos/command.h"
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
 #include "drivers/diskgeometry.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
@@ -477,6 +479,10 @@ std::unique_ptr<FileDriverBase> makeDriver(Image kind)
     switch (kind) {
     case Image::D64:
         return std::make_unique<D64>();
+    case Image::D71:
+        return std::make_unique<D71>();
+    case Image::D81:
+        return std::make_unique<D81>();
     case Image::T64:
         return std::make_unique<T64>();
     case Image::X00:
@@ -492,6 +498,10 @@ QString imageExtension(Image kind)
     switch (kind) {
     case Image::D64:
         return QStringLiteral("D64");
+    case Image::D71:
+        return QStringLiteral("D71");
+    case Image::D81:
+        return QStringLiteral("D81");
     case Image::T64:
         return QStringLiteral("T64");
     case Image::X00:
@@ -711,7 +721,8 @@ void runImageDriver(Image kind, const QByteArray& input)
 QStringList targetNames()
 {
     return {QStringLiteral("decoder"), QStringLiteral("dos"), QStringLiteral("d64"),
-            QStringLiteral("t64"),     QStringLiteral("x00"), QStringLiteral("m2i")};
+            QStringLiteral("d71"),     QStringLiteral("d81"), QStringLiteral("t64"),
+            QStringLiteral("x00"),     QStringLiteral("m2i")};
 }
 
 bool runTarget(const QString& name, const QByteArray& input)
@@ -722,6 +733,10 @@ bool runTarget(const QString& name, const QByteArray& input)
         runDosCommands(input);
     else if (name == QLatin1String("d64"))
         runImageDriver(Image::D64, input);
+    else if (name == QLatin1String("d71"))
+        runImageDriver(Image::D71, input);
+    else if (name == QLatin1String("d81"))
+        runImageDriver(Image::D81, input);
     else if (name == QLatin1String("t64"))
         runImageDriver(Image::T64, input);
     else if (name == QLatin1String("x00"))
