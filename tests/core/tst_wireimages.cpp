@@ -92,6 +92,8 @@ private slots:
     void p00OpensAtOnceAndHandsBackTheFolder();
     void m2iSaveLoadScratch();
     void d64SaveCopyScratchAndDiskFull();
+    void d71AndD81MountByExtension_data();
+    void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
@@ -361,6 +363,45 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     QCOMPARE(w.statusRead(), 72);
     QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
+}
+
+void TestWireImages::d71AndD81MountByExtension_data()
+{
+    QTest::addColumn<QString>("program"); // the tool that writes the image
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("freeCount");
+    QTest::newRow("cc1541 D71") << "cc1541"
+                                << "DISK.D71" << 1328 - 12;
+    QTest::newRow("cbmconvert D81") << "cbmconvert"
+                                    << "DISK.D81" << 3160 - 12;
+}
+
+void TestWireImages::d71AndD81MountByExtension()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, image);
+    QFETCH(int, freeCount);
+    Wire w;
+    const QString made = image.toLower();
+    const QStringList arguments =
+        program == "cc1541"
+            ? QStringList{"-q", "-f", "hello", "-w", m_tools.filePath("hello.prg"), made}
+            : QStringList{image.endsWith("D71") ? "-D7" : "-D8", made, "-n",
+                          m_tools.filePath("hello.prg")};
+    QVERIFY(toolSucceeds(program, arguments, w.f.path(".")));
+    QVERIFY(QFile::rename(w.f.path(made), w.f.path(image)));
+    QVERIFY(w.handshake());
+    w.board.send(openRequest(0, image.toLatin1()));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 4);
+    QCOMPARE(listing.at(1), listingFrame(12, "  \"HELLO\"" + blanks(12) + "PRG  "));
+    QCOMPARE(listing.at(2), listingFrame(quint16(freeCount), blocksFree));
+    QCOMPARE(w.load("HELLO"), m_programs.value("hello"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05HELLO"));
+    QCOMPARE(w.f.engine.imageExtensions(),
+             QStringList({"D64", "D71", "D81", "T64", "M2I", "P00", "R00", "S00"}));
 }
 
 void TestWireImages::m2iSaveLoadScratch()
