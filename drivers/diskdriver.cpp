@@ -326,6 +326,7 @@ int DiskDriver::fopenWrite(const QString& name, bool replace)
         if (existing.isLocked())
             return DosStatus::writeProtectOn;
         m_write.entry = existing;
+        m_write.old = existing;
         m_write.replacing = true;
         m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
     } else {
@@ -339,10 +340,12 @@ int DiskDriver::fopenWrite(const QString& name, bool replace)
         m_write.entry.first = {0, 0};
         m_write.entry.blocks = 0;
         m_write.entry.name = stored;
+        m_write.entry.extra.clear();
         m_image.writeEntry(m_write.entry);
     }
     m_write.entry.type = type;
     m_write.entry.name = stored;
+    m_write.entry.extra.clear();
     m_writing = true;
     m_status = IMAGE_OK | FILE_OPEN;
     m_name = name;
@@ -393,6 +396,7 @@ int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QBy
     }
     entry.type = type;
     entry.name = name;
+    entry.extra.clear();
     m_image.writeEntry(entry);
     return DosStatus::ok;
 }
@@ -496,7 +500,7 @@ bool DiskDriver::close()
             m_image.writeEntry(entry);
             // The old file's sectors are freed only now that the new one is complete.
             if (m_write.replacing && old.track != 0)
-                m_image.freeChain(old);
+                m_image.freeSectors(m_write.old);
             m_closeStatus = commit(QStringLiteral("Save of %1").arg(m_name))
                                 ? DosStatus::ok
                                 : DosStatus::writeError;

@@ -47,6 +47,7 @@ private:
     {
         DiskImage::Entry entry; // the slot the file gets
         bool replacing = false; // the slot holds the old file until the new one is written
+        DiskImage::Entry old;
         QByteArray data;
         int capacity = 0;
     };

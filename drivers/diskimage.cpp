@@ -12,6 +12,8 @@ constexpr int typeByte = 2;
 constexpr int firstTrackByte = 3;
 constexpr int firstSectorByte = 4;
 constexpr int nameByte = 5;
+constexpr int extraByte = 21;
+constexpr int extraBytes = 9;
 constexpr int blocksByte = 30;
 
 int popCount(quint64 bits)
@@ -184,11 +186,9 @@ bool DiskImage::isConsistent() const
             starts.contains(entry.first))
             continue;
         starts.append(entry.first); // several entries may name one chain
-        const bool partition = entry.fileType() == Cbm;
-        if (!partition && chain(entry.first).damaged)
-            return false;
-        const QVector<TrackSector> occupied = sectorsOf(entry);
-        if (partition && occupied.size() != entry.blocks)
+        bool damaged = false;
+        const QVector<TrackSector> occupied = sectorsOf(entry, &damaged);
+        if (damaged)
             return false;
         for (const TrackSector& at : occupied) {
             if (!claim(at))
@@ -219,6 +219,7 @@ QVector<DiskImage::Entry> DiskImage::entries() const
             entry.type = raw[typeByte];
             entry.first = {raw[firstTrackByte], raw[firstSectorByte]};
             entry.name = QByteArray(reinterpret_cast<const char*>(raw + nameByte), nameLength);
+            entry.extra = QByteArray(reinterpret_cast<const char*>(raw + extraByte), extraBytes);
             entry.blocks = quint16(raw[blocksByte] | raw[blocksByte + 1] << 8);
             list.append(entry);
         }
@@ -239,6 +240,8 @@ void DiskImage::writeEntry(const Entry& entry)
     raw[firstSectorByte] = static_cast<unsigned char>(entry.first.sector);
     const QByteArray name = paddedName(entry.name);
     std::memcpy(raw + nameByte, name.constData(), nameLength);
+    std::memcpy(raw + extraByte, entry.extra.constData(),
+                std::size_t(qMin(int(entry.extra.size()), extraBytes)));
     raw[blocksByte] = static_cast<unsigned char>(entry.blocks & 0xFF);
     raw[blocksByte + 1] = static_cast<unsigned char>(entry.blocks >> 8);
 }
@@ -365,10 +368,35 @@ bool DiskImage::writeFile(const QByteArray& data, TrackSector& first, quint16& b
     return true;
 }
 
-QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry) const
+QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry, bool* damaged) const
 {
-    if (entry.fileType() != Cbm)
-        return chain(entry.first).sectors;
+    bool broken = false;
+    const auto walk = [&](TrackSector first) {
+        const Chain part = chain(first);
+        broken = broken || part.damaged;
+        return part.sectors;
+    };
+    if (entry.fileType() != Cbm) {
+        QVector<TrackSector> sectors = walk(entry.first);
+        const auto extra = [&](int i) {
+            return i < entry.extra.size() ? uchar(entry.extra[i]) : 0;
+        };
+        const TrackSector linked{extra(0), extra(1)};
+        const bool geos = extra(3) != 0;
+        if (linked.track != 0 && (entry.fileType() == Rel || geos))
+            sectors += walk(linked);
+        // A GEOS VLIR file's first sector indexes its records' chains.
+        const unsigned char* index = sector(entry.first);
+        if (geos && extra(2) == 1 && index != nullptr) {
+            for (int record = 2; record < sectorSize; record += 2) {
+                if (index[record] != 0)
+                    sectors += walk({index[record], index[record + 1]});
+            }
+        }
+        if (damaged)
+            *damaged = broken;
+        return sectors;
+    }
     QVector<TrackSector> sectors;
     TrackSector at = entry.first;
     for (int i = 0; i < entry.blocks && sectorIndex(at) >= 0; ++i) {
@@ -376,18 +404,14 @@ QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry) const
         if (++at.sector >= m_geometry->sectorsOnTrack(at.track))
             at = {at.track + 1, 0};
     }
+    if (damaged)
+        *damaged = sectors.size() != entry.blocks;
     return sectors;
 }
 
 void DiskImage::freeSectors(const Entry& entry)
 {
     for (const TrackSector& at : sectorsOf(entry))
-        setFree(at, true);
-}
-
-void DiskImage::freeChain(TrackSector first)
-{
-    for (const TrackSector& at : chain(first).sectors)
         setFree(at, true);
 }
 

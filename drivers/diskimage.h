@@ -37,6 +37,9 @@ public:
         unsigned char type = 0;
         TrackSector first;
         QByteArray name; // 16 bytes, padded with the shifted space
+        // Slot bytes 21 to 29: a REL file's side sectors or a GEOS file's info block (21, 22),
+        // record length or GEOS structure (23), GEOS type (24), date. Empty: all zero.
+        QByteArray extra;
         quint16 blocks = 0;
 
         bool isUsed() const { return type != 0; }
@@ -91,9 +94,10 @@ public:
     // Allocates and writes data as a file chain the way a 1541 places it; false (nothing
     // changed) when the disk lacks the blocks.
     bool writeFile(const QByteArray& data, TrackSector& first, quint16& blocks);
-    void freeChain(TrackSector first);
-    // The sectors an entry occupies: its chain, or a partition's consecutive sectors.
-    QVector<TrackSector> sectorsOf(const Entry& entry) const;
+    // The sectors an entry occupies: its chain (with a REL file's side sectors, a GEOS file's
+    // info block and VLIR records), or a partition's consecutive sectors. damaged: a chain
+    // loops or leaves the image.
+    QVector<TrackSector> sectorsOf(const Entry& entry, bool* damaged = nullptr) const;
     void freeSectors(const Entry& entry);
     // A free directory slot, adding a directory sector when needed; false when the directory
     // is full. The slot is not written until writeEntry.

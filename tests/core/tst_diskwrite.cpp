@@ -3,6 +3,7 @@
 #include "drivers/d64.h"
 #include "drivers/d71.h"
 #include "drivers/d81.h"
+#include "drivers/diskgeometry.h"
 #include "drivers/dosstatus.h"
 
 #include "diskcheck.h"
@@ -93,6 +94,8 @@ private slots:
     void directoryHolds144Entries();
     void newDiskFormatsOrClears();
     void validateMendsTheBam();
+    void sectorsBeyondTheDataChainStayAllocated_data();
+    void sectorsBeyondTheDataChainStayAllocated();
     void d71FormatWritesThe1571Layout();
     void d81PartitionIsListedAndRefused();
     void fileBeingWrittenIsUnclosedUntilItsClose();
@@ -403,6 +406,68 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(readHostFile(wide).size(), 196608);
     checkWithTools(speed, wide, {}, DiskFormat::D64SpeedDos);
     QCOMPARE(blocksFreeBeyondCc1541(readHostFile(wide), DiskFormat::D64SpeedDos), 5 * 17);
+}
+
+// A REL file's side sectors and a GEOS file's info block hang off entry bytes 21 and 22, a
+// VLIR file's records off its first sector: validate keeps them, rename keeps the bytes.
+void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("structure"); // entry byte 23: REL record length, GEOS structure
+    QTest::addColumn<int>("geosType");  // entry byte 24
+    QTest::newRow("REL side sector") << 0x84 << 64 << 0;
+    QTest::newRow("GEOS sequential file's info block") << 0x83 << 0 << 6;
+    QTest::newRow("GEOS VLIR record") << 0x83 << 1 << 6;
+}
+
+void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated()
+{
+    QFETCH(int, type);
+    QFETCH(int, structure);
+    QFETCH(int, geosType);
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("a.prg"), programBytes(200, 32)));
+    QVERIFY(writeHostFile(dir.filePath("b.prg"), programBytes(200, 33)));
+    // MAIN's one sector (link 00 FF as a VLIR index) and LINKED's sector, which MAIN's entry
+    // then names instead of a directory entry of its own.
+    QVERIFY(tool("cc1541",
+                 {"-q", "-f", "main", "-w", "a.prg", "-f", "linked", "-w", "b.prg", "x.d64"},
+                 dir.path()));
+    const QString path = dir.filePath("x.d64");
+    QByteArray image = readHostFile(path);
+    const int main = 357 * 256 + 256;
+    const int linked = main + 32;
+    const int linkedTrack = uchar(image.at(linked + 3));
+    const int linkedSector = uchar(image.at(linked + 4));
+    image[main + 2] = char(type);
+    const bool vlir = structure == 1;
+    const int mainSector = (DiskGeometry::drive1541().sectorsBefore(uchar(image.at(main + 3))) +
+                            uchar(image.at(main + 4))) *
+                           256;
+    if (vlir) {
+        image[mainSector + 1] = char(0xFF);
+        image[mainSector + 2] = char(linkedTrack);
+        image[mainSector + 3] = char(linkedSector);
+        for (int i = 4; i < 256; ++i)
+            image[mainSector + i] = 0;
+    } else {
+        image[main + 21] = char(linkedTrack);
+        image[main + 22] = char(linkedSector);
+    }
+    image[main + 23] = char(structure);
+    image[main + 24] = char(geosType);
+    image[linked + 2] = 0; // LINKED's entry goes, its sector stays allocated
+    QVERIFY(writeHostFile(path, image));
+    const int freeBefore = cc1541Listing(path).blocksFree;
+
+    D64 driver(path);
+    QCOMPARE(driver.renameFile("MAIN", "RENAMED"), DosStatus::ok);
+    QCOMPARE(driver.validateDisk(), DosStatus::ok);
+    const QByteArray after = readHostFile(path);
+    QCOMPARE(after.mid(main + 21, 4), image.mid(main + 21, 4));
+    const int bitmap = 357 * 256 + 4 * linkedTrack + 1 + linkedSector / 8;
+    QCOMPARE((uchar(after.at(bitmap)) >> (linkedSector % 8)) & 1, 0);
+    QCOMPARE(cc1541Listing(path).blocksFree, freeBefore);
 }
 
 void TestDiskWrite::d71FormatWritesThe1571Layout()
