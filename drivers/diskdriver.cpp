@@ -431,26 +431,31 @@ bool DiskDriver::deleteFile(const QString& name)
     if (writeRefusal() != DosStatus::ok)
         return false;
     const QVector<DiskImage::Entry> entries = m_image.entries();
-    int scratched = 0;
-    for (DiskImage::Entry entry : entries) {
-        if (!entry.isUsed() || entry.isLocked() ||
-            !DirNamePattern::matches(name,
-                                     reinterpret_cast<const unsigned char*>(entry.name.constData()),
-                                     DiskImage::fill))
+    QVector<bool> scratch(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const DiskImage::Entry& entry = entries.at(i);
+        scratch[i] = entry.isUsed() && !entry.isLocked() &&
+                     DirNamePattern::matches(
+                         name, reinterpret_cast<const unsigned char*>(entry.name.constData()),
+                         DiskImage::fill);
+    }
+    if (!scratch.contains(true))
+        return false;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!scratch.at(i))
             continue;
-        // A chain that another entry also names stays allocated for it.
+        DiskImage::Entry entry = entries.at(i);
+        // A chain that an entry staying on the disk also names stays allocated for it.
         bool shared = false;
-        for (const DiskImage::Entry& other : entries)
-            shared =
-                shared || (other.isUsed() && other.first == entry.first &&
-                           !(other.slotSector == entry.slotSector && other.slot == entry.slot));
+        for (int j = 0; j < entries.size(); ++j)
+            shared = shared || (!scratch.at(j) && entries.at(j).isUsed() &&
+                                entries.at(j).first == entry.first);
         if (entry.isClosed() && entry.first.track != 0 && !shared)
             m_image.freeSectors(entry);
         entry.type = 0;
         m_image.writeEntry(entry);
-        ++scratched;
     }
-    return scratched > 0 && commit(QStringLiteral("Scratch of %1").arg(name));
+    return commit(QStringLiteral("Scratch of %1").arg(name));
 }
 
 char DiskDriver::getc()

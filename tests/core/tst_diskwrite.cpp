@@ -96,6 +96,7 @@ private slots:
     void validateMendsTheBam();
     void sectorsBeyondTheDataChainStayAllocated_data();
     void sectorsBeyondTheDataChainStayAllocated();
+    void scratchKeepsAChainAnotherEntryNames();
     void d71FormatWritesThe1571Layout();
     void d81PartitionIsListedAndRefused();
     void fileBeingWrittenIsUnclosedUntilItsClose();
@@ -468,6 +469,31 @@ void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated()
     const int bitmap = 357 * 256 + 4 * linkedTrack + 1 + linkedSector / 8;
     QCOMPARE((uchar(after.at(bitmap)) >> (linkedSector % 8)) & 1, 0);
     QCOMPARE(cc1541Listing(path).blocksFree, freeBefore);
+}
+
+void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("a.prg"), programBytes(1000, 34)));
+    // cc1541 -l adds a second entry for the file just written: both name one chain.
+    const QStringList arguments = {"-q", "-f",    "first", "-w",    "a.prg", "-f",   "second",
+                                   "-l", "first", "-f",    "other", "-w",    "a.prg"};
+    QVERIFY(tool("cc1541", arguments + QStringList{"one.d64"}, dir.path()));
+    QVERIFY(tool("cc1541", arguments + QStringList{"both.d64"}, dir.path()));
+
+    const QString one = dir.filePath("one.d64");
+    D64 driver(one);
+    QVERIFY(driver.deleteFile("FIRST"));
+    QCOMPARE(diskFault(readHostFile(one), DiskFormat::D64), QString());
+    QCOMPARE(load(driver, "SECOND"), programBytes(1000, 34));
+    QCOMPARE(cc1541Listing(one).blocksFree, 664 - 8); // SECOND and OTHER, 4 blocks each
+
+    // Both entries scratched at once: the chain is freed.
+    const QString both = dir.filePath("both.d64");
+    D64 together(both);
+    QVERIFY(together.deleteFile("*"));
+    QCOMPARE(cc1541Listing(both).blocksFree, 664);
+    QCOMPARE(diskFault(readHostFile(both), DiskFormat::D64), QString());
 }
 
 void TestDiskWrite::d71FormatWritesThe1571Layout()
