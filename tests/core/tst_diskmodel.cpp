@@ -63,7 +63,8 @@ private:
 };
 
 // The image against the model: an independent sector walk, the listing, every file's bytes;
-// with the tools also cbmconvert's extraction and cc1541's free count.
+// with the tools also each file loaded through the driver, cbmconvert's extraction and cc1541's
+// free count.
 void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model& model,
                             int capacity, DiskFormat format, bool withTools)
 {
@@ -88,10 +89,11 @@ void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model
         QVERIFY2(model.contains(name), qPrintable(name));
         const ModelFile& expected = model.value(name);
         QCOMPARE(int(entry.blocks), blocksOf(expected.data));
-        if (expected.type == 'U') {
-            QCOMPARE(driver.image().fileData(entry), expected.data);
+        // The chain's bytes every step; the engine's byte by byte read with the tools' checks
+        // (USR files do not load).
+        QCOMPARE(driver.image().fileData(entry), expected.data);
+        if (expected.type == 'U' || !withTools)
             continue;
-        }
         QVERIFY(driver.fopen(name));
         QCOMPARE(readOpenFile(driver), expected.data);
         driver.close();
@@ -245,7 +247,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
                                  .arg(what)
                                  .arg(code)
                                  .arg(expected)));
-        compare(driver, path, model, capacity, format, step % 250 == 0);
+        compare(driver, path, model, capacity, format, step % 100 == 0);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1, %2").arg(step).arg(what)));
     }
