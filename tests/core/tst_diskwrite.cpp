@@ -511,7 +511,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
     driver.sendListing(listing);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"DOUBLE          \" DS 2A"));
     QCOMPARE(int(listing.lines.last().number), 1328);
-    const QByteArray data = programBytes(90000, 29); // reaches the second side
+    const QByteArray data = programBytes(200000, 29); // 788 blocks: onto the second side
     QCOMPARE(save(driver, "LONG", data), DosStatus::ok);
     checkWithTools(driver, path, {{"LONG", {data, "prg"}}}, DiskFormat::D71);
 }
