@@ -308,8 +308,9 @@ int DiskImage::trackWithSpace(int from, int direction) const
     return 0;
 }
 
-// From the sector interleave steps past at on its track, the first free sector at or after it.
-bool DiskImage::nextFree(TrackSector& at, int interleave, bool sameTrackOnly) const
+// From the sector interleave steps past at on its track, the first free sector at or after it
+// (for a file, a wrap round the track starts one sector earlier, as a 1541 does).
+bool DiskImage::nextFree(TrackSector& at, int interleave, bool forFile) const
 {
     const int sectors = m_geometry->sectorsOnTrack(at.track);
     const quint64 free = bitmap(at.track) & allSectors(at.track);
@@ -319,7 +320,7 @@ bool DiskImage::nextFree(TrackSector& at, int interleave, bool sameTrackOnly) co
     if (start >= sectors) {
         start -= sectors;
         // Wrapping round, a 1541 starts one sector earlier so that the next pass fills the gaps.
-        if (start > 0 && !sameTrackOnly)
+        if (start > 0 && forFile)
             --start;
     }
     for (int i = 0; i < sectors; ++i) {
@@ -340,7 +341,7 @@ bool DiskImage::writeFile(const QByteArray& data, TrackSector& first, quint16& b
     QVector<TrackSector> placed;
     TrackSector at{trackWithSpace(m_geometry->directoryTrack, 0), -m_geometry->fileInterleave};
     while (placed.size() < needed) {
-        if (!nextFree(at, m_geometry->fileInterleave, false)) {
+        if (!nextFree(at, m_geometry->fileInterleave, true)) {
             const int direction = at.track < m_geometry->directoryTrack ? -1 : 1;
             int track = trackWithSpace(at.track, direction);
             if (track == 0)
@@ -429,7 +430,7 @@ bool DiskImage::freeSlot(Entry& slot)
         return false;
     const TrackSector last = sectors.last();
     TrackSector added = last;
-    if (!bamCovers(added.track) || !nextFree(added, m_geometry->directoryInterleave, true))
+    if (!bamCovers(added.track) || !nextFree(added, m_geometry->directoryInterleave, false))
         return false;
     setFree(added, false);
     unsigned char* bytes = sector(added);

@@ -117,7 +117,7 @@ private:
     void setBitmap(int track, quint64 bits);
     quint64 allSectors(int track) const;
     QVector<TrackSector> directorySectors(bool* damaged = nullptr) const;
-    bool nextFree(TrackSector& at, int interleave, bool sameTrackOnly) const;
+    bool nextFree(TrackSector& at, int interleave, bool forFile) const;
     int trackWithSpace(int from, int direction) const;
     int allocatableBlocks() const;
 
