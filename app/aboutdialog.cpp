@@ -18,7 +18,7 @@ AboutDialog::~AboutDialog()
 
 QString AboutDialog::currentVersion()
 {
-    return QStringLiteral("0.5.0");
+    return QStringLiteral(KORVENT_VERSION);
 }
 
 QString AboutDialog::aboutText(const QString& rememberedVersion)

@@ -1,8 +1,10 @@
-// Program start: identity, style, embedded fonts, the main window and the event loop.
+// Program start: options, identity, style, embedded fonts, the main window and the event loop.
 #include "app/startup.h"
+#include "session/startoptions.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDebug>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -10,14 +12,33 @@
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(resources);
+    // The options are read before the window's application object exists, so that --help and
+    // --version also answer on a machine without a display.
+    QCommandLineParser parser;
+    {
+        QCoreApplication probe(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+        parser.setApplicationDescription(
+            QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
+        StartOptions::addCommon(parser);
+        // Qt's own options (-platform, -style, ...) are left to the application object.
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("help")))
+            parser.showHelp();
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+    }
+
     QApplication app(argc, argv);
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
-    qDebug() << "Welcome.";
     QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+    qDebug() << "Welcome.";
 
     for (const QString& key : QStyleFactory::keys())
         qDebug().noquote() << QStringLiteral("style: ") + key;
@@ -31,7 +52,7 @@ int main(int argc, char* argv[])
                              QObject::tr("Can't open the font %1 %2 %3.")
                                  .arg(QChar(0x00AB), failedFont, QChar(0x00BB)));
 
-    MainWindow window;
+    MainWindow window(nullptr, StartOptions::overrides(parser));
     window.show();
     window.checkVersion();
     return app.exec();

@@ -1,6 +1,7 @@
 // The settings dialog: shows the settings record and writes it back on Ok.
 #include "app/settingsdialog.h"
-#include "ui/appsettings.h"
+#include "link/portdiagnosis.h"
+#include "session/appsettings.h"
 
 #include "ui_settingsdialog.h"
 
@@ -46,14 +47,17 @@ template <typename Number> void takeNumber(const QComboBox* box, Number& field)
 
 SettingsDialog::SettingsDialog(const QList<QSerialPortInfo>& ports, AppSettings& settings,
                                QWidget* parent)
-    : QDialog(parent), m_ui(new Ui::SettingsDialog), m_settings(settings)
+    : QDialog(parent), m_ui(new Ui::SettingsDialog), m_settings(settings),
+      m_portLister(&PortDiagnosis::systemPortNames)
 {
     m_ui->setupUi(this);
     m_borderValidator = new BorderWidthValidator(0, 100, this);
     connect(m_ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    QStringList names;
     for (const QSerialPortInfo& port : ports)
-        m_ui->comPort->addItem(port.portName());
+        names << port.portName();
+    showPorts(names, m_settings.portName);
     showSettings();
 }
 
@@ -62,9 +66,29 @@ SettingsDialog::~SettingsDialog()
     delete m_ui;
 }
 
+void SettingsDialog::setPortLister(std::function<QStringList()> lister)
+{
+    m_portLister = std::move(lister);
+}
+
+void SettingsDialog::showPorts(const QStringList& names, const QString& selected)
+{
+    QComboBox* box = m_ui->comPort;
+    box->clear();
+    for (const QString& name : names)
+        box->addItem(name, name);
+    if (!selected.isEmpty() && box->findData(selected) < 0)
+        box->addItem(tr("%1 (not found)").arg(selected), selected);
+    box->setCurrentIndex(box->findData(selected));
+}
+
+QString SettingsDialog::selectedPort() const
+{
+    return m_ui->comPort->currentData().toString();
+}
+
 void SettingsDialog::showSettings()
 {
-    m_ui->comPort->setCurrentIndex(m_ui->comPort->findText(m_settings.portName));
     selectNumber(m_ui->baudRate, m_settings.baudRate);
     selectNumber(m_ui->deviceNumber, m_settings.deviceNumber);
     selectNumber(m_ui->atnPin, m_settings.atnPin);
@@ -82,9 +106,9 @@ void SettingsDialog::showSettings()
 
 void SettingsDialog::storeSettings()
 {
-    // An unplugged port is not listed; keeping its name lets the link find it again.
+    // An unplugged port is shown by its name, so that the link finds it again once it is back.
     if (m_ui->comPort->currentIndex() >= 0)
-        m_settings.portName = m_ui->comPort->currentText();
+        m_settings.portName = selectedPort();
     takeNumber(m_ui->baudRate, m_settings.baudRate);
     takeNumber(m_ui->deviceNumber, m_settings.deviceNumber);
     takeNumber(m_ui->atnPin, m_settings.atnPin);
@@ -112,4 +136,9 @@ void SettingsDialog::on_browseImageDir_clicked()
                                           m_ui->imageDir->text(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         m_ui->imageDir->setText(folder);
+}
+
+void SettingsDialog::on_refreshPorts_clicked()
+{
+    showPorts(m_portLister(), selectedPort());
 }

@@ -3,6 +3,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
+
+#include <functional>
 
 class QComboBox;
 class QIntValidator;
@@ -23,15 +26,23 @@ public:
                    QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
+    // Where the refresh button finds the ports present now; the system's list unless set.
+    void setPortLister(std::function<QStringList()> lister);
+
 private slots:
     void on_Ok_clicked();
     void on_browseImageDir_clicked();
+    void on_refreshPorts_clicked();
 
 private:
     void showSettings();
     void storeSettings();
+    // Lists the ports, plus selected when it is not among them (the port in use, unplugged).
+    void showPorts(const QStringList& names, const QString& selected);
+    QString selectedPort() const;
 
     Ui::SettingsDialog* m_ui = nullptr;
     QIntValidator* m_borderValidator = nullptr;
     AppSettings& m_settings;
+    std::function<QStringList()> m_portLister;
 };

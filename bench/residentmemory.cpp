@@ -42,7 +42,7 @@ Figure measureIdleResidentMemory(const QString& program, const QString& imageFol
         store.setValue(QStringLiteral("imageDirectory"), imageFolder);
         store.setValue(QStringLiteral("portName"), QStringLiteral("no-such-port"));
         // The version notice would open a dialog: the idle window is what is measured.
-        store.setValue(QStringLiteral("lastProgramVersion"), QStringLiteral("0.5.0"));
+        store.setValue(QStringLiteral("lastProgramVersion"), QStringLiteral(KORVENT_VERSION));
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

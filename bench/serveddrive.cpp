@@ -1,6 +1,8 @@
 // An engine behind the request decoder, serving a folder to a board that is not there.
 #include "serveddrive.h"
 
+#include "link/requests.h"
+
 ServedDrive::ServedDrive(const QString& folder)
 {
     engine.setFileOpsNotify(&notify);
@@ -23,7 +25,7 @@ QByteArray ServedDrive::request(const QByteArray& bytes)
 
 QByteArray ServedDrive::open(quint8 channel, const QByteArray& name)
 {
-    return request(openRequest(channel, name));
+    return request(Requests::open(channel, name));
 }
 
 int ServedDrive::openCode(const QByteArray& name)
@@ -38,13 +40,4 @@ int ServedDrive::drainListing()
     while (request("L").startsWith('L'))
         ++lines;
     return lines;
-}
-
-QByteArray ServedDrive::openRequest(quint8 channel, const QByteArray& name)
-{
-    QByteArray bytes("O");
-    bytes.append(static_cast<char>(name.size() + 3))
-        .append(static_cast<char>(channel))
-        .append(name);
-    return bytes;
 }

@@ -3,7 +3,7 @@
 
 #include "engine/interface.h"
 #include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,8 +46,6 @@ public:
     int openCode(const QByteArray& name);
     // Fetches the queued listing with 'L' requests; returns the number of lines.
     int drainListing();
-
-    static QByteArray openRequest(quint8 channel, const QByteArray& name);
 
 private:
     QuietNotify notify;

@@ -1,6 +1,7 @@
 // Host time of the requests of a LOAD and a SAVE, from the request decoder to the reply.
 #include "benchdata.h"
 #include "budgetreport.h"
+#include "link/requests.h"
 #include "serveddrive.h"
 
 #include <string>
@@ -126,8 +127,7 @@ void writeBlock(benchmark::State& state)
 {
     ServedDrive drive(BenchData::instance().serveFolder());
     const QByteArray saveName("@:SAVED");
-    const QByteArray block =
-        QByteArray("W") + char(writeDataBytes + 2) + QByteArray(writeDataBytes, 'x');
+    const QByteArray block = Requests::write(QByteArray(writeDataBytes, 'x'));
     if (drive.open(1, saveName) != QByteArray(">\0\r", 3)) {
         state.SkipWithError("the save did not open");
         return;

@@ -41,10 +41,18 @@ protected:
         return engine.fileOpsNotify;
     }
 
+    // False (and logged) for names that would reach a host file outside the image folder,
+    // also through a symbolic link.
+    static bool staysInImageFolder(Interface& engine, const QString& name)
+    {
+        return !engine.confinedHostName(name).isNull();
+    }
     // Without a notification target nobody can vouch for the disk, so it counts as protected.
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.
     static int deviceNumber(Interface& engine);
+    // The file count the status text of a scratch carries.
+    static void setScratchedFiles(Interface& engine, int count) { engine.scratchedFiles = count; }
 };
 
 } // namespace CBMDos

@@ -27,13 +27,23 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
 {
     if (isWriteProtected(engine))
         return writeProtectOn;
-    const QString name = textOf(params);
-    if (!staysInFolder(name))
-        return syntaxError;
-    if (const int refusal = currentDriver(engine)->writeRefusal())
-        return refusal;
-    Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name));
-    return currentDriver(engine)->deleteFile(name) ? filesScratched : fileNotFound;
+    const QList<DosName> names = DosName::parseList(textOf(params));
+    if (names.isEmpty())
+        return noName;
+    for (const DosName& name : names) {
+        if (!staysInFolder(name.name) || !staysInImageFolder(engine, name.name))
+            return syntaxError;
+    }
+    // As on a 1541, names that match nothing are no error: the count says what went.
+    int scratched = 0;
+    for (const DosName& name : names) {
+        Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name.name));
+        const int status = currentDriver(engine)->scratchFiles(name.name, scratched);
+        if (status != ok)
+            return status;
+    }
+    setScratchedFiles(engine, scratched);
+    return filesScratched;
 }
 
 int ValidateDisk::execute(const QByteArray&, Interface& engine)
@@ -48,18 +58,20 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     const QStringList names = textOf(params).split(QLatin1Char('='));
     if (names.size() != 2)
         return syntaxError;
-    const QString& oldName = names.at(0);
-    const QString& newName = names.at(1);
+    const QString newName = DosName::withoutDrive(names.at(0));
+    const QString oldName = DosName::withoutDrive(names.at(1));
     if (oldName.isEmpty() || newName.isEmpty())
         return noName;
     // The old name is checked too: a path there would move a file in from another folder.
-    if (!isPlainName(newName) || !isPlainName(oldName))
+    if (!isPlainName(newName) || !isPlainName(oldName) || !staysInImageFolder(engine, oldName) ||
+        !staysInImageFolder(engine, newName))
         return syntaxError;
+    // The old name is looked for first: the reversed order R:OLD=NEW then changes nothing.
     FileDriverBase* driver = currentDriver(engine);
-    if (driver->fileExists(newName))
-        return fileExists;
     if (!driver->fileExists(oldName))
         return fileNotFound;
+    if (driver->fileExists(newName))
+        return fileExists;
     if (isWriteProtected(engine))
         return writeProtectOn;
     Log(facility, Logging::info,
@@ -73,20 +85,21 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     const QStringList parts = textOf(params).split(QLatin1Char('='));
     if (parts.size() != 2)
         return syntaxError;
-    const QString& destination = parts.at(0);
+    const QString destination = DosName::withoutDrive(parts.at(0));
     if (destination.isEmpty())
         return noName;
     Log(facility, Logging::info, QStringLiteral("Reached copy2:%1").arg(destination));
-    if (!isPlainName(destination))
+    if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
         return syntaxError;
     Log(facility, Logging::info, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
         return writeProtectOn;
-    const QStringList sources = parts.at(1).split(QLatin1Char(','));
-    for (const QString& source : sources) {
+    QStringList sources = parts.at(1).split(QLatin1Char(','));
+    for (QString& source : sources) {
+        source = DosName::withoutDrive(source);
         if (source.isEmpty())
             return noName;
-        if (!isPlainName(source))
+        if (!isPlainName(source) || !staysInImageFolder(engine, source))
             return syntaxError;
     }
     FileDriverBase* driver = currentDriver(engine);
@@ -104,8 +117,10 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return syntaxError;
     if (isWriteProtected(engine))
         return writeProtectOn;
-    const QString& name = parts.at(0);
+    const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);
+    if (!staysInImageFolder(engine, name))
+        return syntaxError;
     // A name with an extension may ask for a medium of another type, created without a mount.
     FileDriverBase* driver = currentDriver(engine);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -134,8 +149,11 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
 
 int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 {
-    bool isNumber = false;
-    const int number = textOf(params).trimmed().toInt(&isNumber, 10);
+    // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
+    const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
+    const bool binary = first >= lowestDeviceNumber && first <= highestDeviceNumber;
+    bool isNumber = binary;
+    const int number = binary ? first : textOf(params).trimmed().toInt(&isNumber, 10);
     if (!isNumber || number < lowestDeviceNumber || number > highestDeviceNumber)
         return syntaxError;
     Log(facility, Logging::success,

@@ -33,7 +33,7 @@ public:
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
-// Deletes one file of the current medium.
+// Deletes the files that one or more comma-separated names or patterns match: S:A*,B*.
 class Scratch final : public Command
 {
 public:
@@ -42,7 +42,7 @@ public:
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
-// Renames a file of the current medium: R:OLD=NEW.
+// Renames a file of the current medium, the new name first as on a 1541: R:NEW=OLD.
 class RenameFile final : public Command
 {
 public:
@@ -162,7 +162,8 @@ public:
     int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
-// Changes the device number the drive answers to.
+// Changes the device number the drive answers to: U0> followed by the number as one byte, or
+// as decimal text.
 class DeviceAddress final : public Command
 {
 public:

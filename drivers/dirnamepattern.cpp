@@ -1,23 +1,22 @@
-// Matching of a DOS file name pattern ('?' and '*') against a 16-byte name stored in an image.
+// Names stored in an image's 16-byte name fields, as text and matched against a DOS pattern.
 #include "drivers/dirnamepattern.h"
 
-#include <algorithm>
+#include "drivers/dosname.h"
 
 namespace DirNamePattern {
 
-bool matches(const QString& pattern, const unsigned char* storedName, unsigned char fill)
+QString storedName(const unsigned char* storedName, unsigned char fill)
 {
-    const int length = std::min<int>(pattern.size(), storedNameLength);
-    if (length == 0)
-        return storedName[0] == fill;
-    for (int i = 0; i < length; ++i) {
-        const ushort code = pattern.at(i).unicode();
-        if (code == '*')
-            return true;
-        if (code != '?' && code != storedName[i])
-            return false;
-    }
-    return length == storedNameLength || storedName[length] == fill;
+    QString name;
+    for (int i = 0; i < storedNameLength && storedName[i] != fill; ++i)
+        name += QChar(storedName[i]);
+    return name;
+}
+
+bool matches(const QString& pattern, const unsigned char* stored, unsigned char fill)
+{
+    return DosName::matches(pattern.left(storedNameLength), storedName(stored, fill),
+                            Qt::CaseSensitive);
 }
 
 } // namespace DirNamePattern

@@ -1,4 +1,4 @@
-// Matching of a DOS file name pattern ('?' and '*') against a 16-byte name stored in an image.
+// Names stored in an image's 16-byte name fields, as text and matched against a DOS pattern.
 #pragma once
 
 #include <QString>
@@ -7,8 +7,10 @@ namespace DirNamePattern {
 
 constexpr int storedNameLength = 16;
 
-// True when the first 16 characters of pattern match storedName, whose unused tail holds the
-// fill byte: '?' matches any byte, '*' the rest of the name, other characters the same code.
+// The stored name up to its first fill byte, each byte one character of the same code.
+QString storedName(const unsigned char* storedName, unsigned char fill);
+
+// True when the first 16 characters of pattern match the stored name (DosName's wildcards).
 bool matches(const QString& pattern, const unsigned char* storedName, unsigned char fill);
 
 } // namespace DirNamePattern

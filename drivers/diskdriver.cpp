@@ -36,27 +36,30 @@ bool isCopyable(const DiskImage::Entry& entry)
     return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
 }
 
-bool hasWildcard(const QByteArray& name)
+CbmFileType cbmType(const DiskImage::Entry& entry)
 {
-    return name.contains('*') || name.contains('?');
+    static const CbmFileType types[] = {CbmFileType::Del, CbmFileType::Seq, CbmFileType::Prg,
+                                        CbmFileType::Usr, CbmFileType::Rel};
+    return entry.fileType() <= DiskImage::Rel ? types[entry.fileType()] : CbmFileType::None;
 }
 
-// The stored name and file type of a SAVE name: ",S", ",U" and ",P" choose the type, a mode
-// suffix (",W") is dropped.
-QByteArray saveName(const QString& name, unsigned char& type)
+// The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
+unsigned char savedType(CbmFileType type)
 {
-    const QStringList parts = name.split(QLatin1Char(','));
-    type = DiskImage::Prg;
-    for (int i = 1; i < parts.size(); ++i) {
-        const QString suffix = parts.at(i).trimmed().toUpper();
-        if (suffix == QLatin1String("S"))
-            type = DiskImage::Seq;
-        else if (suffix == QLatin1String("U"))
-            type = DiskImage::Usr;
-        else if (suffix == QLatin1String("P"))
-            type = DiskImage::Prg;
+    switch (type) {
+    case CbmFileType::Seq:
+        return DiskImage::Seq;
+    case CbmFileType::Usr:
+        return DiskImage::Usr;
+    default:
+        return DiskImage::Prg;
     }
-    return parts.first().toLatin1().left(DiskImage::nameLength);
+}
+
+QString nameOf(const DiskImage::Entry& entry)
+{
+    return DirNamePattern::storedName(
+        reinterpret_cast<const unsigned char*>(entry.name.constData()), DiskImage::fill);
 }
 
 } // namespace
@@ -219,7 +222,7 @@ bool DiskDriver::supportsListing() const
     return true;
 }
 
-bool DiskDriver::sendListing(ISendLine& out)
+bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     refreshIfChanged();
     discardPendingWrite();
@@ -237,7 +240,7 @@ bool DiskDriver::sendListing(ISendLine& out)
     }
     out.sendLine(0, header);
     for (const DiskImage::Entry& stored : m_image.entries()) {
-        if (!stored.isUsed())
+        if (!stored.isUsed() || !filter.accepts(nameOf(stored), cbmType(stored)))
             continue;
         DirectoryLine::Entry line;
         DirectoryLine::splitStoredName(stored.name, line);
@@ -301,20 +304,20 @@ bool DiskDriver::fopen(const QString& name)
     m_status = IMAGE_OK | FILE_OPEN;
     if (m_data.isEmpty())
         m_status |= FILE_EOF;
-    m_name = name;
+    m_name = nameOf(m_entry);
     return true;
 }
 
-int DiskDriver::fopenWrite(const QString& name, bool replace)
+int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType requested)
 {
     refreshIfChanged();
     discardPendingWrite();
-    m_closeStatus = DosStatus::ok;
-    unsigned char type = DiskImage::Prg;
-    const QByteArray stored = saveName(name, type);
+    m_saveStatus = DosStatus::ok;
+    const unsigned char type = savedType(requested);
+    const QByteArray stored = name.toLatin1().left(DiskImage::nameLength);
     if (stored.isEmpty())
         return DosStatus::noName;
-    if (hasWildcard(stored))
+    if (DosName::isPattern(name))
         return DosStatus::invalidName;
     if (const int refusal = changeRefusal())
         return refusal;
@@ -362,6 +365,11 @@ qint64 DiskDriver::openedFileSize() const
     return qint64(m_entry.blocks) * DiskImage::bytesPerBlock;
 }
 
+CbmFileType DiskDriver::openedFileType() const
+{
+    return cbmType(m_entry);
+}
+
 bool DiskDriver::fileExists(const QString& name)
 {
     refreshIfChanged();
@@ -374,7 +382,7 @@ int DiskDriver::renameFile(const QString& oldName, const QString& newName)
     if (const int refusal = writeRefusal())
         return refusal;
     const QByteArray stored = newName.toLatin1().left(DiskImage::nameLength);
-    if (hasWildcard(stored))
+    if (DosName::isPattern(newName))
         return DosStatus::invalidName;
     DiskImage::Entry entry;
     if (findEntry(newName, entry, false))
@@ -406,7 +414,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     if (const int refusal = writeRefusal())
         return refusal;
     const QByteArray stored = destination.toLatin1().left(DiskImage::nameLength);
-    if (hasWildcard(stored))
+    if (DosName::isPattern(destination))
         return DosStatus::invalidName;
     DiskImage::Entry entry;
     if (findEntry(destination, entry, false))
@@ -426,21 +434,22 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
                                                                  : DosStatus::writeError;
 }
 
-bool DiskDriver::deleteFile(const QString& name)
+int DiskDriver::scratchFiles(const QString& pattern, int& count)
 {
-    if (writeRefusal() != DosStatus::ok)
-        return false;
+    if (const int refusal = writeRefusal())
+        return refusal;
     const QVector<DiskImage::Entry> entries = m_image.entries();
     QVector<bool> scratch(entries.size());
     for (int i = 0; i < entries.size(); ++i) {
         const DiskImage::Entry& entry = entries.at(i);
         scratch[i] = entry.isUsed() && !entry.isLocked() &&
                      DirNamePattern::matches(
-                         name, reinterpret_cast<const unsigned char*>(entry.name.constData()),
+                         pattern, reinterpret_cast<const unsigned char*>(entry.name.constData()),
                          DiskImage::fill);
     }
-    if (!scratch.contains(true))
-        return false;
+    const int matched = int(scratch.count(true));
+    if (matched == 0)
+        return DosStatus::ok;
     for (int i = 0; i < entries.size(); ++i) {
         if (!scratch.at(i))
             continue;
@@ -455,7 +464,10 @@ bool DiskDriver::deleteFile(const QString& name)
         entry.type = 0;
         m_image.writeEntry(entry);
     }
-    return commit(QStringLiteral("Scratch of %1").arg(name));
+    if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
+        return DosStatus::writeError;
+    count += matched;
+    return DosStatus::ok;
 }
 
 char DiskDriver::getc()
@@ -499,16 +511,15 @@ bool DiskDriver::close()
                     .arg(m_name)
                     .arg(m_write.data.size()));
             revert();
-            m_closeStatus = DosStatus::diskFull;
+            m_saveStatus = DosStatus::diskFull;
         } else {
             entry.type |= DiskImage::closedBit;
             m_image.writeEntry(entry);
             // The old file's sectors are freed only now that the new one is complete.
             if (m_write.replacing && old.track != 0)
                 m_image.freeSectors(m_write.old);
-            m_closeStatus = commit(QStringLiteral("Save of %1").arg(m_name))
-                                ? DosStatus::ok
-                                : DosStatus::writeError;
+            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
+                                                                            : DosStatus::writeError;
         }
         m_write = PendingWrite();
     }
@@ -516,9 +527,16 @@ bool DiskDriver::close()
     return true;
 }
 
-int DiskDriver::closeStatus() const
+int DiskDriver::saveStatus() const
 {
-    return m_closeStatus;
+    return m_saveStatus;
+}
+
+// Nothing of a save reaches the host file before its close, so dropping it leaves the image as
+// it was.
+void DiskDriver::cancelSave()
+{
+    discardPendingWrite();
 }
 
 int DiskDriver::newDisk(const QString& name, const QString& id)

@@ -12,25 +12,28 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
+    CbmFileType openedFileType() const override;
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
     int copyFiles(const QStringList& sources, const QString& destination) override;
-    bool deleteFile(const QString& name) override;
+    int scratchFiles(const QString& pattern, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
     int validateDisk() override;
-    int writeRefusal() override;
-    int closeStatus() const override;
+    // 0 when the image may be changed now, else the DOS code that refuses a change.
+    int writeRefusal();
 
     // The image as the driver holds it (the host file's content after every change).
     const DiskImage& image() const { return m_image; }
@@ -76,5 +79,5 @@ private:
     int m_pos = 0;
     bool m_writing = false;
     PendingWrite m_write;
-    int m_closeStatus = 0;
+    int m_saveStatus = 0;
 };

@@ -12,7 +12,7 @@ bool FileDriverBase::supportsListing() const
     return false;
 }
 
-bool FileDriverBase::sendListing(ISendLine&)
+bool FileDriverBase::sendListing(ISendLine&, const ListingFilter&)
 {
     return false;
 }
@@ -37,9 +37,15 @@ bool FileDriverBase::fopen(const QString&)
     return false;
 }
 
-int FileDriverBase::fopenWrite(const QString&, bool)
+// A medium the driver cannot write is a write-protected disk to the computer.
+int FileDriverBase::fopenWrite(const QString&, bool, CbmFileType)
 {
-    return DosStatus::notImplemented;
+    return DosStatus::writeProtectOn;
+}
+
+CbmFileType FileDriverBase::openedFileType() const
+{
+    return CbmFileType::None;
 }
 
 bool FileDriverBase::fileExists(const QString&)
@@ -57,14 +63,24 @@ int FileDriverBase::copyFiles(const QStringList&, const QString&)
     return DosStatus::notImplemented;
 }
 
-bool FileDriverBase::deleteFile(const QString&)
+int FileDriverBase::scratchFiles(const QString&, int&)
 {
-    return false;
+    return DosStatus::writeProtectOn;
 }
 
 bool FileDriverBase::putc(char)
 {
     return true;
+}
+
+int FileDriverBase::saveStatus() const
+{
+    return DosStatus::ok;
+}
+
+void FileDriverBase::cancelSave()
+{
+    close();
 }
 
 uchar FileDriverBase::status() const
@@ -87,16 +103,6 @@ int FileDriverBase::validateDisk()
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::writeRefusal()
-{
-    return DosStatus::ok;
-}
-
-int FileDriverBase::closeStatus() const
-{
-    return DosStatus::ok;
-}
-
 bool FileDriverBase::matchesExtension(const QString& fileName) const
 {
     for (const QString& extension : extensions()) {
@@ -109,5 +115,8 @@ bool FileDriverBase::matchesExtension(const QString& fileName) const
 QString FileDriverBase::alignColumns(unsigned short lineNumber, const QString& text)
 {
     const int digits = QString::number(lineNumber).length();
-    return text.mid(digits - 1);
+    int blanks = 0;
+    while (blanks < digits - 1 && blanks < text.size() && text.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    return text.mid(blanks);
 }

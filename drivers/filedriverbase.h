@@ -1,6 +1,8 @@
 // The abstract media driver every medium (host folder, D64, T64, M2I, x00) implements.
 #pragma once
 
+#include "drivers/dosname.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,36 +28,43 @@ public:
     virtual bool mountHostImage(const QString& hostPath) = 0;
     virtual void unmountHostImage() = 0;
     virtual bool supportsListing() const;
-    virtual bool sendListing(ISendLine& out);
+    // Sends the listing, with only the entries the filter accepts between header and end line.
+    virtual bool sendListing(ISendLine& out, const ListingFilter& filter);
     virtual bool supportsMediaInfo() const;
     virtual bool sendMediaInfo(ISendLine& out);
     virtual int reservedStatus(const QString& unused);
     virtual bool fopen(const QString& name);
-    virtual int fopenWrite(const QString& name, bool replace);
+    // Opens a file for a SAVE; type is the one the name asked for (None: the medium's default).
+    virtual int fopenWrite(const QString& name, bool replace, CbmFileType type);
     virtual QString openedFileName() const = 0;
     virtual qint64 openedFileSize() const = 0;
+    // The type of the open file; None on a medium that keeps no types.
+    virtual CbmFileType openedFileType() const;
     virtual bool fileExists(const QString& name);
     virtual int renameFile(const QString& oldName, const QString& newName);
     virtual int copyFiles(const QStringList& sources, const QString& destination);
-    virtual bool deleteFile(const QString& name);
+    // Deletes every file the name or pattern matches and adds how many went to count; the
+    // result is the DOS status (a medium that cannot delete answers 26).
+    virtual int scratchFiles(const QString& pattern, int& count);
     virtual char getc() = 0;
     virtual bool isEOF() const = 0;
     virtual bool putc(char c);
     virtual bool close() = 0;
+    // The DOS code of the last save's outcome, known once close() has run.
+    virtual int saveStatus() const;
+    // Drops a save in progress, keeping nothing of what arrived (or whatever it replaces).
+    virtual void cancelSave();
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     virtual int newDisk(const QString& name, const QString& id);
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
-    // 0 when the medium can be changed now, else the DOS code that refuses a change.
-    virtual int writeRefusal();
-    // The DOS code of the last close of a file being written (a disk may turn out full).
-    virtual int closeStatus() const;
 
     bool matchesExtension(const QString& fileName) const;
 
     // Removes the leading blanks of an entry text so the opening quote stays in one column
-    // after the CBM prints the line number: one character per decimal digit beyond the first.
+    // after the CBM prints the line number: one blank per decimal digit beyond the first, and
+    // never the quote itself, which a count of four or five digits pushes to the right.
     static QString alignColumns(unsigned short lineNumber, const QString& text);
 
 protected:

@@ -4,11 +4,11 @@
 
 #include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
+#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegExp>
 #include <QTextStream>
 
 using Logging::Log;
@@ -140,6 +140,7 @@ bool M2I::parseIndex(const QString& path)
 
 void M2I::unmountHostImage()
 {
+    cancelSave();
     m_entries.clear();
     if (!m_indexFile.fileName().isEmpty() && m_indexFile.isOpen())
         m_indexFile.close();
@@ -151,7 +152,7 @@ bool M2I::supportsListing() const
     return true;
 }
 
-bool M2I::sendListing(ISendLine& out)
+bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     if (!(m_status & IMAGE_OK)) {
         out.sendLine(0, fileErrorText);
@@ -161,7 +162,9 @@ bool M2I::sendListing(ISendLine& out)
     QVector<const Entry*> listed;
     QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
-        if (entry.type == hiddenEntry)
+        const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
+        if (entry.type == hiddenEntry ||
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
             continue;
         listed.append(&entry);
         // Sizes are looked up in the current directory, where the index is normally mounted
@@ -198,12 +201,11 @@ std::optional<M2I::Entry> M2I::findFirst(const QString& name, bool wildcards,
                                          bool programsOnly) const
 {
     const QString request = name.trimmed();
-    const QRegExp pattern(request, Qt::CaseInsensitive, QRegExp::Wildcard);
     for (const Entry& entry : m_entries) {
         if (programsOnly && entry.type != programEntry)
             continue;
         const bool matches =
-            wildcards ? pattern.exactMatch(entry.cbmName.trimmed())
+            wildcards ? DosName::matches(request, entry.cbmName.trimmed(), Qt::CaseInsensitive)
                       : QString::compare(entry.cbmName, request, Qt::CaseInsensitive) == 0;
         if (matches)
             return entry;
@@ -245,6 +247,8 @@ bool M2I::writeIndex()
 
 void M2I::closeDataFile()
 {
+    // A save that was not closed is incomplete: nothing of it stays.
+    cancelSave();
     m_status &= ~FILE_OPEN;
     m_dataFile.close();
 }
@@ -264,7 +268,7 @@ bool M2I::fopen(const QString& name)
     return m_status & FILE_OPEN;
 }
 
-int M2I::fopenWrite(const QString& name, bool replace)
+int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     closeDataFile();
     // Without a mounted index the new entry would overwrite whatever index was mounted last.
@@ -275,28 +279,45 @@ int M2I::fopenWrite(const QString& name, bool replace)
 
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
     // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
-    const QString dosName = name.trimmed().left(dosNameColumns);
     const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
-    m_dataFile.setFileName(hostPath(dosName));
-    if ((m_dataFile.exists() || findEntry(name, false)) && !replace)
+    const std::optional<Entry> existing = findEntry(cbmName, false);
+    if (existing && !replace)
         return DosStatus::fileExists;
-    if (!m_dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QFileDevice::FileError error = m_dataFile.error();
-        return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-                   ? DosStatus::writeProtectOn
-                   : DosStatus::fileNotOpen;
+    // A replaced entry keeps its host file; a new one gets a host file of its own.
+    const Entry entry =
+        existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
+    m_saveStatus = DosStatus::ok;
+    m_saveFile.setFileName(hostPath(entry.dosName));
+    if (!m_saveFile.open(QIODevice::WriteOnly)) {
+        const int code = saveErrorCode(m_saveFile);
+        return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
     }
     m_status |= FILE_OPEN;
-
-    m_entries.append({programEntry, dosName, cbmName});
-    if (!writeIndex()) {
-        m_entries.removeLast();
-        close();
-        return DosStatus::fileNotOpen;
-    }
+    if (!existing)
+        m_newEntry = entry;
     // The close reply names the file just saved, not the one loaded before it.
-    m_openCbmName = m_entries.last().cbmName;
+    m_openCbmName = entry.cbmName;
     return DosStatus::ok;
+}
+
+// The name cut to the index's DOS name width; when another entry or host file has it, its last
+// characters become a number so that no two entries share a host file.
+QString M2I::uniqueDosName(const QString& name) const
+{
+    const QString cut = name.left(dosNameColumns);
+    const auto taken = [this](const QString& candidate) {
+        for (const Entry& entry : m_entries) {
+            if (QString::compare(entry.dosName.trimmed(), candidate, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return QFileInfo::exists(hostPath(candidate));
+    };
+    QString candidate = cut;
+    for (int number = 1; taken(candidate); ++number) {
+        const QString suffix = QLatin1Char('~') + QString::number(number);
+        candidate = cut.left(dosNameColumns - suffix.size()) + suffix;
+    }
+    return candidate;
 }
 
 QString M2I::openedFileName() const
@@ -307,6 +328,11 @@ QString M2I::openedFileName() const
 qint64 M2I::openedFileSize() const
 {
     return m_dataFile.isOpen() ? m_dataFile.size() : 0;
+}
+
+CbmFileType M2I::openedFileType() const
+{
+    return CbmFileType::Prg; // only program entries open
 }
 
 bool M2I::fileExists(const QString& name)
@@ -333,15 +359,24 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
 }
 
-bool M2I::deleteFile(const QString& name)
+int M2I::scratchFiles(const QString& pattern, int& count)
 {
-    const std::optional<Entry> entry = findProgram(name);
-    if (!entry)
-        return false;
-    const QString path = hostPath(entry->dosName);
+    // Each pass removes the first match, so the walk ends after at most one pass per entry.
+    for (int pass = m_entries.size(); pass > 0; --pass) {
+        const std::optional<Entry> entry = findProgram(pattern);
+        if (!entry || !deleteEntry(*entry))
+            break;
+        ++count;
+    }
+    return DosStatus::ok;
+}
+
+bool M2I::deleteEntry(const Entry& entry)
+{
+    const QString path = hostPath(entry.dosName);
     if (!QFile::remove(path) && QFile::exists(path))
         return false;
-    if (!m_entries.removeOne(*entry)) {
+    if (!m_entries.removeOne(entry)) {
         Log(facility, Logging::error, QStringLiteral("Failed removing entry"));
         return false;
     }
@@ -367,13 +402,48 @@ bool M2I::isEOF() const
 
 bool M2I::putc(char c)
 {
-    return (m_status & FILE_OPEN) && m_dataFile.write(&c, 1) == 1;
+    return (m_status & FILE_OPEN) && m_saveFile.isOpen() &&
+           m_saveFile.error() == QFileDevice::NoError && m_saveFile.write(&c, 1) == 1;
 }
 
 bool M2I::close()
 {
+    if (m_saveFile.isOpen()) {
+        if (!m_saveFile.commit()) {
+            m_saveStatus = saveErrorCode(m_saveFile);
+            Log(facility, Logging::error,
+                QStringLiteral("Saving %1 failed, the disk keeps what it had: %2")
+                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
+        } else if (m_newEntry) {
+            m_entries.append(*m_newEntry);
+            if (!writeIndex()) {
+                // A file the index does not name would only take the next save's host name.
+                m_entries.removeLast();
+                QFile::remove(m_saveFile.fileName());
+                m_saveStatus = DosStatus::writeError;
+            }
+        }
+        m_newEntry.reset();
+    }
     closeDataFile();
     return true;
+}
+
+int M2I::saveStatus() const
+{
+    return m_saveStatus;
+}
+
+void M2I::cancelSave()
+{
+    m_newEntry.reset();
+    if (!m_saveFile.isOpen())
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
+    m_saveFile.cancelWriting();
+    m_saveFile.commit(); // removes the temporary file
+    m_status &= ~FILE_OPEN;
 }
 
 int M2I::newDisk(const QString& name, const QString&)
@@ -381,7 +451,8 @@ int M2I::newDisk(const QString& name, const QString&)
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
     unmountHostImage();
-    m_title = name.toUpper();
+    // Cut as the mount reads it back: a longer title would make the disk unmountable.
+    m_title = name.toUpper().left(maxTitleLength);
 
     QFile newIndex(name + QStringLiteral(".M2I"));
     if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <optional>
 
 class M2I : public FileDriverBase
@@ -16,18 +17,21 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
+    CbmFileType openedFileType() const override;
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
-    bool deleteFile(const QString& name) override;
+    int scratchFiles(const QString& pattern, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
 
 private:
@@ -56,13 +60,20 @@ private:
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
     QString hostPath(const QString& dosName) const;
+    QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
     bool writeIndex();
     void closeDataFile();
+    bool deleteEntry(const Entry& entry);
 
     QString m_title;
     QList<Entry> m_entries;
     QFile m_indexFile;
     QFile m_dataFile;
+    // A save goes to a temporary file beside its target; a new entry joins the index only once
+    // its file is complete.
+    QSaveFile m_saveFile;
+    std::optional<Entry> m_newEntry;
+    int m_saveStatus = 0;
     QString m_openCbmName;
 };

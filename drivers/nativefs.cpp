@@ -4,12 +4,14 @@
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
+#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <vector>
@@ -23,6 +25,7 @@ const QString prgText = QStringLiteral("PRG");
 constexpr int headerNameLength = 23;
 constexpr int quotePosition = 16;
 constexpr int nameColumns = 16;
+constexpr qint64 largestLineNumber = 65535;
 
 struct ListedEntry
 {
@@ -69,10 +72,9 @@ private:
     QRegularExpression others;
 };
 
-// The current folder's entries as QDir::entryInfoList lists them with the name patterns and
-// QDir::Name | QDir::DirsFirst (folders ignore the patterns), but with the patterns compiled
-// once, each name taken once for sorting, and no size look-ups: the caller looks up all sizes
-// at once.
+// The current folder's entries in listing order: folders first, then names without regard to
+// case (names that differ only in case in their own order); folders ignore the patterns. The
+// patterns are compiled once and no size is looked up: the caller looks up all sizes at once.
 std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories)
 {
     QDir::Filters filters = QDir::Files | QDir::NoDot;
@@ -92,7 +94,8 @@ std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDire
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
-        return a.name.compare(b.name) < 0;
+        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.name.compare(b.name) < 0;
     });
     return entries;
 }
@@ -111,6 +114,14 @@ QString listingHeader()
         header += i == quotePosition ? QChar(QLatin1Char('"')) : c;
     }
     return header + QLatin1Char('"');
+}
+
+// The free space of the folder's file system in the listing's kilobyte blocks, as a line
+// number can carry it.
+unsigned short freeBlocks()
+{
+    const qint64 available = QStorageInfo(QDir::currentPath()).bytesAvailable();
+    return static_cast<unsigned short>(qBound<qint64>(0, available / 1024, largestLineNumber));
 }
 } // namespace
 
@@ -135,6 +146,9 @@ void NativeFS::unmountHostImage()
 {
     if (!m_file.fileName().isEmpty() && m_file.isOpen())
         m_file.close();
+    // A save that was not closed is incomplete: nothing of it stays.
+    if (m_saveFile.isOpen())
+        cancelSave();
     m_status = 0;
 }
 
@@ -143,11 +157,48 @@ bool NativeFS::supportsListing() const
     return true;
 }
 
-bool NativeFS::sendListing(ISendLine& out)
+QString NativeFS::hostNameFor(const QString& dosName) const
+{
+    if (dosName.isEmpty())
+        return QString();
+    if (!DosName::isPattern(dosName)) {
+        if (QFileInfo::exists(dosName))
+            return dosName;
+        // A path into another folder is taken as it is written.
+        if (dosName.contains(QLatin1Char('/')))
+            return QString();
+        for (const ListedEntry& entry : listedEntries(QString(), true)) {
+            if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
+                return entry.name;
+        }
+        return QString();
+    }
+    const QStringList matching = filesMatching(dosName);
+    return matching.isEmpty() ? QString() : matching.first();
+}
+
+QStringList NativeFS::filesMatching(const QString& pattern) const
+{
+    QStringList names;
+    for (const ListedEntry& entry : listedEntries(m_nameFilters, false)) {
+        if (!entry.isDir && DosName::matches(pattern, entry.name, Qt::CaseInsensitive))
+            names.append(entry.name);
+    }
+    return names;
+}
+
+bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     out.sendLine(0, listingHeader());
 
-    const std::vector<ListedEntry> entries = listedEntries(m_nameFilters, m_showDirectories);
+    std::vector<ListedEntry> entries = listedEntries(m_nameFilters, m_showDirectories);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&filter](const ListedEntry& entry) {
+                                     const CbmFileType type =
+                                         entry.isDir ? CbmFileType::None : CbmFileType::Prg;
+                                     return !filter.accepts(entry.name, type, Qt::CaseInsensitive);
+                                 }),
+                  entries.end());
     Log(facility, Logging::info,
         QStringLiteral("Listing %1 entrie(s) to CBM.").arg(int(entries.size())));
 
@@ -159,13 +210,17 @@ bool NativeFS::sendListing(ISendLine& out)
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
-        QString text = QStringLiteral("   \"") + entry.name.toUpper() + QStringLiteral("\" ");
-        if (entry.name.length() < nameColumns)
-            text += QString(nameColumns - entry.name.length(), QLatin1Char(' '));
+        // Padded after upper-casing: some characters grow (a sharp s becomes SS).
+        const QString shown = entry.name.toUpper();
+        QString text = QStringLiteral("   \"") + shown + QStringLiteral("\" ");
+        if (shown.length() < nameColumns)
+            text += QString(nameColumns - shown.length(), QLatin1Char(' '));
         text += entry.isDir ? dirText : prgText;
         const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
     }
+    out.sendLine(static_cast<short>(freeBlocks()),
+                 QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' ')));
     return true;
 }
 
@@ -197,26 +252,35 @@ bool NativeFS::fopen(const QString& name)
     return opened;
 }
 
-int NativeFS::fopenWrite(const QString& name, bool replace)
+int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     unmountHostImage();
-    m_file.setFileName(name);
-    if (m_file.exists() && !replace)
+    m_saveStatus = DosStatus::ok;
+    // A name that a LOAD would find exists, whatever its case; a replace overwrites that file.
+    const QString existing = hostNameFor(name);
+    if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_saveFile.setFileName(existing.isEmpty() ? name : existing);
+    if (m_saveFile.open(QIODevice::WriteOnly)) {
         m_status = FILE_OPEN;
         return DosStatus::ok;
     }
     m_status = 0;
-    const QFileDevice::FileError error = m_file.error();
-    return error == QFileDevice::PermissionsError || error == QFileDevice::OpenError
-               ? DosStatus::writeProtectOn
-               : DosStatus::fileNotOpen;
+    const int code = saveErrorCode(m_saveFile);
+    Log(facility, Logging::error,
+        QStringLiteral("Could not save %1: %2").arg(name, m_saveFile.errorString()));
+    // A file that cannot even be started is on a medium that cannot be written.
+    return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+bool NativeFS::writeSaved(const QByteArray& bytes)
+{
+    return m_saveFile.isOpen() && m_saveFile.write(bytes) == bytes.size();
 }
 
 QString NativeFS::openedFileName() const
 {
-    return m_file.fileName();
+    return m_saveFile.isOpen() ? m_saveFile.fileName() : m_file.fileName();
 }
 
 qint64 NativeFS::openedFileSize() const
@@ -226,12 +290,14 @@ qint64 NativeFS::openedFileSize() const
 
 bool NativeFS::fileExists(const QString& name)
 {
-    return QFile::exists(name);
+    return !hostNameFor(name).isEmpty();
 }
 
 int NativeFS::renameFile(const QString& oldName, const QString& newName)
 {
-    return QFile::rename(oldName, newName) ? DosStatus::ok : DosStatus::fileNotFound;
+    const QString existing = hostNameFor(oldName);
+    return !existing.isEmpty() && QFile::rename(existing, newName) ? DosStatus::ok
+                                                                   : DosStatus::fileNotFound;
 }
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
@@ -240,7 +306,7 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DosStatus::writeProtectOn;
     for (const QString& source : sources) {
-        QFile input(source);
+        QFile input(hostNameFor(source));
         if (!input.open(QIODevice::ReadOnly)) {
             target.close();
             target.remove();
@@ -251,9 +317,18 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     return DosStatus::ok;
 }
 
-bool NativeFS::deleteFile(const QString& name)
+int NativeFS::scratchFiles(const QString& pattern, int& count)
 {
-    return QFile::remove(name);
+    QStringList names;
+    if (DosName::isPattern(pattern))
+        names = filesMatching(pattern);
+    else if (const QString only = hostNameFor(pattern); !only.isEmpty())
+        names.append(only);
+    for (const QString& name : names) {
+        if (!QFileInfo(name).isDir() && QFile::remove(name))
+            ++count;
+    }
+    return DosStatus::ok;
 }
 
 char NativeFS::getc()
@@ -274,15 +349,40 @@ bool NativeFS::isEOF() const
 bool NativeFS::putc(char c)
 {
     // Refused without a write attempt, which would warn once per byte of a lost save.
-    if (!m_file.isWritable())
+    if (!m_saveFile.isOpen() || m_saveFile.error() != QFileDevice::NoError)
         return false;
-    return m_file.write(&c, 1) == 1;
+    return m_saveFile.write(&c, 1) == 1;
 }
 
 bool NativeFS::close()
 {
+    if (m_saveFile.isOpen()) {
+        // The complete file replaces the old one only now; a failed one leaves it as it was.
+        if (!m_saveFile.commit()) {
+            m_saveStatus = saveErrorCode(m_saveFile);
+            Log(facility, Logging::error,
+                QStringLiteral("Saving %1 failed, the folder keeps what it had: %2")
+                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
+        }
+    }
     unmountHostImage();
     return true;
+}
+
+int NativeFS::saveStatus() const
+{
+    return m_saveStatus;
+}
+
+void NativeFS::cancelSave()
+{
+    if (!m_saveFile.isOpen())
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
+    m_saveFile.cancelWriting();
+    m_saveFile.commit(); // removes the temporary file
+    m_status = 0;
 }
 
 bool NativeFS::setCurrentDirectory(const QString& dir)

@@ -4,6 +4,7 @@
 #include "drivers/filedriverbase.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 class NativeFS : public FileDriverBase
 {
@@ -12,32 +13,48 @@ public:
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
 
+    // The entry of the current folder a DOS name refers to: the exact name, else the first entry
+    // in listing order that equals it regardless of case; a pattern finds the first listed file
+    // it matches. Empty when there is none.
+    QString hostNameFor(const QString& dosName) const;
+
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
     int copyFiles(const QStringList& sources, const QString& destination) override;
-    bool deleteFile(const QString& name) override;
+    int scratchFiles(const QString& pattern, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
     bool setCurrentDirectory(const QString& dir) override;
 
 protected:
+    // Bytes for the file being saved; false when they could not be stored.
+    bool writeSaved(const QByteArray& bytes);
+
     QFile m_file;
 
 private:
+    // The listed files a pattern matches regardless of case, in listing order.
+    QStringList filesMatching(const QString& pattern) const;
+
+    // A save goes to a temporary file beside its target and replaces it only when complete.
+    QSaveFile m_saveFile;
+    int m_saveStatus = 0;
     QString m_nameFilters;
     bool m_showDirectories = false;
 };

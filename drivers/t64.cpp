@@ -2,6 +2,7 @@
 #include "drivers/t64.h"
 
 #include "drivers/dirnamepattern.h"
+#include "drivers/dosname.h"
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
@@ -35,10 +36,31 @@ bool inUse(const std::array<uchar, 32>& slot)
     return slot[kindByte] != 0 && slot[typeByte] != 0;
 }
 
+// The slot's name with its padding as blanks: other tools pad with 0xA0 or 0x00.
+std::array<uchar, 16> paddedName(const std::array<uchar, 32>& slot)
+{
+    std::array<uchar, 16> name;
+    std::copy_n(slot.begin() + nameByte, name.size(), name.begin());
+    for (auto it = name.rbegin(); it != name.rend() && (*it == 0xA0 || *it == 0 || *it == ' ');
+         ++it)
+        *it = ' ';
+    return name;
+}
+
 // Number of data bytes a slot stores: the 16-bit distance from start to end address.
 quint16 dataSize(const std::array<uchar, 32>& slot)
 {
     return quint16(word(slot, endByte) - word(slot, startByte));
+}
+
+// The slot's name without the padding (blanks, shifted spaces or zero bytes) to 16 bytes.
+QString nameOf(const std::array<uchar, 32>& slot)
+{
+    const std::array<uchar, 16> stored = paddedName(slot);
+    int length = int(stored.size());
+    while (length > 0 && stored[length - 1] == ' ')
+        --length;
+    return QString::fromLatin1(reinterpret_cast<const char*>(stored.data()), length);
 }
 
 } // namespace
@@ -87,17 +109,19 @@ bool T64::supportsListing() const
     return true;
 }
 
-bool T64::sendListing(ISendLine& out)
+bool T64::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     sendHeader(out);
     if (m_status & IMAGE_OK)
         startDirectory();
     DirSlot slot;
     while (nextDirEntry(slot)) {
-        if (!inUse(slot))
+        // The archive serves every file as a program.
+        if (!inUse(slot) || !filter.accepts(nameOf(slot), CbmFileType::Prg))
             continue;
+        const std::array<uchar, 16> stored = paddedName(slot);
         const QString name =
-            QString::fromLatin1(reinterpret_cast<const char*>(&slot[nameByte]), 16);
+            QString::fromLatin1(reinterpret_cast<const char*>(stored.data()), int(stored.size()));
         const auto blocks = quint16((dataSize(slot) + 255) / 256);
         const QString text = QStringLiteral("  \"%1\" %2").arg(name, QStringLiteral("PRG"));
         out.sendLine(short(blocks), alignColumns(blocks, text));
@@ -122,11 +146,16 @@ bool T64::sendMediaInfo(ISendLine& out)
 
 bool T64::fopen(const QString& name)
 {
+    // Blanks pad a stored name to 16 bytes; in a request they are as insignificant.
+    QString request = name.left(DirNamePattern::storedNameLength);
+    while (request.endsWith(QLatin1Char(' ')))
+        request.chop(1);
     if (m_status & IMAGE_OK)
         startDirectory();
     DirSlot slot;
     while (nextDirEntry(slot)) {
-        if (!inUse(slot) || !DirNamePattern::matches(name, &slot[nameByte], ' '))
+        const QString slotName = nameOf(slot);
+        if (!inUse(slot) || !DosName::matches(request, slotName, Qt::CaseSensitive))
             continue;
         m_loadLow = slot[startByte];
         m_loadHigh = slot[startByte + 1];
@@ -134,8 +163,18 @@ bool T64::fopen(const QString& name)
         m_fileSize = dataSize(slot);
         const quint32 dataOffset =
             quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
+        // An end address past the archive's end: deliver what the archive holds.
+        const qint64 held = std::max<qint64>(0, m_file.size() - qint64(dataOffset));
+        if (m_fileSize > held) {
+            Logging::Log(facility, Logging::warning,
+                         QStringLiteral("%1 claims %2 byte(s), the archive holds %3 of them.")
+                             .arg(name)
+                             .arg(m_fileSize)
+                             .arg(held));
+            m_fileSize = quint16(held);
+        }
         m_file.seek(dataOffset);
-        m_name = name;
+        m_name = slotName;
         m_status = IMAGE_OK | FILE_OPEN;
         return true;
     }
@@ -151,6 +190,11 @@ QString T64::openedFileName() const
 qint64 T64::openedFileSize() const
 {
     return m_fileSize;
+}
+
+CbmFileType T64::openedFileType() const
+{
+    return CbmFileType::Prg;
 }
 
 char T64::getc()

@@ -15,12 +15,13 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out) override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
+    CbmFileType openedFileType() const override;
     char getc() override;
     bool isEOF() const override;
     bool close() override;

@@ -13,7 +13,8 @@ const QString facility = QStringLiteral("X00FS");
 // The signature includes its terminating zero byte.
 const QByteArray signature = QByteArrayLiteral("C64File\0");
 constexpr int nameOffset = 8;
-constexpr int nameBytes = 17;
+constexpr int nameBytes = 17;    // the name field with its terminating zero
+constexpr int dosNameBytes = 16; // what a 1541 name holds
 } // namespace
 
 const QStringList& x00FS::extensions() const
@@ -65,20 +66,31 @@ bool x00FS::fopen(const QString& name)
     return true;
 }
 
-int x00FS::fopenWrite(const QString& name, bool replace)
+int x00FS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 {
-    const int result = NativeFS::fopenWrite(name, replace);
+    const int result = NativeFS::fopenWrite(name, replace, type);
     if (result != DosStatus::ok)
         return result;
 
-    m_header.replace(0, signature.size(), signature);
-    // Cut after encoding: a multi-byte local encoding must not push the zero past the header.
+    // The DOS name is the host name without its extension, as the computer typed it.
     const QByteArray cbmName =
-        QFileInfo(name).baseName().left(nameBytes).toLocal8Bit().left(nameBytes);
-    m_header.replace(nameOffset, cbmName.size(), cbmName);
-    m_header[nameOffset + cbmName.size()] = '\0';
-    m_file.write(m_header);
-    return DosStatus::ok;
+        QFileInfo(name).completeBaseName().toUpper().toLatin1().left(dosNameBytes);
+    // Padded with shifted blanks as on a 1541 disk, the way cbmconvert writes containers.
+    m_header = QByteArray(headerSize, '\0');
+    m_header.replace(0, signature.size(), signature);
+    m_header.replace(nameOffset, dosNameBytes, cbmName.leftJustified(dosNameBytes, '\xA0'));
+    return writeSaved(m_header) ? DosStatus::ok : DosStatus::writeError;
+}
+
+// The container's extension tells its type: P00, S00 and R00 hold PRG, SEQ and REL files.
+CbmFileType x00FS::openedFileType() const
+{
+    const QString name = m_file.fileName();
+    if (name.endsWith(QLatin1String("S00"), Qt::CaseInsensitive))
+        return CbmFileType::Seq;
+    if (name.endsWith(QLatin1String("R00"), Qt::CaseInsensitive))
+        return CbmFileType::Rel;
+    return CbmFileType::Prg;
 }
 
 bool x00FS::close()

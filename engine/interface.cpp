@@ -2,7 +2,10 @@
 #include "engine/interface.h"
 #include "drivers/dosstatus.h"
 
+#include "logging/logger.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 
 // Q_INIT_RESOURCE only works at global scope; calling it here gives every program that links
@@ -16,6 +19,7 @@ namespace {
 const QString romPath = QStringLiteral(":/roms/rom_1541");
 constexpr int ramSize = 2048;
 constexpr int ioSize = 16;
+constexpr quint16 defaultChunkSize = 256;
 constexpr quint16 ioBase = 0x1800;
 constexpr quint16 ioEnd = ioBase + ioSize;
 // The frame's length byte also counts the two line number bytes.
@@ -32,6 +36,7 @@ void copyInto(QByteArray& target, int offset, const QByteArray& data)
 Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
     initEngineResources();
+    hostPath.setRoot(QDir::currentPath());
     QFile rom(romPath);
     if (rom.open(QIODevice::ReadOnly)) {
         romImage = rom.readAll();
@@ -66,7 +71,20 @@ void Interface::setImageFilters(const QString& filters, bool showDirectories)
 
 bool Interface::setImageDirectory(const QString& path)
 {
-    return nativeFs.setCurrentDirectory(path);
+    if (!nativeFs.setCurrentDirectory(path))
+        return false;
+    hostPath.setRoot(QDir::currentPath());
+    return true;
+}
+
+QString Interface::confinedHostName(const QString& name) const
+{
+    const QString resolved = hostPath.resolve(name);
+    if (resolved.isNull())
+        Logging::Log(QStringLiteral("IFACE"), Logging::warning,
+                     QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
+                         .arg(name, hostPath.root()));
+    return resolved;
 }
 
 int Interface::reset(bool notifyUnmount)
@@ -77,12 +95,25 @@ int Interface::reset(bool notifyUnmount)
         fileOpsNotify->imageUnmounted();
     currentDriver = &nativeFs;
     lastOperation = nativeFs.supportsMediaInfo() ? MediaInfo : NoOperation;
+    readChunkSize = defaultChunkSize;
     for (FileDriverBase* driver : qAsConst(drivers))
         driver->unmountHostImage();
     if (fileOpsNotify)
         fileOpsNotify->deviceReset();
     dosStatus = DosStatus::driveIdentification;
     return DosStatus::driveIdentification;
+}
+
+void Interface::boardConnected()
+{
+    abandonTransfer();
+    endContainerLoad();
+    readChunkSize = defaultChunkSize;
+}
+
+void Interface::boardLost()
+{
+    abandonTransfer();
 }
 
 void Interface::sendLine(short lineNumber, const QString& text)

@@ -4,6 +4,7 @@
 #include "drivers/d64.h"
 #include "drivers/d71.h"
 #include "drivers/d81.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
@@ -51,6 +52,12 @@ public:
         virtual void setDeviceNumber(int number) = 0;
         virtual void deviceReset() = 0;
         virtual void writeResponse(const QByteArray& bytes, bool flush) = 0;
+        // A SAVE the medium or the host refused, with the DOS code the computer reads.
+        virtual void fileSaveRefused(const QString& fileName, int code)
+        {
+            Q_UNUSED(fileName)
+            Q_UNUSED(code)
+        }
 
     protected:
         ~IFileOpsNotify() = default;
@@ -65,9 +72,15 @@ public:
     void setImageFilters(const QString& filters, bool showDirectories);
     bool setImageDirectory(const QString& path);
     int reset(bool notifyUnmount);
+    // The board (re)connected: whatever transfer was in progress is over.
+    void boardConnected();
+    // The board's port failed: a transfer in progress is abandoned.
+    void boardLost();
 
     // Requests from the board.
     void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);
+    // A mount the user picked in the window: the host name as it is, not confined.
+    void mountLocal(const QString& path);
     void processReadFileRequest(quint16 chunkSize);
     void processWriteFileRequest(const QByteArray& data);
     void processGetOpenFileSize();
@@ -75,10 +88,14 @@ public:
     void processLineRequest();
     void processStatusTextRequest(int code);
 
-    int openOrMount(const QString& name);
+    // confined: the name came from the board and must stay inside the image folder.
+    int openOrMount(const QString& name, bool confined = true);
     FileDriverBase* driverForName(const QString& fileName);
     // The extensions of every medium a name can mount, from the drivers themselves.
     QStringList imageExtensions() const;
+    // A host name the board sent, resolved inside the image folder; null (and logged) when it
+    // would leave that folder.
+    QString confinedHostName(const QString& name) const;
     void writeDriveMemory(quint16 address, const QByteArray& data);
     static QString dosStatusText(int code);
 
@@ -96,10 +113,12 @@ private:
     void sendOpenResponse(int code);
     void openForReading(const QString& name, bool localMount);
     void openForWriting(const QString& name);
-    int openOnImage(const QString& name);
-    int openOnHost(const QString& name);
+    int openOnImage(const DosName& request);
+    int openOnHost(const DosName& request, bool confined);
     int notFound(const QString& name);
     void leaveDirectory(bool toRoot);
+    void endContainerLoad();
+    void abandonTransfer();
     void announceHostDirectory();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
@@ -112,12 +131,17 @@ private:
     M2I m2i;
     x00FS x00fs;
     NativeFS nativeFs;
+    HostPath hostPath;
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     int dosStatus = 0;
     int lastOperation = NoOperation;
-    quint16 readChunkSize = 256;
+    quint16 readChunkSize = 256; // the 'N' size in force for 'R'
     QList<QByteArray> listingQueue;
+    // The entries the next directory listing shows, as the last "$" open asked for them.
+    ListingFilter listingFilter;
+    // How many files the last scratch removed: the track field of its status text.
+    int scratchedFiles = 0;
     IFileOpsNotify* fileOpsNotify = nullptr;
     QByteArray romImage;
     QByteArray driveRam;

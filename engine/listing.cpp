@@ -34,8 +34,8 @@ void Interface::produceListing()
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::info,
         QString::fromLatin1(texts.producing).arg(currentDriver->extensionsJoined()));
-    const bool produced =
-        directory ? currentDriver->sendListing(*this) : currentDriver->sendMediaInfo(*this);
+    const bool produced = directory ? currentDriver->sendListing(*this, listingFilter)
+                                    : currentDriver->sendMediaInfo(*this);
     if (produced) {
         Log(facility, Logging::success, QString::fromLatin1(texts.done).arg(listingQueue.size()));
         dosStatus = 0;

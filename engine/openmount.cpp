@@ -14,13 +14,11 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
-// The CBM may put any number of ':' in front of a name; none of them is part of it.
-QString withoutLeadingColons(QString name)
+// A medium that keeps file types answers a request for another type as a 1541 does.
+bool typeMismatch(const DosName& request, CbmFileType opened)
 {
-    int colons = 0;
-    while (colons < name.size() && name.at(colons) == QLatin1Char(':'))
-        ++colons;
-    return name.mid(colons);
+    return request.type != CbmFileType::None && opened != CbmFileType::None &&
+           request.type != opened;
 }
 } // namespace
 
@@ -28,6 +26,7 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
+    endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -46,26 +45,53 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
     }
 }
 
+void Interface::mountLocal(const QString& path)
+{
+    Log(facility, Logging::info, QStringLiteral("Mounting from the window: %1").arg(path));
+    endContainerLoad();
+    openForReading(path, true);
+}
+
 void Interface::openForWriting(const QString& name)
 {
     lastOperation = NoOperation;
-    const bool replace = name.startsWith(QLatin1Char('@'));
-    // Leading colons are drive prefixes as in a load (@:NAME replaces NAME); left in place they
-    // would also make the host name a resource path that can never be written.
-    const QString fileName = withoutLeadingColons(replace ? name.mid(1) : name);
-    if (fileName.isEmpty()) {
+    // A drive prefix left in place would also make the host name a resource path that can
+    // never be written.
+    const DosName request = DosName::parse(name);
+    const bool replace = request.replace;
+    const QString& fileName = request.name;
+    FileDriverBase* target = currentDriver;
+    QString targetName = fileName;
+    if (fileName.isEmpty())
+        targetName = QLatin1String("");
+    else if (target == &nativeFs) {
+        targetName = confinedHostName(fileName);
+        // A container name saves a container, so the program loads again under that name.
+        if (x00fs.matchesExtension(targetName))
+            target = &x00fs;
+    }
+    if (targetName.isNull()) {
+        dosStatus =
+            HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+    } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
+    } else if (request.hasWildcards()) {
+        dosStatus = DosStatus::invalidName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = currentDriver->fopenWrite(fileName, replace);
+        dosStatus = target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
+            currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
             lastOperation = replace ? SaveReplace : SaveFile;
         }
     }
-    if (dosStatus != DosStatus::ok)
+    if (dosStatus != DosStatus::ok) {
         lastOperation = OpenError;
+        if (fileOpsNotify)
+            fileOpsNotify->fileSaveRefused(fileName, dosStatus);
+    }
     sendOpenResponse(dosStatus);
     Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
         QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
@@ -78,9 +104,21 @@ void Interface::openForReading(const QString& name, bool localMount)
         currentDriver->unmountHostImage();
         currentDriver = &nativeFs;
     }
-    dosStatus = openOrMount(name);
-    if (localMount)
+    // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
+    // the root-relative '/' and the confinement to the image folder are for the board's names.
+    if (localMount && QDir::isAbsolutePath(name)) {
+        DosName picked;
+        picked.name = name;
+        dosStatus = openOnHost(picked, false);
+    } else {
+        dosStatus = openOrMount(name, !localMount);
+    }
+    if (localMount) {
+        // A folder the user moved to outside the image folder becomes the one the board serves.
+        if (!hostPath.isInside(QDir::currentPath()))
+            hostPath.setRoot(QDir::currentPath());
         return;
+    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
@@ -93,11 +131,12 @@ void Interface::openForReading(const QString& name, bool localMount)
                                    static_cast<quint16>(currentDriver->openedFileSize()));
 }
 
-int Interface::openOrMount(const QString& name)
+int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
+    listingFilter = ListingFilter();
     QString path =
-        withoutLeadingColons(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
+        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
     if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
         path.remove(0, 1);
     if (path.startsWith(QStringLiteral("//"))) {
@@ -124,27 +163,38 @@ int Interface::openOrMount(const QString& name)
     if (path.isEmpty() && !imageMounted)
         return lastOperation != NoOperation ? DosStatus::ok : notFound(path);
     if (path.startsWith(QLatin1Char('$'))) {
+        listingFilter = ListingFilter::parse(path.mid(1));
         lastOperation = DirectoryListing;
         return DosStatus::ok;
     }
-    return imageMounted ? openOnImage(path) : openOnHost(path);
+    const DosName request = DosName::parse(path);
+    return imageMounted ? openOnImage(request) : openOnHost(request, confined);
 }
 
-int Interface::openOnImage(const QString& name)
+int Interface::openOnImage(const DosName& request)
 {
     Log(facility, Logging::info,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
-            .arg(name, currentDriver->extensionsJoined()));
-    if (currentDriver->fopen(name)) {
-        lastOperation = FileOpen;
-        return DosStatus::ok;
-    }
+            .arg(request.name, currentDriver->extensionsJoined()));
     lastOperation = NoOperation;
-    return DosStatus::fileNotFound;
+    if (!currentDriver->fopen(request.name))
+        return DosStatus::fileNotFound;
+    if (typeMismatch(request, currentDriver->openedFileType())) {
+        currentDriver->close();
+        return DosStatus::fileTypeMismatch;
+    }
+    lastOperation = FileOpen;
+    return DosStatus::ok;
 }
 
-int Interface::openOnHost(const QString& name)
+int Interface::openOnHost(const DosName& request, bool confined)
 {
+    const QString confinedName = confined ? confinedHostName(request.name) : request.name;
+    if (confinedName.isNull())
+        return notFound(request.name);
+    const QString name = nativeFs.hostNameFor(confinedName);
+    if (name.isEmpty())
+        return notFound(request.name);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
         Log(facility, Logging::success,
             QStringLiteral("Changed to native FS directory: %1").arg(name));
@@ -172,6 +222,12 @@ int Interface::openOnHost(const QString& name)
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
     if (driver->mountHostImage(name)) {
         lastOperation = driver->supportsListing() ? DirectoryListing : FileOpen;
+        if (lastOperation == FileOpen && typeMismatch(request, driver->openedFileType())) {
+            driver->unmountHostImage();
+            currentDriver = &nativeFs;
+            lastOperation = NoOperation;
+            return DosStatus::fileTypeMismatch;
+        }
         if (fileOpsNotify)
             fileOpsNotify->imageMounted(name, driver);
         Log(facility, Logging::success,
@@ -197,7 +253,9 @@ int Interface::notFound(const QString& name)
 void Interface::leaveDirectory(bool toRoot)
 {
     if (currentDriver == &nativeFs) {
-        nativeFs.setCurrentDirectory(toRoot ? QStringLiteral("/") : QStringLiteral(".."));
+        // The image folder is the floor: going up from it stays there.
+        const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
+        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
         announceHostDirectory();
         lastOperation = DirectoryListing;
         return;
@@ -208,9 +266,22 @@ void Interface::leaveDirectory(bool toRoot)
     if (fileOpsNotify)
         fileOpsNotify->imageUnmounted();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(QStringLiteral("/"));
+        nativeFs.setCurrentDirectory(hostPath.root());
         announceHostDirectory();
     }
+}
+
+// A container serves only the load it was opened for; after it the folder is current again.
+void Interface::endContainerLoad()
+{
+    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+        return;
+    x00fs.unmountHostImage();
+    currentDriver = &nativeFs;
+    if (lastOperation == FileOpen)
+        lastOperation = NoOperation;
+    if (fileOpsNotify)
+        fileOpsNotify->imageUnmounted();
 }
 
 void Interface::announceHostDirectory()
@@ -228,6 +299,7 @@ void Interface::processCommandChannel(const QByteArray& name)
         while (line.endsWith('\r') || line.endsWith(' '))
             line.chop(1);
         QByteArray params;
+        scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
         dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,

@@ -1,4 +1,5 @@
 // The DOS status table, its texts and the two status replies of the command channel.
+#include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "logging/logger.h"
 
@@ -62,7 +63,10 @@ QString Interface::dosStatusText(int code)
 
 void Interface::processStatusTextRequest(int code)
 {
-    const QString text = dosStatusText(code) + QStringLiteral(",00,00");
+    // A scratch reports in the track field how many files it removed.
+    const int track = code == DosStatus::filesScratched ? scratchedFiles : 0;
+    const QString text =
+        dosStatusText(code) + QStringLiteral(",%1,00").arg(track, 2, 10, QLatin1Char('0'));
     respond(QByteArray(1, ':') + text.toUtf8() + '\r');
 }
 

@@ -39,7 +39,8 @@ void Interface::processGetOpenFileSize()
 
 void Interface::processReadFileRequest(quint16 chunkSize)
 {
-    if (chunkSize != 0)
+    // A size that leaves no room for data would never end the load: the last good one stays.
+    if (chunkSize > chunkHeaderBytes)
         readChunkSize = chunkSize;
     QByteArray data;
     bool atEnd = false;
@@ -61,6 +62,12 @@ void Interface::processReadFileRequest(quint16 chunkSize)
 
 void Interface::processWriteFileRequest(const QByteArray& data)
 {
+    if (lastOperation == OpenError) {
+        // Data for a refused save: the refusal's code is what the computer reads, so it stays.
+        Log(facility, Logging::warning,
+            QStringLiteral("Write of %1 byte(s) for a refused save ignored.").arg(data.size()));
+        return;
+    }
     int refused = 0;
     for (const char c : data) {
         if (!currentDriver->putc(c))
@@ -92,13 +99,16 @@ void Interface::processCloseFile()
             fileOpsNotify->fileClosed(name);
         Log(facility, Logging::info,
             QStringLiteral("Close: Returning last opened file name: %1").arg(name));
-        if (!currentDriver->close()) {
+        FileDriverBase* const closing = currentDriver;
+        if (!closing->close()) {
             currentDriver = &nativeFs;
             if (fileOpsNotify)
                 fileOpsNotify->imageUnmounted();
-        } else if (lastOperation != FileOpen && currentDriver->closeStatus() != DosStatus::ok) {
-            // A disk image learns only at the close whether the file fits.
-            dosStatus = currentDriver->closeStatus();
+        }
+        if (lastOperation != FileOpen && closing->saveStatus() != DosStatus::ok) {
+            dosStatus = closing->saveStatus();
+            Log(facility, Logging::error,
+                QStringLiteral("Save of %1 failed: %2").arg(name, dosStatusText(dosStatus)));
         }
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())
@@ -106,4 +116,23 @@ void Interface::processCloseFile()
     }
     respond(reply);
     lastOperation = NoOperation;
+}
+
+void Interface::abandonTransfer()
+{
+    const bool saving = lastOperation == SaveFile || lastOperation == SaveReplace;
+    if (!saving && lastOperation != FileOpen)
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Transfer of %1 abandoned, the board went away.")
+            .arg(currentDriver->openedFileName()));
+    if (saving)
+        currentDriver->cancelSave();
+    if (!currentDriver->close()) {
+        currentDriver = &nativeFs;
+        if (fileOpsNotify)
+            fileOpsNotify->imageUnmounted();
+    }
+    lastOperation = NoOperation;
+    dosStatus = DosStatus::driveNotReady;
 }

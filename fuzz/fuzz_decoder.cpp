@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    FuzzHarness::runDecoder(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    // The harness only reads the input during the call: no copy.
+    FuzzHarness::runDecoder(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    FuzzHarness::runImageDriver(FuzzHarness::Image::FUZZ_IMAGE,
-                                QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    // The harness only reads the input during the call: no copy.
+    FuzzHarness::runImageDriver(
+        FuzzHarness::Image::FUZZ_IMAGE,
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

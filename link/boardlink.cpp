@@ -1,10 +1,11 @@
 // The board link: the port, the connection handshake, the board's log lines and the reset.
 #include "link/boardlink.h"
+#include "link/portdiagnosis.h"
 
 #include "engine/interface.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,6 +18,8 @@ const QByteArray connectionString = QByteArrayLiteral("connect_arduino:");
 constexpr quint16 PROTOCOL_VERSION = 2;
 // While nobody is connected only the newest bytes can still be part of a connection line.
 constexpr int maxPendingBytes = 256;
+constexpr int firstReopenDelayMs = 250;
+constexpr int maxReopenDelayMs = 4000;
 
 // True when name is not a listed port but a device the system can open by that name.
 bool isDevicePath(const QString& name)
@@ -34,6 +37,8 @@ BoardLink::BoardLink(Interface& engine, const AppSettings& settings, QObject* pa
 {
     connect(&serialPort, &QSerialPort::readyRead, this, &BoardLink::onDataAvailable);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &BoardLink::onPortError);
+    reopenTimer.setSingleShot(true);
+    connect(&reopenTimer, &QTimer::timeout, this, &BoardLink::tryReopen);
 }
 
 void BoardLink::setLineFormat()
@@ -49,23 +54,33 @@ void BoardLink::refreshPorts()
     portList = QSerialPortInfo::availablePorts();
 }
 
-void BoardLink::openConfiguredPort()
+bool BoardLink::openConfiguredPort()
 {
     serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
     selectPortByName(settings.portName);
-    openPort();
+    const bool opened = openPort();
     Log(facility, Logging::success,
         QStringLiteral("Application Started, using port %1 @ %2")
             .arg(serialPort.portName())
             .arg(serialPort.baudRate(QSerialPort::AllDirections)));
+    return opened;
 }
 
-void BoardLink::openPort()
+bool BoardLink::openPort()
 {
-    if (!serialPort.open(QIODevice::ReadWrite))
-        Log(facility, Logging::error,
-            QStringLiteral("Could not open port %1: %2")
-                .arg(serialPort.portName(), serialPort.errorString()));
+    if (serialPort.open(QIODevice::ReadWrite))
+        return true;
+    // A configured device that is neither listed nor present never reached the port.
+    const QString name =
+        serialPort.portName().isEmpty() ? settings.portName : serialPort.portName();
+    const PortDiagnosis diagnosis(name, serialPort.error(), serialPort.errorString(),
+                                  PortDiagnosis::systemPortNames());
+    Log(facility, Logging::error,
+        QStringLiteral("Could not open port %1: %2").arg(name, diagnosis.reason()));
+    if (!diagnosis.advice().isEmpty())
+        Log(facility, Logging::warning, diagnosis.advice());
+    emit portUnavailable(name, diagnosis.reason(), diagnosis.advice());
+    return false;
 }
 
 void BoardLink::onPortError(QSerialPort::SerialPortError error)
@@ -75,11 +90,43 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
         return;
     if (!serialPort.isOpen())
         return;
-    Log(facility, Logging::error,
-        QStringLiteral("Port %1 failed: %2. Port closed.")
-            .arg(serialPort.portName(), serialPort.errorString()));
+    // A port reopened too early fails again at once: that is still the same outage.
+    if (!outage)
+        Log(facility, Logging::error,
+            QStringLiteral("Port %1 failed: %2. Port closed.")
+                .arg(serialPort.portName(), serialPort.errorString()));
     isConnected = false;
     serialPort.close();
+    if (!outage) {
+        outage = true;
+        reopenDelayMs = firstReopenDelayMs;
+    }
+    engine.boardLost();
+    scheduleReopen();
+}
+
+void BoardLink::scheduleReopen()
+{
+    reopenTimer.start(reopenDelayMs);
+    reopenDelayMs = qMin(reopenDelayMs * 2, maxReopenDelayMs);
+}
+
+void BoardLink::tryReopen()
+{
+    // A board plugged back in may come back under a new device behind the same name.
+    selectPortByName(settings.portName);
+    if (!serialPort.open(QIODevice::ReadWrite))
+        scheduleReopen();
+}
+
+void BoardLink::endOutage()
+{
+    reopenTimer.stop();
+    if (!outage)
+        return;
+    outage = false;
+    Log(facility, Logging::success,
+        QStringLiteral("Port %1 reopened, the board is back.").arg(serialPort.portName()));
 }
 
 void BoardLink::selectPortByName(const QString& name)
@@ -106,11 +153,23 @@ void BoardLink::write(const QByteArray& bytes, bool flush)
 void BoardLink::onDataAvailable()
 {
     receiveBuffer.append(serialPort.readAll());
-    checkConnectionLine();
-    if (isConnected)
-        decodeRequests();
-    else if (receiveBuffer.size() > maxPendingBytes)
+    if (outage && !receiveBuffer.isEmpty())
+        endOutage();
+    // Once connected, a connection line counts only where a request could start (see the
+    // decoder): inside a length-framed request its bytes are data.
+    if (!isConnected)
+        checkConnectionLine();
+    if (isConnected) {
+        emit boardRequestsStarted();
+        decodeBoardBytes();
+        emit boardRequestsFinished();
+    } else if (receiveBuffer.size() > maxPendingBytes)
         receiveBuffer = receiveBuffer.right(maxPendingBytes);
+}
+
+const QByteArray& BoardLink::connectionLineStart()
+{
+    return connectionString;
 }
 
 bool BoardLink::checkConnectionLine()
@@ -161,6 +220,7 @@ bool BoardLink::checkConnectionLine()
                                    now.time().toString(QStringLiteral("hh:mm:ss")));
     serialPort.write(reply.toLatin1());
     boardFacilities.clear();
+    engine.boardConnected();
     return true;
 }
 
@@ -196,6 +256,8 @@ void BoardLink::logBoardMessage(const QString& line)
 void BoardLink::resetBoard()
 {
     isConnected = false;
+    outage = false;
+    reopenTimer.stop();
     engine.reset(false);
     serialPort.close();
     openPort();
@@ -207,6 +269,8 @@ void BoardLink::applySettingsChange(const AppSettings& before)
         serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
     if (settings.portName != before.portName) {
         isConnected = false;
+        outage = false;
+        reopenTimer.stop();
         if (serialPort.isOpen())
             serialPort.close();
         selectPortByName(settings.portName);

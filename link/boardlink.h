@@ -10,6 +10,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
+#include <QTimer>
 
 class Interface;
 struct AppSettings;
@@ -22,10 +23,10 @@ public:
     BoardLink(Interface& engine, const AppSettings& settings, QObject* parent = nullptr);
 
     // Start-up, in this order: line format, port list (before the settings are loaded),
-    // then baud rate, port selection, open and the start-up log line.
+    // then baud rate, port selection, open and the start-up log line (false: the open failed).
     void setLineFormat();
     void refreshPorts();
-    void openConfiguredPort();
+    bool openConfiguredPort();
 
     const QList<QSerialPortInfo>& availablePorts() const { return portList; }
     QSerialPort& port() { return serialPort; }
@@ -34,8 +35,9 @@ public:
 
     // Writes an engine reply to the port when it is open (flushing on request).
     void write(const QByteArray& bytes, bool flush);
-    // Cuts whole requests off the front of buffer and hands them to the engine, exactly as
-    // for bytes from the board; used by the command line simulation with its own buffer.
+    // The entry point for composed requests: cuts whole requests off the front of buffer and
+    // hands them to the engine as for bytes from the board, except that a connection line is
+    // never taken from it.
     void decodeRequests(QByteArray& buffer);
 
     // The reset button.
@@ -43,18 +45,37 @@ public:
     // After the settings dialog was accepted: reacts to a changed speed or port name.
     void applySettingsChange(const AppSettings& before);
 
+signals:
+    // The port could not be opened: which, why, and what the user can do (may be empty).
+    void portUnavailable(const QString& portName, const QString& reason, const QString& advice);
+    // Around the decoding of the board's bytes of one read: the requests they hold are answered
+    // in between.
+    void boardRequestsStarted();
+    void boardRequestsFinished();
+
 public slots:
     void onDataAvailable();
 
 private:
+    enum class Source
+    {
+        Board,
+        Composed
+    };
+
     bool checkConnectionLine();
+    static const QByteArray& connectionLineStart();
     void registerBoardFacility(const QString& line);
     void logBoardMessage(const QString& line);
     void selectPortByName(const QString& name);
-    void decodeRequests();
-    bool decodeOneRequest(QByteArray& buffer);
-    void openPort();
+    void decodeBoardBytes();
+    void decodeAll(QByteArray& buffer, Source source);
+    bool decodeOneRequest(QByteArray& buffer, Source source);
+    bool openPort();
     void onPortError(QSerialPort::SerialPortError error);
+    void scheduleReopen();
+    void tryReopen();
+    void endOutage();
 
     Interface& engine;
     const AppSettings& settings;
@@ -63,4 +84,8 @@ private:
     bool isConnected = false;
     QMap<QChar, QString> boardFacilities;
     QList<QSerialPortInfo> portList;
+    // A vanished port is retried with a growing pause, so an unplugged board costs no CPU.
+    QTimer reopenTimer;
+    int reopenDelayMs = 0;
+    bool outage = false;
 };

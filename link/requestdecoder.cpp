@@ -3,20 +3,25 @@
 #include "engine/wiretext.h"
 #include "link/boardlink.h"
 
-void BoardLink::decodeRequests()
+void BoardLink::decodeBoardBytes()
 {
-    decodeRequests(receiveBuffer);
+    decodeAll(receiveBuffer, Source::Board);
 }
 
 void BoardLink::decodeRequests(QByteArray& buffer)
 {
+    decodeAll(buffer, Source::Composed);
+}
+
+void BoardLink::decodeAll(QByteArray& buffer, Source source)
+{
     // Every pass either consumes at least one byte or leaves an incomplete request waiting.
-    while (!buffer.isEmpty() && decodeOneRequest(buffer)) {
+    while (!buffer.isEmpty() && decodeOneRequest(buffer, source)) {
     }
 }
 
 // Returns false when the request at the front is still incomplete.
-bool BoardLink::decodeOneRequest(QByteArray& buffer)
+bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
 {
     const int size = buffer.size();
     // A NUL in front reads as no request at all, like an empty text view.
@@ -102,10 +107,20 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer)
         return true;
     }
     default: {
-        // Connection lines come only from the board, never from a composed buffer.
-        if (&buffer == &receiveBuffer && checkConnectionLine())
-            return true;
         const int lineEnd = upToNul(buffer).indexOf('\r');
+        // Connection lines come only from the board, never from a composed buffer; one counts
+        // when it starts in this stretch of non-request bytes.
+        if (source == Source::Board) {
+            const int start = buffer.indexOf(connectionLineStart());
+            const bool lineHere = start >= 0 && (lineEnd < 0 || start < lineEnd);
+            // An incomplete line, or the first bytes of one, wait for the rest.
+            if ((lineHere || connectionLineStart().startsWith(buffer)) && lineEnd < 0)
+                return false;
+            if (lineHere) {
+                checkConnectionLine(); // takes the line (and what came before it) off
+                return true;
+            }
+        }
         buffer.remove(0, lineEnd < 0 ? 1 : lineEnd + 1);
         return true;
     }

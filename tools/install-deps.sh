@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing KORVENT needs, when missing.
-# Usage: tools/install-deps.sh run|test
+# Usage: tools/install-deps.sh run|test|package
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev)
-if [ "${1:-run}" = test ]; then
-    packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev)
-fi
+# Building the Debian package; the tests build and check it too.
+package_tools=(dpkg-dev file desktop-file-utils appstream)
+case "${1:-run}" in
+test) packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev "${package_tools[@]}") ;;
+package) packages+=("${package_tools[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds resources/icons/: copies the Tango icons (public domain) and draws the ones Tango lacks.
+# Builds resources/icons/: copies the Tango icons (public domain) and draws the ones Tango lacks,
+# and the program's icon in the hicolor theme's sizes for installing (packaging/icons/).
 # Needs tango-icon-theme and imagemagick. The output is committed; run this only to rebuild it.
-# Usage: tools/make_icons.sh [OUTPUT_FOLDER]
+# Usage: tools/make_icons.sh [OUTPUT_FOLDER [THEME_ICON_FOLDER]]
 set -euo pipefail
 
 tango=/usr/share/icons/Tango/32x32
 out=${1:-"$(dirname "$0")/../resources/icons"}
-mkdir -p "$out"
+theme_out=${2:-"$(dirname "$0")/../packaging/icons"}
+mkdir -p "$out" "$theme_out"
 
 # Tango name -> our name; many Tango files are symlinks, so copy what they point to.
 while read -r source target; do
@@ -65,3 +67,9 @@ convert -size 128x128 xc:none \
 # 32 first: a plain QPixmap of an .ico shows its first image
 convert "$drive" \( -clone 0 -resize 32x32 \) \( -clone 0 -resize 48x48 \) \
     \( -clone 0 -resize 16x16 \) -delete 0 "$out/1541.ico"
+# The same drive as the desktop's program icon, one PNG per usual size up to the drawing's own.
+for size in 16 22 24 32 48 64 128; do
+    mkdir -p "$theme_out/${size}x${size}"
+    convert "$drive" -resize "${size}x${size}" -strip -define png:exclude-chunks=date,time \
+        "PNG32:$theme_out/${size}x${size}/org.glimmerock.korvent.png"
+done

@@ -6,11 +6,15 @@
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
+#include "ui/browserfilter.h"
 #include "ui/screenlooks.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileSystemWatcher>
-#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QStandardItemModel>
 
 using Logging::Log;
@@ -18,6 +22,8 @@ using Logging::Log;
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
+constexpr int defaultLogHeight = 150;
+const QString parentFolder = QStringLiteral("..");
 
 const QStringList& headerTexts()
 {
@@ -44,8 +50,8 @@ QList<QStandardItem*> browserRow(const QFileInfo& entry)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), link(engine, settings, this),
+MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
+    : QMainWindow(parent), ui(new Ui::MainWindow), overrides(overrides),
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
@@ -56,25 +62,46 @@ MainWindow::MainWindow(QWidget* parent)
 
     Logging::Logger::instance().addTransport(this);
 
-    link.setLineFormat();
-    link.refreshPorts();
+    // Most of the height goes to the screen; a stored layout replaces this one.
+    resizeDocks({ui->dockWidget}, {defaultLogHeight}, Qt::Vertical);
+
+    drive.refreshPorts();
     loadSettings();
-    link.openConfiguredPort();
+    drive.serveConfiguredFolder();
 
     // The link listens to its port's readyRead() itself.
-    connect(ui->imageDirList, &QCmdTextEdit::commandIssued, this, &MainWindow::onCommandIssued);
+    connect(ui->imageDirList, &QCmdTextEdit::commandIssued, &simulation,
+            &CommandLineSimulation::issue);
+    connect(&simulation, &CommandLineSimulation::screenText, this,
+            [this](const QString& text) { printOnScreen(text, true); });
+    connect(ui->actionDisk_Write_Protected, &QAction::toggled, this, [this](bool on) {
+        settings.diskWriteProtected = on;
+        showDriveState();
+    });
 
     QAction* logToggle = ui->dockWidget->toggleViewAction();
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
     ui->menuMain->insertAction(ui->menuMain->actions().value(0), logToggle);
 
     buildLookMenus();
+    buildStatusBar();
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
-    engine.setFileOpsNotify(this);
-    engine.setImageFilters(settings.imageFilters, settings.showDirectories);
+    observeSession();
     applyScreenStyle();
+    ui->imageDirList->installEventFilter(this);
+    ui->dirList->installEventFilter(this);
+    setAcceptDrops(true);
+
+    // Opened once the screen shows its power-on text, so that a port problem stays in view.
+    connect(&drive.link(), &BoardLink::portUnavailable, this,
+            [this](const QString& port, const QString& reason, const QString& advice) {
+                printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
+                              false);
+            });
+    drive.openConfiguredPort();
+    showConnectionState();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);
@@ -85,12 +112,27 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // Whatever the engine and the drivers log while they close must not reach a dead window.
+    // Whatever the engine and the drivers log or report while they close must not reach a dead
+    // window.
     Logging::Logger::instance().removeTransport(this);
-    engine.setFileOpsNotify(nullptr);
-    if (link.port().isOpen())
-        link.port().close();
+    drive.disconnect(this);
+    simulation.disconnect(this);
     delete ui;
+}
+
+void MainWindow::observeSession()
+{
+    connect(&drive, &DriveSession::folderChanged, this, &MainWindow::hostDirectoryChanged);
+    connect(&drive, &DriveSession::mounted, this, &MainWindow::imageMounted);
+    connect(&drive, &DriveSession::unmounted, this, &MainWindow::imageUnmounted);
+    connect(&drive, &DriveSession::loadStarted, this, &MainWindow::fileLoading);
+    connect(&drive, &DriveSession::saveStarted, this, &MainWindow::fileSaving);
+    connect(&drive, &DriveSession::saveRefused, this, &MainWindow::fileSaveRefused);
+    connect(&drive, &DriveSession::loadProgress, this, &MainWindow::bytesRead);
+    connect(&drive, &DriveSession::saveProgress, this, &MainWindow::bytesWritten);
+    connect(&drive, &DriveSession::transferClosed, this, &MainWindow::fileClosed);
+    connect(&drive, &DriveSession::driveReset, this, &MainWindow::deviceReset);
+    connect(&drive, &DriveSession::deviceNumberChanged, this, &MainWindow::showDriveState);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -115,12 +157,18 @@ void MainWindow::on_actionAbout_triggered()
 
 void MainWindow::on_resetArduino_clicked()
 {
-    link.resetBoard();
+    drive.resetBoard();
+    showConnectionState();
 }
 
 void MainWindow::on_filterSetup_clicked()
 {
     Logging::Logger::instance().configureFilters(this);
+}
+
+bool MainWindow::browsingSubfolder() const
+{
+    return QDir(browsedFolder) != QDir(settings.imageDirectory);
 }
 
 void MainWindow::refreshImageList(bool reloadFromDisk)
@@ -134,20 +182,34 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         const QDir::Filters filters = settings.showDirectories
                                           ? QDir::Files | QDir::AllDirs | QDir::NoDot
                                           : QDir::Files | QDir::NoDot;
-        folderEntries = QDir(settings.imageDirectory)
-                            .entryInfoList(patterns, filters, QDir::Name | QDir::DirsFirst);
+        const QDir folder(browsedFolder);
+        folderEntries = folder.entryInfoList(patterns, filters,
+                                             QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
+        // Without folders in the list a subfolder still needs its way back up.
+        if (!settings.showDirectories && browsingSubfolder())
+            folderEntries.prepend(QFileInfo(folder, parentFolder));
     }
 
-    // An expression still being typed may be invalid; it then shows nothing rather than all.
-    const QRegularExpression nameFilter(ui->imageFilter->text(),
-                                        QRegularExpression::CaseInsensitiveOption);
+    BrowserFilter nameFilter;
+    nameFilter.setPattern(ui->imageFilter->text(), ui->imageFilterRegex->isChecked());
     shownEntries.clear();
-    if (nameFilter.isValid()) {
-        for (const QFileInfo& entry : qAsConst(folderEntries)) {
-            if (nameFilter.match(entry.fileName()).hasMatch())
-                shownEntries.append(entry);
+    int names = 0;
+    int shownNames = 0;
+    for (const QFileInfo& entry : qAsConst(folderEntries)) {
+        // The way up is no name to find; it stays whatever the filter says.
+        if (entry.fileName() == parentFolder) {
+            shownEntries.append(entry);
+            continue;
+        }
+        ++names;
+        if (nameFilter.matches(entry.fileName())) {
+            shownEntries.append(entry);
+            ++shownNames;
         }
     }
+    ui->imageFilterCount->setText(nameFilter.isValid()
+                                      ? tr("%1 of %2 shown").arg(shownNames).arg(names)
+                                      : tr("Invalid pattern: %1").arg(nameFilter.problem()));
 
     imageListModel->clear();
     if (shownEntries.isEmpty())
@@ -160,6 +222,7 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         imageListModel->appendRow(browserRow(entry));
     for (int column = 0; column < imageListModel->columnCount(); ++column)
         ui->dirList->resizeColumnToContents(column);
+    highlightMountedImage();
 }
 
 void MainWindow::watchDirectory(const QString& folder)
@@ -177,6 +240,80 @@ void MainWindow::on_imageFilter_textChanged(const QString& /*filter*/)
     refreshImageList(false);
 }
 
+void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
+{
+    refreshImageList(false);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
+        fitScreen();
+    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
+        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handleBrowserKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        on_mountSelected_clicked();
+        return true;
+    case Qt::Key_Backspace:
+        // The way up, when there is one, is the first row.
+        if (!shownEntries.isEmpty() && shownEntries.first().fileName() == parentFolder)
+            mountPath(parentFolder);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::highlightMountedImage()
+{
+    ui->dirList->clearSelection();
+    for (int row = 0; row < shownEntries.size() && !mountedImage.isEmpty(); ++row) {
+        // The board's names need not match the host file's case.
+        if (shownEntries.at(row).absoluteFilePath().compare(mountedImage, Qt::CaseInsensitive))
+            continue;
+        const QModelIndex index = imageListModel->index(row, 0);
+        ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        ui->dirList->scrollTo(index);
+        return;
+    }
+}
+
+// The first dropped local file that some driver mounts, or an empty string.
+QString MainWindow::droppedImage(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && drive.hasDriverFor(path) && QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedImage(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedImage(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    mountPath(path);
+}
+
 void MainWindow::on_reloadImageDir_clicked()
 {
     refreshImageList(true);
@@ -185,7 +322,7 @@ void MainWindow::on_reloadImageDir_clicked()
 
 void MainWindow::on_directoryChanged(const QString& path)
 {
-    if (path.compare(settings.imageDirectory, Qt::CaseInsensitive) != 0)
+    if (path.compare(browsedFolder, Qt::CaseInsensitive) != 0)
         return;
     refreshImageList(true);
     Log(facility, Logging::info,
@@ -195,7 +332,11 @@ void MainWindow::on_directoryChanged(const QString& path)
 
 void MainWindow::mountPath(const QString& path)
 {
-    engine.processOpenCommand(0, path.toLocal8Bit(), true);
+    // A mount from the window leaves the engine's image first, whatever the new name turns
+    // out to be (a program file, a folder or nothing at all).
+    if (!mountedImage.isEmpty())
+        imageUnmounted();
+    drive.mount(path);
 }
 
 void MainWindow::on_mountSelected_clicked()
@@ -228,9 +369,8 @@ void MainWindow::on_actionSingle_file_mount_triggered()
 
 void MainWindow::on_actionSettings_triggered()
 {
-    link.refreshPorts();
     const AppSettings before = settings;
-    SettingsDialog dialog(link.availablePorts(), settings, this);
+    SettingsDialog dialog(drive.refreshPorts(), settings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -239,10 +379,10 @@ void MainWindow::on_actionSettings_triggered()
     if (settings.imageFilters != before.imageFilters ||
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
-        engine.setImageFilters(settings.imageFilters, settings.showDirectories);
-        engine.setImageDirectory(settings.imageDirectory);
-        watchDirectory(settings.imageDirectory);
-        refreshImageList(true);
+        drive.applyFolderChange();
+        hostDirectoryChanged(QDir::currentPath());
     }
-    link.applySettingsChange(before);
+    drive.applyLinkChange(before);
+    showConnectionState();
+    showDriveState();
 }

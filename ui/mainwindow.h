@@ -2,12 +2,11 @@
 #pragma once
 
 #include "drivers/isendline.h"
-#include "engine/interface.h"
-#include "link/boardlink.h"
 #include "logging/ilogtransport.h"
-#include "ui/appsettings.h"
+#include "session/drivesession.h"
+#include "session/startoptions.h"
+#include "ui/simulation.h"
 
-#include <QFile>
 #include <QFileInfoList>
 #include <QMainWindow>
 #include <QStringList>
@@ -16,9 +15,15 @@ class FileDriverBase;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileSystemWatcher;
+class QKeyEvent;
+class QLabel;
+class QMimeData;
 class QModelIndex;
 class QStandardItemModel;
+class ScreenGrid;
 struct ScreenColors;
 struct MachineLook;
 
@@ -26,52 +31,23 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow,
-                   public Logging::ILogTransport,
-                   public Interface::IFileOpsNotify,
-                   public ISendLine
+// Observes the drive session it holds; its own work never sits between a request and its reply.
+class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISendLine
 {
     Q_OBJECT
 
 public:
-    // States of the command line simulation; only SimIdle lets replies reach the board.
-    enum SimulationState
-    {
-        SimIdle = 0,
-        SimStatusOpen = 1,
-        SimStatusText = 2,
-        SimLoadOpen = 3,
-        SimListing = 4,
-        SimReady = 5,
-        SimLoading = 6,
-        SimSaveOpen = 7,
-        SimSaving = 8,
-        SimClosing = 9
-    };
-
     // The event log view keeps this many records (lines) at most.
     static constexpr int maxLogLines = 10000;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // A folder or port given here is served without being written to the settings store.
+    explicit MainWindow(QWidget* parent = nullptr, const StartOverrides& overrides = {});
     ~MainWindow() override;
 
     // Opens the About dialog once when this version runs for the first time.
     void checkVersion();
 
-    // Interface::IFileOpsNotify
-    void hostDirectoryChanged(const QString& path) override;
-    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
-    void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
-    void fileSaving(const QString& fileName) override;
-    void bytesRead(int count) override;
-    void bytesWritten(int count) override;
-    void fileClosed(const QString& fileName) override;
-    bool isWriteProtected() const override;
-    int deviceNumber() const override;
-    void setDeviceNumber(int number) override;
-    void deviceReset() override;
-    void writeResponse(const QByteArray& bytes, bool flush) override;
+    DriveSession& session() { return drive; }
 
     // ISendLine: collects the mounted image's listing for the screen.
     void sendLine(short lineNumber, const QString& text) override;
@@ -83,9 +59,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the Commodore screen when it is resized; Enter and Backspace in the image list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Image files dropped on the window are mounted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
-    void onCommandIssued(const QString& cmd);
     void onDirListColorSelected(QAction* pAction);
     void onCbmMachineSelected(QAction* pAction);
     void on_clearLog_clicked();
@@ -94,6 +74,7 @@ private slots:
     void on_saveHtml_clicked();
     void on_resetArduino_clicked();
     void on_imageFilter_textChanged(const QString& filter);
+    void on_imageFilterRegex_toggled(bool checked);
     void on_mountSelected_clicked();
     void on_actionAbout_triggered();
     void on_unmountCurrent_clicked();
@@ -105,8 +86,26 @@ private slots:
     void on_actionSingle_file_mount_triggered();
 
 private:
+    // Reactions to the drive session (transferdisplay.cpp, screenview.cpp).
+    void hostDirectoryChanged(const QString& path);
+    void imageMounted(const QString& imageName, FileDriverBase* driver);
+    void imageUnmounted();
+    void fileLoading(const QString& fileName, quint16 fileSize);
+    void fileSaving(const QString& fileName);
+    void fileSaveRefused(const QString& fileName, int code);
+    void bytesRead(int count);
+    void bytesWritten(int count);
+    void fileClosed(const QString& fileName);
+    void deviceReset();
+    void observeSession();
+
     // Image browser.
     void refreshImageList(bool reloadFromDisk);
+    bool browsingSubfolder() const;
+    bool handleBrowserKey(const QKeyEvent& event);
+    void highlightMountedImage();
+    QString droppedImage(const QMimeData* data);
+    void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
 
@@ -118,50 +117,47 @@ private:
     void buildLookMenus();
     ScreenColors screenColors() const;
     const MachineLook& machineLook() const;
+    ScreenGrid screenGrid() const;
     void applyScreenStyle();
+    void fitScreen();
+    void showPowerOnText();
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
+
+    // Status bar.
+    void buildStatusBar();
+    void showConnectionState();
+    void showDriveState();
 
     // Settings store.
     void loadSettings();
     void saveSettings();
 
-    // Command line simulation.
-    void issueLoad(const QString& name);
-    void issueDiskCommand(const QString& argument);
-    void issueSave(const QString& name);
-    // Requests reach the request decoder from the event loop, never from inside a reply.
-    void composeRequest(const QByteArray& request);
-    void composeCommandRequest(const QByteArray& request);
-    void deliverRequest(QByteArray request);
-    void deliverSimulationRequest(const QByteArray& request);
-    void handleSimulationReply(const QByteArray& bytes);
-    void handleLoadOpen(const QByteArray& bytes);
-    void handleListing(const QByteArray& bytes);
-    void handleLoading(const QByteArray& bytes);
-    void handleClosing(const QByteArray& bytes);
-    void composeNextChunk();
-    void finishSimulation(const QString& text);
-    void endSimulation();
-    void dumpReceived(const QByteArray& bytes, const QString& prefix);
-
     Ui::MainWindow* ui = nullptr;
-    BoardLink link;
-    Interface engine;
+    DriveSession drive{this};
+    AppSettings& settings = drive.settings();
+    CommandLineSimulation simulation{drive, this};
+    // Values given on the command line are written back as they were stored, not as given.
+    StartOverrides overrides;
+    AppSettings storedValues;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
+    // The folder the browser and the engine are in; the image folder setting is its root.
+    QString browsedFolder;
+    // Full path of the image the engine has mounted, empty on the host folder.
+    QString mountedImage;
+    QLabel* statusPort = nullptr;
+    QLabel* statusDevice = nullptr;
+    QLabel* statusProtection = nullptr;
+    QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;
-    AppSettings settings;
+    // The style sheet last given to the screen and the width of one character cell in it.
+    QString screenStyleSheet;
+    int screenCellWidth = 16;
     quint16 transferredBytes = 0;
     QString transferFileName;
     QFileSystemWatcher* folderWatcher = nullptr;
-    QFile simulationFile;
-    int simulationState = SimIdle;
-    // Counts started and ended simulations; a queued request of an earlier one is dropped.
-    quint32 simulationGeneration = 0;
-    int composedRequests = 0;
-    bool deliveringRequest = false;
 };

@@ -21,18 +21,18 @@ QMap<QString, MachineLook> buildMachineLooks()
     QMap<QString, MachineLook> looks;
     looks.insert(QStringLiteral("VIC 20"),
                  {QStringLiteral("**** CBM BASIC V2 ****\n\n3583 BYTES FREE\n\nREADY.\n"),
-                  QStringLiteral("12pt \"Pet Me 2X\""), 6, 3, 1, 32});
+                  QStringLiteral("Pet Me 2X"), 6, 3, 1, 22, 23});
     looks.insert(c64Name, {QStringLiteral("\n    **** COMMODORE 64 BASIC V2 ****\n\n"
                                           " 64K RAM SYSTEM 38911 BASIC BYTES FREE\n\nREADY.\n"),
-                           QStringLiteral("12pt \"Pet Me 64\""), 14, 14, 6, 16});
+                           QStringLiteral("Pet Me 64"), 14, 14, 6});
     looks.insert(QStringLiteral("C 128"),
-                 {c128BootText(0), QStringLiteral("12pt \"Pet Me 64\""), 13, 13, 11, 16});
+                 {c128BootText(0), QStringLiteral("Pet Me 64"), 13, 13, 11});
     looks.insert(QStringLiteral("C 128 (80 Col)"),
-                 {c128BootText(20), QStringLiteral("12pt \"Pet Me 128 2Y\""), 3, 0, 0, 8});
+                 {c128BootText(20), QStringLiteral("Pet Me 128 2Y"), 3, 0, 0, 80});
     looks.insert(QStringLiteral("Plus 4"),
                  {QStringLiteral("\n COMMODORE BASIC V3.5 60671 BYTES FREE\n"
                                  " 3-PLUS-1 ON KEY F1\n\nREADY.\n"),
-                  QStringLiteral("12pt \"Pet Me 64\""), 0, 4, 15, 16});
+                  QStringLiteral("Pet Me 64"), 0, 4, 15});
     return looks;
 }
 

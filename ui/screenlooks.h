@@ -6,14 +6,16 @@
 #include <QString>
 #include <QVector>
 
+// A machine's screen: power-on text, font, colour numbers and its text grid.
 struct MachineLook
 {
     QString bootText;
-    QString fontSpec;
+    QString fontFamily;
     quint8 textColorIndex = 0;
     quint8 borderColorIndex = 0;
     quint8 backgroundColorIndex = 0;
-    quint8 cursorWidth = 16;
+    int columns = 40;
+    int rows = 25;
 };
 
 struct ScreenColors

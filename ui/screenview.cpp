@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "drivers/filedriverbase.h"
+#include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 
 #include <QActionGroup>
@@ -12,11 +13,19 @@
 namespace {
 
 const QChar reverseOn(0x12);
-constexpr int screenLines = 25;
 
 QString rgbText(const QColor& color)
 {
     return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+QString marginsText(const QMargins& margins)
+{
+    return QStringLiteral("%1px %2px %3px %4px")
+        .arg(margins.top())
+        .arg(margins.right())
+        .arg(margins.bottom())
+        .arg(margins.left());
 }
 
 // Pieces of a line between reverse-on codes; odd pieces are drawn in reverse video.
@@ -72,20 +81,55 @@ const MachineLook& MainWindow::machineLook() const
     return look == machineLooks().end() ? fallbackMachineLook() : *look;
 }
 
+ScreenGrid MainWindow::screenGrid() const
+{
+    const MachineLook& look = machineLook();
+    return ScreenGrid(look.columns, look.rows, look.fontFamily, settings.cbmBorderWidth);
+}
+
 void MainWindow::applyScreenStyle()
 {
+    QCmdTextEdit* screen = ui->imageDirList;
+    screen->setLineWrapMode(QTextEdit::FixedColumnWidth);
+    screen->setLineWrapColumnOrWidth(machineLook().columns);
+    // The machine breaks a long line at the last column, inside a word or not.
+    screen->setWordWrapMode(QTextOption::WrapAnywhere);
+    screen->document()->setDocumentMargin(0);
+    screenStyleSheet.clear();
+    fitScreen();
+    showPowerOnText();
+}
+
+void MainWindow::fitScreen()
+{
+    const ScreenFit fit = screenGrid().fit(ui->imageDirList->size());
     const ScreenColors colors = screenColors();
-    const QString sheet = QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\n"
-                                         "border: %3px solid %4;\npadding: -4px;\nfont: %5;\n")
-                              .arg(rgbText(colors.background), rgbText(colors.text),
-                                   QString::number(settings.cbmBorderWidth), colors.border.name(),
-                                   machineLook().fontSpec);
+    const QString sheet =
+        QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\nborder-style: solid;\n"
+                       "border-color: %3;\nborder-width: %4;\npadding: %5;\n"
+                       "font: %6px \"%7\";\n")
+            .arg(rgbText(colors.background), rgbText(colors.text), colors.border.name(),
+                 marginsText(fit.border), marginsText(fit.padding),
+                 QString::number(fit.font.pixelSize()), fit.font.family());
+    screenCellWidth = fit.cellWidth;
+    // A resize that keeps the fit must not restyle, which would lay the screen out again.
+    if (sheet == screenStyleSheet)
+        return;
+    screenStyleSheet = sheet;
+    const bool cursorShown = ui->imageDirList->cursorWidth() != 0;
     ui->imageDirList->setStyleSheet(sheet);
-    ui->imageDirList->setCursorWidth(machineLook().cursorWidth);
-    deviceReset();
+    setScreenCursorVisible(cursorShown);
+    ui->imageDirList->ensureCursorVisible();
 }
 
 void MainWindow::deviceReset()
+{
+    // The engine's reset leaves every image.
+    showPowerOnText();
+    showLocalFolder();
+}
+
+void MainWindow::showPowerOnText()
 {
     const ScreenColors colors = screenColors();
     ui->imageDirList->setTextColor(colors.text);
@@ -95,7 +139,7 @@ void MainWindow::deviceReset()
     cursor.movePosition(QTextCursor::End);
     ui->imageDirList->setTextCursor(cursor);
     ui->imageDirList->setFocus();
-    ui->imageDirList->setCursorWidth(machineLook().cursorWidth);
+    setScreenCursorVisible(true);
 }
 
 void MainWindow::sendLine(short lineNumber, const QString& text)
@@ -109,7 +153,7 @@ void MainWindow::showListing(FileDriverBase* driver)
     QCmdTextEdit* screen = ui->imageDirList;
     screen->clear();
     listingLines.clear();
-    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this))
+    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this, {}))
         return;
 
     for (const QString& line : qAsConst(listingLines)) {
@@ -123,6 +167,8 @@ void MainWindow::showListing(FileDriverBase* driver)
         screen->insertPlainText(QStringLiteral("\n"));
     }
     listingLines.clear();
+    // The tail of a long listing stays in view, where the machine would have scrolled to.
+    screen->ensureCursorVisible();
 }
 
 void MainWindow::printOnScreen(const QString& text, bool atCursor)
@@ -155,6 +201,7 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
         cursor.insertText(QStringLiteral("\n"));
         screen->setTextCursor(cursor);
         const int lineNumber = cursor.blockNumber() + 1;
+        const int screenLines = machineLook().rows;
         if (lineNumber > screenLines) {
             QTextCursor top(screen->document());
             top.movePosition(QTextCursor::Start);
@@ -169,5 +216,6 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
 
 void MainWindow::setScreenCursorVisible(bool visible)
 {
-    ui->imageDirList->setCursorWidth(visible ? machineLook().cursorWidth : 0);
+    // A block over one character cell, drawn in the text colour like the machine's cursor.
+    ui->imageDirList->setCursorWidth(visible ? screenCellWidth : 0);
 }

@@ -1,11 +1,18 @@
-// Replies to the board, and the command line on the Commodore screen that plays the computer's
-// part of a LOAD, SAVE, directory, status read or DOS command against the drive engine.
-#include "ui/mainwindow.h"
+// The command line on the Commodore screen that plays the computer's part of a LOAD, SAVE,
+// directory, status read or DOS command against the drive session.
+#include "ui/simulation.h"
 
+#include "engine/interface.h"
 #include "engine/wiretext.h"
+#include "link/requests.h"
 #include "logging/logger.h"
+#include "session/drivesession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 using Logging::Log;
 
@@ -24,25 +31,14 @@ const QByteArray memoryWriteSample = QByteArrayLiteral("\xF0\x17\x30"
 constexpr quint8 loadChannel = 0;
 constexpr quint8 saveChannel = 1;
 constexpr quint8 commandChannel = 15;
-constexpr int openHeaderBytes = 3;
-constexpr int writeHeaderBytes = 2;
-// A request's length byte counts the whole request, its header included.
-constexpr int maxRequestBytes = 255;
-constexpr int maxWriteData = maxRequestBytes - writeHeaderBytes;
-constexpr char readChunkSize = '@';
+constexpr quint8 readChunkSize = '@';
 
-// Empty when the name cannot travel in one request: its length byte would wrap and the rest of
-// the name would be taken for further requests.
-QByteArray openRequest(quint8 channel, const QByteArray& name)
+// The simulation's files live in the program's data folder, never among the user's images.
+QString dataFile(const QString& name)
 {
-    if (name.size() + openHeaderBytes > maxRequestBytes)
-        return {};
-    QByteArray request;
-    request.append('O')
-        .append(static_cast<char>(name.size() + openHeaderBytes))
-        .append(static_cast<char>(channel))
-        .append(name);
-    return request;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
 }
 
 // Replies from a board request may be shorter than the state expects.
@@ -61,22 +57,7 @@ QString statusText(const QByteArray& bytes)
         text.chop(1);
     return QString::fromLatin1(text);
 }
-} // namespace
-
-void MainWindow::writeResponse(const QByteArray& bytes, bool flush)
-{
-    if (simulationState == SimIdle && !deliveringRequest) {
-        link.write(bytes, flush);
-        return;
-    }
-    // Replies to a typed command's requests never reach the board, even when no simulation
-    // waits for them; while one runs it takes every reply.
-    dumpReceived(bytes, QStringLiteral("W#%1:").arg(bytes.size()));
-    if (simulationState != SimIdle && !bytes.isEmpty())
-        handleSimulationReply(bytes);
-}
-
-void MainWindow::dumpReceived(const QByteArray& bytes, const QString& prefix)
+void dumpReceived(const QByteArray& bytes, const QString& prefix)
 {
     if (bytes.isEmpty())
         return;
@@ -87,13 +68,21 @@ void MainWindow::dumpReceived(const QByteArray& bytes, const QString& prefix)
         hex += QStringLiteral("%1 ").arg(static_cast<quint8>(byte), 2, 16, QLatin1Char('0'));
         text += character.isPrint() ? character : QLatin1Char('.');
     }
-    QFile dump(dumpFileName);
+    QFile dump(dataFile(dumpFileName));
     if (!dump.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     dump.write((prefix + hex + text + QLatin1Char('\n')).toLatin1());
 }
 
-void MainWindow::onCommandIssued(const QString& cmd)
+} // namespace
+
+CommandLineSimulation::CommandLineSimulation(DriveSession& session, QObject* parent)
+    : QObject(parent), session(session)
+{
+    connect(&session, &DriveSession::composedReply, this, &CommandLineSimulation::onReply);
+}
+
+void CommandLineSimulation::issue(const QString& cmd)
 {
     if (cmd.isEmpty())
         return;
@@ -111,191 +100,195 @@ void MainWindow::onCommandIssued(const QString& cmd)
         issueSave(argument);
         break;
     default:
-        printOnScreen(syntaxError, true);
+        emit screenText(syntaxError);
         break;
     }
 }
 
-void MainWindow::issueLoad(const QString& name)
+void CommandLineSimulation::issueLoad(const QString& name)
 {
-    const QByteArray request = openRequest(loadChannel, name.toLocal8Bit());
+    const QByteArray request = Requests::open(loadChannel, name.toLocal8Bit());
     if (name.isEmpty() || request.isEmpty()) {
-        printOnScreen(syntaxError, true);
+        emit screenText(syntaxError);
         return;
     }
     endSimulation();
-    simulationState = SimLoadOpen;
-    simulationFile.setFileName(simulatedFileName);
-    // Without the file the load still runs; only its data is not kept.
-    simulationFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    enter(LoadOpen);
     composeRequest(request);
 }
 
-void MainWindow::issueDiskCommand(const QString& argument)
+void CommandLineSimulation::issueDiskCommand(const QString& argument)
 {
     if (argument.isEmpty()) {
         endSimulation();
-        simulationState = SimStatusOpen;
-        composeRequest(openRequest(commandChannel, QByteArray()));
+        enter(StatusOpen);
+        composeRequest(Requests::open(commandChannel, QByteArray()));
         return;
     }
     if (argument == QStringLiteral("$")) {
         endSimulation();
-        simulationState = SimLoadOpen;
-        composeRequest(openRequest(loadChannel, QByteArrayLiteral("$")));
+        enter(LoadOpen);
+        composeRequest(Requests::open(loadChannel, QByteArrayLiteral("$")));
         return;
     }
     QByteArray line = argument.toLocal8Bit();
     if (argument.startsWith(QStringLiteral("M-W")))
         line += memoryWriteSample;
-    const QByteArray request = openRequest(commandChannel, line);
+    const QByteArray request = Requests::open(commandChannel, line);
     if (request.isEmpty()) {
-        printOnScreen(syntaxError, true);
+        emit screenText(syntaxError);
         return;
     }
     // A DOS command has no reply to wait for: a running simulation goes on.
     composeCommandRequest(request);
 }
 
-void MainWindow::issueSave(const QString& name)
+void CommandLineSimulation::issueSave(const QString& name)
 {
-    const QByteArray request = openRequest(saveChannel, name.toLocal8Bit());
+    const QByteArray request = Requests::open(saveChannel, name.toLocal8Bit());
     if (request.isEmpty()) {
-        printOnScreen(syntaxError, true);
+        emit screenText(syntaxError);
         return;
     }
     endSimulation();
-    simulationFile.setFileName(simulatedFileName);
+    simulationFile.setFileName(dataFile(simulatedFileName));
     if (!simulationFile.open(QIODevice::ReadOnly))
         return;
-    simulationState = SimSaveOpen;
+    enter(SaveOpen);
     composeRequest(request);
 }
 
-void MainWindow::composeRequest(const QByteArray& request)
+void CommandLineSimulation::composeRequest(const QByteArray& request)
 {
     ++composedRequests;
-    const quint32 generation = simulationGeneration;
+    const quint32 issuedIn = generation;
     QMetaObject::invokeMethod(
         this,
-        [this, request, generation] {
+        [this, request, issuedIn] {
             // A newer command, or the end of this simulation, makes the request stale.
-            if (generation == simulationGeneration)
+            if (issuedIn == generation)
                 deliverSimulationRequest(request);
         },
         Qt::QueuedConnection);
 }
 
-void MainWindow::composeCommandRequest(const QByteArray& request)
+void CommandLineSimulation::composeCommandRequest(const QByteArray& request)
 {
     QMetaObject::invokeMethod(
-        this, [this, request] { deliverRequest(request); }, Qt::QueuedConnection);
+        this, [this, request] { session.deliverComposed(request); }, Qt::QueuedConnection);
 }
 
-void MainWindow::deliverRequest(QByteArray request)
+void CommandLineSimulation::enter(State next)
 {
-    deliveringRequest = true;
-    link.decodeRequests(request);
-    deliveringRequest = false;
+    state = next;
+    session.setCapturingReplies(state != Idle);
 }
 
-void MainWindow::deliverSimulationRequest(const QByteArray& request)
+void CommandLineSimulation::onReply(const QByteArray& bytes)
 {
-    const quint32 generation = simulationGeneration;
+    // Replies to a typed command's requests never reach the board, even when no simulation
+    // waits for them; while one runs it takes every reply.
+    dumpReceived(bytes, QStringLiteral("W#%1:").arg(bytes.size()));
+    if (state != Idle && !bytes.isEmpty())
+        handleReply(bytes);
+}
+
+void CommandLineSimulation::deliverSimulationRequest(const QByteArray& request)
+{
+    const quint32 issuedIn = generation;
     const int composedBefore = composedRequests;
-    deliverRequest(request);
+    session.deliverComposed(request);
     // The engine answers within the request, so a simulation that has neither moved on nor
     // ended now would wait for ever; a write alone is answered by sending the next chunk.
-    if (generation != simulationGeneration || composedRequests != composedBefore)
+    if (issuedIn != generation || composedRequests != composedBefore)
         return;
-    if (simulationState == SimSaving) {
+    if (state == Saving) {
         composeNextChunk();
         return;
     }
     Log(simFacility, Logging::error,
         QStringLiteral("No usable response to simulated request in state %1, simulation ended.")
-            .arg(simulationState));
+            .arg(state));
     finishSimulation(readyText);
 }
 
-void MainWindow::handleSimulationReply(const QByteArray& bytes)
+void CommandLineSimulation::handleReply(const QByteArray& bytes)
 {
-    switch (simulationState) {
-    case SimStatusOpen:
-        simulationState = SimStatusText;
-        composeRequest(QByteArray(1, 'E') + static_cast<char>(byteAt(bytes, 1)));
+    switch (state) {
+    case StatusOpen:
+        enter(StatusText);
+        composeRequest(Requests::statusText(static_cast<qint8>(byteAt(bytes, 1))));
         break;
-    case SimStatusText:
+    case StatusText:
         finishSimulation(statusText(bytes) + QStringLiteral("\nREADY.\n"));
         break;
-    case SimLoadOpen:
+    case LoadOpen:
         handleLoadOpen(bytes);
         break;
-    case SimListing:
+    case Listing:
         handleListing(bytes);
         break;
-    case SimReady:
+    case Ready:
         finishSimulation(readyText);
         break;
-    case SimLoading:
+    case Loading:
         handleLoading(bytes);
         break;
-    case SimSaveOpen:
+    case SaveOpen:
         if (bytes.at(0) == '>' && byteAt(bytes, 1) == 0) {
-            simulationState = SimSaving;
+            enter(Saving);
             composeNextChunk();
         } else {
             finishSimulation(QStringLiteral("?SAVING ERROR.\nREADY.\n"));
         }
         break;
-    case SimSaving:
+    case Saving:
         composeNextChunk();
         break;
-    case SimClosing:
+    case Closing:
         handleClosing(bytes);
         break;
     default:
         Log(simFacility, Logging::error,
-            QStringLiteral("Unexpected simulation state: %1").arg(simulationState));
+            QStringLiteral("Unexpected simulation state: %1").arg(state));
         break;
     }
 }
 
-void MainWindow::handleLoadOpen(const QByteArray& bytes)
+void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
 {
     if (bytes.at(0) != '>')
         return;
     switch (byteAt(bytes, 1)) {
     case NoOperation:
         finishSimulation(QStringLiteral("?FILE NOT FOUND\n"));
-        printOnScreen(readyText, true);
+        emit screenText(readyText);
         break;
     case OpenError:
         finishSimulation(QStringLiteral("?FILE ERROR\n"));
-        printOnScreen(readyText, true);
+        emit screenText(readyText);
         break;
     case MediaInfo:
     case DirectoryListing:
-        simulationState = SimListing;
+        enter(Listing);
         composeRequest(QByteArrayLiteral("L"));
         break;
     case FileOpen:
-        simulationState = SimLoading;
-        composeRequest(QByteArrayLiteral("N") + readChunkSize);
+        enter(Loading);
+        composeRequest(Requests::readChunk(readChunkSize));
         break;
     default:
         break;
     }
 }
 
-void MainWindow::handleListing(const QByteArray& bytes)
+void CommandLineSimulation::handleListing(const QByteArray& bytes)
 {
     if (bytes.at(0) == 'L') {
         const int blocks = byteAt(bytes, 2) | byteAt(bytes, 3) << 8;
         // Listing lines travel as one byte per character code, as the engine frames them.
-        printOnScreen(QString::number(blocks) + QLatin1Char(' ') +
-                          QString::fromLatin1(upToNul(bytes.mid(4))),
-                      true);
+        emit screenText(QString::number(blocks) + QLatin1Char(' ') +
+                        QString::fromLatin1(upToNul(bytes.mid(4))));
         composeRequest(QByteArrayLiteral("L"));
     } else if (bytes.at(0) == 'l') {
         finishSimulation(readyText);
@@ -304,58 +297,67 @@ void MainWindow::handleListing(const QByteArray& bytes)
     }
 }
 
-void MainWindow::handleLoading(const QByteArray& bytes)
+void CommandLineSimulation::handleLoading(const QByteArray& bytes)
 {
     const char kind = bytes.at(0);
     if (kind != 'B' && kind != 'E') {
         finishSimulation(loadingError);
         return;
     }
-    if (simulationFile.isOpen())
-        simulationFile.write(bytes.mid(2, byteAt(bytes, 1)));
+    loadedData.append(bytes.mid(2, byteAt(bytes, 1)));
     if (kind == 'B') {
-        composeRequest(QByteArrayLiteral("R"));
+        composeRequest(Requests::readChunk());
         return;
     }
-    simulationState = SimClosing;
+    enter(Closing);
     composeRequest(QByteArrayLiteral("C"));
 }
 
-void MainWindow::composeNextChunk()
+void CommandLineSimulation::composeNextChunk()
 {
-    const QByteArray chunk = simulationFile.read(maxWriteData);
-    QByteArray request(1, 'W');
-    request.append(static_cast<char>(chunk.size() + writeHeaderBytes)).append(chunk);
+    QByteArray request = Requests::write(simulationFile.read(Requests::maxWriteData));
     if (simulationFile.atEnd()) {
         request.append('C');
-        simulationState = SimClosing;
+        enter(Closing);
     }
     composeRequest(request);
 }
 
-void MainWindow::handleClosing(const QByteArray& bytes)
+void CommandLineSimulation::handleClosing(const QByteArray& bytes)
 {
     const char kind = bytes.at(0);
     const QString operation = kind == 'n'   ? QStringLiteral("SAVE")
                               : kind == 'N' ? QStringLiteral("LOAD")
                                             : QStringLiteral("Unknown");
     const QString name = QString::fromUtf8(upToNul(bytes.mid(2, byteAt(bytes, 1))));
+    if (kind == 'N')
+        keepLoadedData();
     Log(simFacility, Logging::success,
         QStringLiteral("Got close response of file: %1, last operation was: %2")
             .arg(name, operation));
     endSimulation();
 }
 
-void MainWindow::finishSimulation(const QString& text)
+// Only a load that ran to its close replaces the file the next save sends.
+void CommandLineSimulation::keepLoadedData()
 {
-    endSimulation();
-    printOnScreen(text, true);
+    QSaveFile file(dataFile(simulatedFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(loadedData) != loadedData.size() ||
+        !file.commit())
+        Log(simFacility, Logging::error, QStringLiteral("Could not write %1").arg(file.fileName()));
 }
 
-void MainWindow::endSimulation()
+void CommandLineSimulation::finishSimulation(const QString& text)
 {
-    simulationState = SimIdle;
+    endSimulation();
+    emit screenText(text);
+}
+
+void CommandLineSimulation::endSimulation()
+{
+    enter(Idle);
     if (simulationFile.isOpen())
         simulationFile.close();
-    ++simulationGeneration;
+    loadedData.clear();
+    ++generation;
 }

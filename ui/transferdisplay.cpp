@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QFileInfo>
 #include <QStandardItemModel>
 
 namespace {
@@ -10,8 +11,12 @@ const QString localFsText = QStringLiteral("None, Local FS: ");
 
 void MainWindow::hostDirectoryChanged(const QString& path)
 {
-    settings.imageDirectory = path;
-    ui->nowMounted->setText(localFsText + path);
+    // Only the browsed folder moves; the image folder setting stays the user's choice.
+    browsedFolder = path;
+    if (mountedImage.isEmpty()) {
+        ui->nowMounted->setText(localFsText + path);
+        showDriveState();
+    }
     // The watcher follows the folder so that changes in the new folder refresh the list too.
     watchDirectory(path);
     refreshImageList(true);
@@ -19,27 +24,28 @@ void MainWindow::hostDirectoryChanged(const QString& path)
 
 void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
+    mountedImage = QFileInfo(imageName).absoluteFilePath();
     ui->nowMounted->setText(imageName);
+    showDriveState();
     showListing(driver);
     ui->unmountCurrent->setEnabled(true);
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        if (shownEntries.at(row).fileName().compare(imageName, Qt::CaseInsensitive) == 0) {
-            ui->dirList->setFocus();
-            ui->dirList->selectionModel()->select(imageListModel->index(row, 0),
-                                                  QItemSelectionModel::Select |
-                                                      QItemSelectionModel::Current |
-                                                      QItemSelectionModel::Rows);
-            break;
-        }
-    }
+    highlightMountedImage();
     ui->imageDirList->setFocus();
 }
 
 void MainWindow::imageUnmounted()
 {
     ui->imageDirList->clear();
-    ui->nowMounted->setText(localFsText + settings.imageDirectory);
+    showLocalFolder();
+}
+
+void MainWindow::showLocalFolder()
+{
+    mountedImage.clear();
+    ui->nowMounted->setText(localFsText + browsedFolder);
     ui->unmountCurrent->setEnabled(false);
+    highlightMountedImage();
+    showDriveState();
 }
 
 void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
@@ -53,7 +59,7 @@ void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
     transferredBytes = 0;
     ui->loadProgress->setValue(0);
     printOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
-                      .arg(fileName, QString::number(deviceNumber())),
+                      .arg(fileName, QString::number(settings.deviceNumber)),
                   true);
     setScreenCursorVisible(false);
 }
@@ -64,11 +70,20 @@ void MainWindow::fileSaving(const QString& fileName)
     ui->loadProgress->hide();
     ui->progressInfoText->clear();
     ui->progressInfoText->setEnabled(true);
-    printOnScreen(
-        QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1").arg(fileName, QString::number(deviceNumber())),
-        true);
+    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
+                      .arg(fileName, QString::number(settings.deviceNumber)),
+                  true);
     transferredBytes = 0;
     setScreenCursorVisible(false);
+}
+
+void MainWindow::fileSaveRefused(const QString& fileName, int code)
+{
+    const QString status = Interface::dosStatusText(code);
+    ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
+    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
+                      .arg(fileName, QString::number(settings.deviceNumber), status),
+                  true);
 }
 
 void MainWindow::bytesRead(int count)
@@ -95,19 +110,4 @@ void MainWindow::fileClosed(const QString& /*fileName*/)
     ui->loadProgress->show();
     printOnScreen(QStringLiteral("READY."), true);
     setScreenCursorVisible(true);
-}
-
-bool MainWindow::isWriteProtected() const
-{
-    return ui->actionDisk_Write_Protected->isChecked();
-}
-
-int MainWindow::deviceNumber() const
-{
-    return settings.deviceNumber;
-}
-
-void MainWindow::setDeviceNumber(int number)
-{
-    settings.deviceNumber = static_cast<quint16>(number);
 }

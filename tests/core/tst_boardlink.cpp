@@ -1,7 +1,7 @@
 // The request decoder: framing, incomplete requests, noise, board log lines, no stall on any input.
 #include "enginefixture.h"
 #include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

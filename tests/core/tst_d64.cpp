@@ -178,7 +178,7 @@ void TestD64::listsCc1541Directory()
 {
     D64 driver(m_disk);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
 
     const QList<QPair<int, QString>> expected = {
         {0, QStringLiteral("\x12\"TEST DISK       \" AB 2A")},
@@ -210,16 +210,51 @@ void TestD64::entryLinesAsCc1541PrintsThem()
     QTemporaryDir dir;
     QVERIFY(writeHostFile(dir.filePath("p.prg"), programBytes(300, 10)));
     QVERIFY(runTool("cc1541",
-                    {"-q",   "-f", "start#a0,8,1",     "-w", "p.prg", "-f", "locked", "-P",
-                     "-w",   "p.prg", "-f", "open",    "-O", "-w", "p.prg", "-f", "both",
-                     "-O",   "-P", "-w", "p.prg",      "-f", "abcdefghijklmnop", "-T", "SEQ",
-                     "-w",   "p.prg", "-f", "forced",  "-B", "1234", "-w", "p.prg", "-f",
-                     "wide", "-B", "43210", "-w", "p.prg", "marks.d64"},
+                    {"-q",
+                     "-f",
+                     "start#a0,8,1",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "locked",
+                     "-P",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "open",
+                     "-O",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "both",
+                     "-O",
+                     "-P",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "abcdefghijklmnop",
+                     "-T",
+                     "SEQ",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "forced",
+                     "-B",
+                     "1234",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "wide",
+                     "-B",
+                     "43210",
+                     "-w",
+                     "p.prg",
+                     "marks.d64"},
                     dir.path()));
     const QString path = dir.filePath("marks.d64");
     D64 driver(path);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     const TestSupport::ToolListing printout = TestSupport::cc1541Listing(path);
     QVERIFY(printout.ok);
     QCOMPARE(listing.lines.size(), printout.entries.size() + 2);
@@ -329,7 +364,7 @@ void TestD64::readsCbmconvertImage()
 
     D64 driver(path);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 4);
     QCOMPARE(listing.lines.at(0).text, header);
     QCOMPARE(int(listing.lines.at(1).number), 3);
@@ -369,7 +404,7 @@ void TestD64::blankImageListsNoEntries()
     QVERIFY(runTool("cc1541", {"-q", "-n", "blank", "-i", "00 2a", "blank.d64"}, dir.path()));
     D64 driver(dir.filePath("blank.d64"));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"BLANK           \" 00 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -381,7 +416,7 @@ void TestD64::unmountedDriverAnswersWithoutImage()
 {
     D64 driver;
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 1);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
     ListingRecorder info;
@@ -484,7 +519,7 @@ void TestD64::loopingDirectoryEndsTheListing()
     QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
 
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 7);
     QCOMPARE(listing.lines.at(1).text, entryText("HELLO", "PRG").mid(1));
     QCOMPARE(listing.lines.last().text, blocksFree());

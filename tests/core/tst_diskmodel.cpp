@@ -77,7 +77,7 @@ void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model
     for (const ModelFile& stored : model)
         used += blocksOf(stored.data);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), model.size() + 2);
     QCOMPARE(int(listing.lines.last().number), capacity - used);
 
@@ -163,13 +163,14 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     };
     const auto existing = [&] { return model.keys().value(random.bounded(qMax(1, model.size()))); };
     const auto save = [&](const QString& name, const QByteArray& data, bool replace) {
-        const int opened = driver.fopenWrite(name, replace);
+        const DosName request = DosName::parse(name);
+        const int opened = driver.fopenWrite(request.name, replace, request.type);
         if (opened != DosStatus::ok)
             return opened;
         for (const char c : data)
             driver.putc(c);
         driver.close();
-        return driver.closeStatus();
+        return driver.saveStatus();
     };
     constexpr int operations = 2000;
     for (int step = 1; step <= operations; ++step) {
@@ -203,7 +204,9 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
             const bool pattern = random.bounded(3) == 0;
             const QString name = pattern ? existing().left(2) + '*' : existing();
             what = QStringLiteral("scratch %1").arg(name);
-            code = driver.deleteFile(name) ? DosStatus::filesScratched : DosStatus::fileNotFound;
+            int count = 0;
+            code = driver.scratchFiles(name, count);
+            code = code == DosStatus::ok && count > 0 ? DosStatus::filesScratched : code;
             expected = DosStatus::filesScratched;
             for (const QString& key : model.keys()) {
                 if (pattern ? key.startsWith(name.left(2)) : key == name)

@@ -47,16 +47,24 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
     return result.started && result.exitCode == 0;
 }
 
-// SAVE through the driver as the engine does it: open, the bytes, close.
+// SAVE through the driver as the engine does it: the name parsed, open, the bytes, close.
 int save(FileDriverBase& driver, const QString& name, const QByteArray& data, bool replace = false)
 {
-    const int opened = driver.fopenWrite(name, replace);
+    const DosName request = DosName::parse(name);
+    const int opened = driver.fopenWrite(request.name, replace, request.type);
     if (opened != DosStatus::ok)
         return opened;
     for (const char c : data)
         driver.putc(c);
     driver.close();
-    return driver.closeStatus();
+    return driver.saveStatus();
+}
+
+// S: of one pattern through the driver; -1 when it is refused, else how many files went.
+int scratch(FileDriverBase& driver, const QString& pattern)
+{
+    int count = 0;
+    return driver.scratchFiles(pattern, count) == DosStatus::ok ? count : -1;
 }
 
 std::unique_ptr<DiskDriver> mount(const QString& path)
@@ -160,7 +168,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
                                    DiskFormat format)
 {
     ListingRecorder ours;
-    QVERIFY(driver.sendListing(ours));
+    QVERIFY(driver.sendListing(ours, {}));
     const ToolListing theirs = cc1541Listing(path);
     QVERIFY(theirs.ok);
     QCOMPARE(ours.lines.size(), theirs.entries.size() + 2);
@@ -243,9 +251,9 @@ void TestDiskWrite::changesReadBackByTheTools()
     files.insert("BOTH", {shorter + user, "prg"});
     checkWithTools(driver, path, files, format);
 
-    QVERIFY(driver.deleteFile("NOTH*"));
+    QCOMPARE(scratch(driver, "NOTH*"), 1);
     files.remove("NOTHING");
-    QVERIFY(driver.deleteFile("?AW"));
+    QCOMPARE(scratch(driver, "?AW"), 1);
     files.remove("RAW");
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     checkWithTools(driver, path, files, format);
@@ -286,9 +294,10 @@ void TestDiskWrite::refusalsLeaveTheImageAlone_data()
     QTest::newRow("copy larger than the free blocks") << "nearly.d64"
                                                       << "copy"
                                                       << "BIG" << 0 << 72;
+    // A pattern that matches nothing is no error: 01 with a count of 0.
     QTest::newRow("scratch of no match") << "plain.d64"
                                          << "scratch"
-                                         << "Z*" << 0 << 62;
+                                         << "Z*" << 0 << 1;
     QTest::newRow("read-only host file") << "plain.d64"
                                          << "save"
                                          << "NEW" << 10 << 26;
@@ -336,9 +345,9 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     } else if (operation == "copy") {
         result = driver.copyFiles({name, name}, "TWICE");
     } else if (operation == "scratch") {
-        result = driver.deleteFile(name) ? DosStatus::filesScratched
-                 : driver.writeRefusal() ? driver.writeRefusal()
-                                         : DosStatus::fileNotFound;
+        int count = 0;
+        result = driver.scratchFiles(name, count);
+        result = result == DosStatus::ok ? DosStatus::filesScratched : result;
     }
     QCOMPARE(result, code);
     if (code != DosStatus::ok)
@@ -385,7 +394,7 @@ void TestDiskWrite::newDiskFormatsOrClears()
     D64 driver(path);
     QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"FRESH           \" NX 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -394,7 +403,7 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(save(driver, "KEPT", programBytes(800, 22)), DosStatus::ok);
     QCOMPARE(driver.newDisk("RENAMED", QString()), DosStatus::ok);
     listing.lines.clear();
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"RENAMED         \" NX 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -483,15 +492,15 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
 
     const QString one = dir.filePath("one.d64");
     D64 driver(one);
-    QVERIFY(driver.deleteFile("FIRST"));
+    QCOMPARE(scratch(driver, "FIRST"), 1);
     QCOMPARE(diskFault(readHostFile(one), DiskFormat::D64), QString());
     QCOMPARE(load(driver, "SECOND"), programBytes(1000, 34));
     QCOMPARE(cc1541Listing(one).blocksFree, 664 - 8); // SECOND and OTHER, 4 blocks each
 
-    // Both entries scratched at once: the chain is freed.
+    // Every entry scratched at once, both names of the chain among them: the chain is freed.
     const QString both = dir.filePath("both.d64");
     D64 together(both);
-    QVERIFY(together.deleteFile("*"));
+    QCOMPARE(scratch(together, "*"), 3);
     QCOMPARE(cc1541Listing(both).blocksFree, 664);
     QCOMPARE(diskFault(readHostFile(both), DiskFormat::D64), QString());
 }
@@ -508,7 +517,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
     QCOMPARE(uchar(image.at(bam + 3)), uchar(0x80));  // double-sided
     QCOMPARE(uchar(image.at(bam + 0xDD)), uchar(21)); // track 36 free, in 18/0
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"DOUBLE          \" DS 2A"));
     QCOMPARE(int(listing.lines.last().number), 1328);
     const QByteArray data = programBytes(200000, 29); // 788 blocks: onto the second side
@@ -526,7 +535,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     const QString path = dir.filePath("part.d81");
     D81 driver(path);
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.at(1).text, QStringLiteral("  \"PART\"             CBM  "));
     QCOMPARE(asCc1541Prints(listing.lines.at(1).text), cc1541Listing(path).entries.value(0).second);
     QVERIFY(!driver.fopen("PART"));
@@ -536,7 +545,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
     listing.lines.clear();
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
     QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
 }
@@ -567,15 +576,15 @@ void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
     const QString path = fixture("empty.d64");
     const QByteArray before = readHostFile(path);
     D64 driver(path);
-    QCOMPARE(driver.fopenWrite("PART", false), DosStatus::ok);
+    QCOMPARE(driver.fopenWrite("PART", false, CbmFileType::Prg), DosStatus::ok);
     for (const char c : programBytes(1000, 25))
         driver.putc(c);
     ListingRecorder listing;
-    driver.sendListing(listing); // a new request: the unclosed save is dropped
+    driver.sendListing(listing, {}); // a new request: the unclosed save is dropped
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(readHostFile(path), before);
 
-    QCOMPARE(driver.fopenWrite("PART", false), DosStatus::ok);
+    QCOMPARE(driver.fopenWrite("PART", false, CbmFileType::Prg), DosStatus::ok);
     const DiskImage::Entry entry = driver.image().entries().first();
     QVERIFY(entry.isUsed());
     QVERIFY(!entry.isClosed());

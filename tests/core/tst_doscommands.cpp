@@ -1,8 +1,9 @@
 // DOS commands sent on channel 15 and read back as drive status, acting on a host folder.
 #include "engine/interface.h"
 #include "link/boardlink.h"
+#include "link/requests.h"
 #include "recordingnotify.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,12 +22,6 @@ QStringList filesBelow(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
-}
-
-// An 'O' request as the board frames it; the length byte counts the whole request.
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + char(name.size() + 3) + char(channel) + name;
 }
 
 // The files of the fixture's current folder before any command ran.
@@ -130,7 +125,7 @@ void TestDosCommands::cleanup()
 
 int TestDosCommands::command(const QByteArray& line)
 {
-    QByteArray wire = openRequest(15, line) + openRequest(15, QByteArray());
+    QByteArray wire = Requests::open(15, line) + Requests::open(15, QByteArray());
     m_target.takeReplies();
     m_link->decodeRequests(wire);
     const QByteArray reply = m_target.takeReplies();
@@ -172,9 +167,9 @@ void TestDosCommands::scratch_data()
     QTest::newRow("present") << QByteArray("S:A") << false << 1 << aboutA << withoutA;
     QTest::newRow("trailing CR and blanks trimmed")
         << QByteArray("S:A\r \r") << false << 1 << aboutA << withoutA;
-    QTest::newRow("missing") << QByteArray("S:NOPE") << false << 62
-                             << QStringList{QStringLiteral("I|About to scratch file: NOPE")}
-                             << initialFiles;
+    QTest::newRow("missing: none scratched")
+        << QByteArray("S:NOPE") << false << 1
+        << QStringList{QStringLiteral("I|About to scratch file: NOPE")} << initialFiles;
     QTest::newRow("write protected")
         << QByteArray("S:A") << true << 26 << QStringList() << initialFiles;
     // Scratch, like rename and copy, never reaches a file in another folder.
@@ -206,31 +201,35 @@ void TestDosCommands::rename_data()
     QTest::addColumn<QStringList>("files");
 
     const QStringList renamed{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("SUB/X")};
-    QTest::newRow("renames old to new") << QByteArray("R:A=C") << false << 0 << renamed;
-    QTest::newRow("new name exists") << QByteArray("R:A=B") << false << 63 << initialFiles;
-    QTest::newRow("old name missing") << QByteArray("R:NOPE=C") << false << 62 << initialFiles;
-    QTest::newRow("empty new name") << QByteArray("R:A=") << false << 34 << initialFiles;
-    QTest::newRow("empty old name") << QByteArray("R:=C") << false << 34 << initialFiles;
+    // The new name comes first, as on a 1541.
+    QTest::newRow("renames old to new") << QByteArray("R:C=A") << false << 0 << renamed;
+    QTest::newRow("drive prefixes") << QByteArray("R0:C=0:A") << false << 0 << renamed;
+    QTest::newRow("old order: old name missing, nothing changes")
+        << QByteArray("R:A=C") << false << 62 << initialFiles;
+    QTest::newRow("new name exists") << QByteArray("R:B=A") << false << 63 << initialFiles;
+    QTest::newRow("old name missing") << QByteArray("R:C=NOPE") << false << 62 << initialFiles;
+    QTest::newRow("empty new name") << QByteArray("R:=A") << false << 34 << initialFiles;
+    QTest::newRow("empty old name") << QByteArray("R:C=") << false << 34 << initialFiles;
     QTest::newRow("no equals sign") << QByteArray("R:A") << false << 30 << initialFiles;
     QTest::newRow("two equals signs") << QByteArray("R:A=B=C") << false << 30 << initialFiles;
-    QTest::newRow("protected") << QByteArray("R:A=C") << true << 26 << initialFiles;
+    QTest::newRow("protected") << QByteArray("R:C=A") << true << 26 << initialFiles;
     // Protection is checked last: the other faults win.
-    QTest::newRow("protected, new exists") << QByteArray("R:A=B") << true << 63 << initialFiles;
-    QTest::newRow("protected, old missing") << QByteArray("R:NOPE=C") << true << 62 << initialFiles;
-    QTest::newRow("protected, empty name") << QByteArray("R:A=") << true << 34 << initialFiles;
+    QTest::newRow("protected, new exists") << QByteArray("R:B=A") << true << 63 << initialFiles;
+    QTest::newRow("protected, old missing") << QByteArray("R:C=NOPE") << true << 62 << initialFiles;
+    QTest::newRow("protected, empty name") << QByteArray("R:=A") << true << 34 << initialFiles;
     // Names that would leave the folder or carry DOS punctuation.
     QTest::newRow("new name into subfolder")
-        << QByteArray("R:A=SUB/C") << false << 30 << initialFiles;
-    QTest::newRow("new name to parent") << QByteArray("R:A=../C") << false << 30 << initialFiles;
-    QTest::newRow("new name backslash") << QByteArray("R:A=SUB\\C") << false << 30 << initialFiles;
+        << QByteArray("R:SUB/C=A") << false << 30 << initialFiles;
+    QTest::newRow("new name to parent") << QByteArray("R:../C=A") << false << 30 << initialFiles;
+    QTest::newRow("new name backslash") << QByteArray("R:SUB\\C=A") << false << 30 << initialFiles;
     QTest::newRow("old name in subfolder")
-        << QByteArray("R:SUB/X=C") << false << 30 << initialFiles;
-    QTest::newRow("old name in parent") << QByteArray("R:../OUT=C") << false << 30 << initialFiles;
-    QTest::newRow("wildcard") << QByteArray("R:A=C*") << false << 30 << initialFiles;
-    QTest::newRow("question mark") << QByteArray("R:A=C?") << false << 30 << initialFiles;
-    QTest::newRow("comma") << QByteArray("R:A=C,D") << false << 30 << initialFiles;
-    QTest::newRow("quote") << QByteArray("R:A=C\"") << false << 30 << initialFiles;
-    QTest::newRow("colon") << QByteArray("R:A=C:D") << false << 30 << initialFiles;
+        << QByteArray("R:C=SUB/X") << false << 30 << initialFiles;
+    QTest::newRow("old name in parent") << QByteArray("R:C=../OUT") << false << 30 << initialFiles;
+    QTest::newRow("wildcard") << QByteArray("R:C*=A") << false << 30 << initialFiles;
+    QTest::newRow("question mark") << QByteArray("R:C?=A") << false << 30 << initialFiles;
+    QTest::newRow("comma") << QByteArray("R:C,D=A") << false << 30 << initialFiles;
+    QTest::newRow("quote") << QByteArray("R:C\"=A") << false << 30 << initialFiles;
+    QTest::newRow("colon") << QByteArray("R:C:D=A") << false << 30 << initialFiles;
 }
 
 void TestDosCommands::rename()
@@ -464,7 +463,7 @@ void TestDosCommands::withoutTarget_data()
 
     // Nobody can vouch for the disk, so modifying commands answer as if it were protected.
     QTest::newRow("scratch") << QByteArray("S:A") << 26;
-    QTest::newRow("rename") << QByteArray("R:A=C") << 26;
+    QTest::newRow("rename") << QByteArray("R:C=A") << 26;
     QTest::newRow("copy") << QByteArray("C:NEW=A") << 26;
     QTest::newRow("new") << QByteArray("N:DISK,01") << 26;
     QTest::newRow("device address") << QByteArray("U0>12") << 0;

@@ -169,11 +169,11 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<int>("response");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("folderAfter"); // "/" for the root, else relative
+        QTest::addColumn<QString>("folderAfter"); // relative to the image folder
         QTest::newRow("file") << "" << QByteArray("PROGRAM") << 2 << 0 << "";
         QTest::newRow("NUL ends the name") << "" << QByteArray("PROGRAM\0XYZ", 11) << 2 << 0 << "";
         QTest::newRow("missing") << "" << QByteArray("MISSING") << 0 << 62 << "";
-        QTest::newRow("drive number is kept") << "" << QByteArray("0:PROGRAM") << 0 << 62 << "";
+        QTest::newRow("drive prefix") << "" << QByteArray("0:PROGRAM") << 2 << 0 << "";
         QTest::newRow("leading colons") << "" << QByteArray(":PROGRAM") << 2 << 0 << "";
         QTest::newRow("empty, nothing moved") << "" << QByteArray() << 0 << 62 << "";
         QTest::newRow("listing") << "" << QByteArray("$") << 3 << 0 << "";
@@ -184,7 +184,7 @@ private slots:
         QTest::newRow("slash colon path") << "" << QByteArray("/GAMES/:PACMAN") << 2 << 0 << "";
         QTest::newRow("one underscore") << "GAMES" << QByteArray("_") << 3 << 0 << "";
         QTest::newRow("underscore then file") << "GAMES" << QByteArray("_PROGRAM") << 2 << 0 << "";
-        QTest::newRow("root") << "" << QByteArray("//") << 3 << 0 << "/";
+        QTest::newRow("root is the image folder") << "GAMES" << QByteArray("//") << 3 << 0 << "";
         QTest::newRow("drive reset") << "GAMES" << QByteArray("__") << 1 << 0 << "GAMES";
         QTest::newRow("image its driver refuses") << "" << QByteArray("BAD.D64") << 4 << 74 << "";
     }
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(f.open(0, name), openResponse(response));
         QCOMPARE(f.engine.status(), status);
         QCOMPARE(f.engine.lastOpenOutcome(), response);
-        QCOMPARE(QDir::currentPath(), folderAfter == "/" ? QDir::rootPath() : f.path(folderAfter));
+        QCOMPARE(QDir::currentPath(), f.path(folderAfter));
         QVERIFY(nativeIsCurrent(f.engine));
     }
 
@@ -290,9 +290,11 @@ private slots:
                 f.log.contains("IFACE", Logging::error,
                                QStringLiteral("Open WritePRG Response code: %1").arg(response)));
         } else {
-            QVERIFY(QFile::exists(f.path(createdFile)));
-            QCOMPARE(f.readFile(createdFile), QByteArray());
             QCOMPARE(f.notify.events, QStringList({"fileSaving " + createdFile}));
+            // The file under the name appears (or is replaced) when the save closes.
+            f.engine.processCloseFile();
+            QCOMPARE(f.readFile(createdFile), QByteArray());
+            QCOMPARE(QDir(f.path()).entryList(QDir::Files).size(), createdFile == "OLD" ? 1 : 2);
         }
     }
 

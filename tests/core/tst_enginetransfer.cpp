@@ -73,14 +73,14 @@ private slots:
         expectChunk(f, 0, QByteArray(1, '\0'), true);
     }
 
-    void tinyChunkSizeCarriesNoData()
+    void chunkSizeWithoutRoomForDataKeepsTheLastOne()
     {
         EngineFixture f;
-        f.writeFile("PROGRAM", "abc");
+        f.writeFile("PROGRAM", "abcdefgh");
         f.open(0, "PROGRAM");
-        expectChunk(f, 2, QByteArray(), false);
-        expectChunk(f, 0, QByteArray(), false); // the size stays until the next 'N'
-        expectChunk(f, 5, "abc", true);
+        expectChunk(f, 5, "abc", false);
+        expectChunk(f, 2, "def", false); // 5 stays in force
+        expectChunk(f, 0, "gh", true);
     }
 
     void sizeIsSixteenBitBigEndian_data()
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(f.open(0, "$"), QByteArray(">\x03\r", 3));
         QCOMPARE(f.engine.status(), 0);
         QStringList lines;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             f.engine.processLineRequest();
             const QByteArray frame = f.notify.takeReplies();
             QCOMPARE(frame.at(0), 'L');
@@ -225,6 +225,7 @@ private slots:
         }
         QCOMPARE(lines.value(1), QStringLiteral("2    \"A.PRG\"            PRG"));
         QCOMPARE(lines.value(2), QStringLiteral("0    \"B.PRG\"            PRG"));
+        QVERIFY(lines.value(3).endsWith(QStringLiteral(" BLOCKS FREE.             ")));
         for (int i = 0; i < 2; ++i) {
             f.engine.processLineRequest();
             QCOMPARE(f.notify.takeReplies(), QByteArray("l"));

@@ -1,5 +1,6 @@
-// The korvent program itself, started as a child process, talking to a fake board over a
-// pseudo-terminal: every reply byte, every loaded and saved file byte.
+// The korvent program (or korvent-serve, when KORVENT_PROGRAM names it), started as a child
+// process, talking to a fake board over a pseudo-terminal: every reply byte, every loaded and
+// saved file byte.
 #include "boardsession.h"
 #include "enginefixture.h"
 #include "fakeboard.h"
@@ -12,20 +13,6 @@
 #include <QtTest>
 
 using namespace TestSupport;
-
-namespace {
-// CPU time of a process in clock ticks (user + system), -1 when unreadable.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name (which may hold blanks) start behind its ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-}
-} // namespace
 
 // The slots run in order against one running program; each depends on the state the ones
 // before it left (the status after start, the files saved).
@@ -43,7 +30,7 @@ private slots:
         QVERIFY(writeHostFile(images.filePath("OLD.PRG"), "old contents"));
         program.writeSettings({{"portName", board.portName()},
                                {"imageDirectory", images.path()},
-                               {"lastProgramVersion", "0.5.0"}});
+                               {"lastProgramVersion", KORVENT_VERSION}});
         storedSettings = readHostFile(program.settingsFile());
         QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
     }
@@ -76,16 +63,17 @@ private slots:
         QCOMPARE(session.open(0, "$"), 3);
         QList<ListingLine> lines;
         QVERIFY2(session.listing(lines), qPrintable(session.error()));
-        // Header, then the files the image filters let through (every fixture is a .PRG).
-        QCOMPARE(lines.size(), int(fixtureFiles.size()) + 2);
+        // Header, the files the image filters let through (every fixture is a .PRG), free blocks.
+        QCOMPARE(lines.size(), int(fixtureFiles.size()) + 3);
         QCOMPARE(lines[0].number, quint16(0));
         QVERIFY(lines[0].text.startsWith("\x12\""));
         QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG"));
         QCOMPARE(lines[2].number, quint16(3));
         QCOMPARE(lines[2].text, QByteArray("   \"LARGE.PRG\"        PRG"));
         QStringList names;
-        for (int i = 1; i < lines.size(); ++i)
+        for (int i = 1; i < lines.size() - 1; ++i)
             names << quotedName(lines[i].text);
+        QCOMPARE(lines.last().text, QByteArray("BLOCKS FREE.             "));
         QCOMPARE(names, QStringList({"EMPTY.PRG", "LARGE.PRG", "OLD.PRG", "ONE.PRG", "SECTOR.PRG",
                                      "SECTOR1.PRG"}));
         QCOMPARE(session.close(), QByteArray("C\x08"));
@@ -157,10 +145,11 @@ private slots:
     {
         session.command("S:NEW.PRG\r");
         QCOMPARE(session.readStatus(), 1);
-        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
+        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,01,00"));
         QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
         session.command("S:NEW.PRG");
-        QCOMPARE(session.readStatus(), 62);
+        QCOMPARE(session.readStatus(), 1);
+        QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
         QVERIFY(board.receiveFor(100).isEmpty()); // commands themselves get no reply
     }
 
@@ -183,9 +172,9 @@ private slots:
     {
         board.closeMaster();
         QThread::msleep(300); // the hang-up reaches the program
-        const qint64 before = cpuTicks(program.pid());
+        const qint64 before = cpuTicksOf(program.pid());
         QThread::msleep(1000);
-        const qint64 after = cpuTicks(program.pid());
+        const qint64 after = cpuTicksOf(program.pid());
         QVERIFY(before >= 0 && after >= 0);
         // A port left open after the hang-up reports errors in a tight loop: a full core.
         QVERIFY2(after - before < 30, qPrintable(QString::number(after - before)));
@@ -210,7 +199,7 @@ private:
     QTemporaryDir images;
     FakeBoard board;
     BoardSession session{board};
-    KorventProcess program{QStringLiteral(KORVENT_EXECUTABLE)};
+    KorventProcess program{programUnderTest(QStringLiteral(KORVENT_EXECUTABLE))};
     QByteArray storedSettings;
 };
 

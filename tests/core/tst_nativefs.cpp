@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("100") << 100 << " \"X\"";
         QTest::newRow("999") << 999 << " \"X\"";
         QTest::newRow("1000") << 1000 << "\"X\"";
-        QTest::newRow("65535") << 65535 << "X\"";
+        QTest::newRow("65535 keeps the quote") << 65535 << "\"X\"";
     }
     void alignColumns()
     {
@@ -100,8 +100,8 @@ private slots:
         QDir::setCurrent(root + QLatin1Char('/') + folder);
         NativeFS fs;
         LineSink sink;
-        QVERIFY(fs.sendListing(sink)); // empty folder: the header is the only line
-        QCOMPARE(sink.lines.size(), 1);
+        QVERIFY(fs.sendListing(sink, {})); // empty folder: header and free blocks only
+        QCOMPARE(sink.lines.size(), 2);
         QCOMPARE(sink.lines[0].number, 0);
         QCOMPARE(sink.lines[0].text, expected);
     }
@@ -112,7 +112,7 @@ private slots:
         NativeFS fs;
         fs.setListingOptions(QStringLiteral("*.no-such-extension"), false);
         LineSink sink;
-        fs.sendListing(sink);
+        fs.sendListing(sink, {});
         QCOMPARE(sink.lines.value(0).text, header(QString(16, ' '), QString(6, ' ')));
     }
 
@@ -142,8 +142,8 @@ private slots:
         NativeFS fs;
         LineSink sink;
         LogCapture log;
-        QVERIFY(fs.sendListing(sink));
-        QCOMPARE(sink.lines.size(), 2);
+        QVERIFY(fs.sendListing(sink, {}));
+        QCOMPARE(sink.lines.size(), 3);
         QCOMPARE(sink.lines[1].number, lineNumber);
         QCOMPARE(sink.lines[1].text, text);
         QVERIFY(log.contains("NATIVEFS", Logging::info, "Listing 1 entrie(s) to CBM."));
@@ -172,9 +172,9 @@ private slots:
         NativeFS fs;
         fs.setListingOptions(filters, showDirectories);
         LineSink sink;
-        fs.sendListing(sink);
+        fs.sendListing(sink, {});
         QStringList names;
-        for (int i = 1; i < sink.lines.size(); ++i) {
+        for (int i = 1; i < sink.lines.size() - 1; ++i) {
             const QString& text = sink.lines[i].text;
             names << text.section(QLatin1Char('"'), 1, 1);
             QVERIFY(text.endsWith(names.last() == "SUB" || names.last() == ".." ? "DIR" : "PRG"));
@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(names, entries);
     }
 
-    // The listing's own scan must list exactly what QDir lists with the same patterns and flags.
+    // The listing's own scan must list exactly what QDir lists with the same patterns and flags,
+    // in the same order when names are sorted without regard to case.
     void listsWhatQDirLists_data()
     {
         QTest::addColumn<QString>("filters");
@@ -208,16 +209,16 @@ private slots:
         QStringList expected;
         const QFileInfoList entries =
             QDir(root).entryInfoList(filters.split(QLatin1Char(','), Qt::SkipEmptyParts), flags,
-                                     QDir::Name | QDir::DirsFirst);
+                                     QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
         for (const QFileInfo& entry : entries)
             expected << entry.fileName().toUpper();
 
         NativeFS fs;
         fs.setListingOptions(filters, showDirectories);
         LineSink sink;
-        fs.sendListing(sink);
+        fs.sendListing(sink, {});
         QStringList names;
-        for (int i = 1; i < sink.lines.size(); ++i)
+        for (int i = 1; i < sink.lines.size() - 1; ++i)
             names << sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
         QCOMPARE(names, expected);
         QVERIFY(!names.isEmpty());
@@ -272,7 +273,7 @@ private slots:
         QFETCH(QByteArray, contents);
         writeFile("F", "old");
         NativeFS fs;
-        QCOMPARE(fs.fopenWrite("F", replace), result);
+        QCOMPARE(fs.fopenWrite("F", replace, CbmFileType::None), result);
         for (const char c : QByteArray("new"))
             fs.putc(c);
         fs.close();
@@ -282,12 +283,12 @@ private slots:
     void newFileForWriting()
     {
         NativeFS fs;
-        QCOMPARE(fs.fopenWrite("N", false), 0);
+        QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
         QCOMPARE(readFile("N"), QByteArray("\xff"));
-        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false), 26);
+        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 26);
         QCOMPARE(fs.status(), uchar(0));
         QVERIFY(!fs.putc('x'));
     }
@@ -314,8 +315,10 @@ private slots:
         QVERIFY(fs.fileExists("A"));
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
-        QVERIFY(fs.deleteFile("B"));
-        QVERIFY(!fs.deleteFile("B"));
+        int scratched = 0;
+        QCOMPARE(fs.scratchFiles("B", scratched), 0);
+        QCOMPARE(fs.scratchFiles("B", scratched), 0);
+        QCOMPARE(scratched, 1);
         QVERIFY(!fs.fileExists("B"));
         QCOMPARE(fs.reservedStatus(QString()), 74);
         QVERIFY(fs.extensionsJoined().isEmpty());

@@ -112,7 +112,7 @@ void TestT64::listsArchiveAndCountsSlots()
 {
     T64 driver(m_tape);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     const QList<QPair<int, QString>> expected = {{0, QStringLiteral("\x12\"TEST TAPE       \"  ")},
                                                  {2, entryText("HELLO")},
                                                  {1, entryText("SECOND")},
@@ -191,12 +191,12 @@ void TestT64::freeSlotsAreSkipped()
 
     T64 driver(path);
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(listing.lines.size(), 3);
     QCOMPARE(listing.lines.at(1).text, entryText("BIG").mid(2));
     QVERIFY(!driver.fopen("HELLO"));
     QVERIFY(driver.fopen("*"));
-    QCOMPARE(driver.openedFileName(), QStringLiteral("*"));
+    QCOMPARE(driver.openedFileName(), QStringLiteral("BIG")); // the matched name, not "*"
     QCOMPARE(driver.openedFileSize(), qint64(40000));
 }
 
@@ -249,7 +249,7 @@ void TestT64::hugeSlotCountStopsAtTheFileEnd()
     driver.sendMediaInfo(info);
     QCOMPARE(info.lines.at(2).text, QStringLiteral("65535 FILE(S) IN IMAGE."));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing));
+    QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 3);
     QCOMPARE(listing.lines.at(1).text, entryText("ONLY"));
     QCOMPARE(listing.lines.at(2).text, QStringLiteral("TAPE END."));
@@ -266,7 +266,7 @@ void TestT64::emptySlotDeliversOnlyTheLoadAddress()
 
     T64 driver(path);
     ListingRecorder listing;
-    driver.sendListing(listing);
+    driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.at(1).number), 0);
     QCOMPARE(listing.lines.at(1).text, entryText("EMPTY"));
     QVERIFY(driver.fopen("EMPTY"));

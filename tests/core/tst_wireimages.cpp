@@ -97,6 +97,13 @@ private slots:
     void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
+    void t64DeliversWhatTheArchiveHolds();
+    void t64RefusesSavesAsWriteProtected();
+    void containerServesOnlyItsLoad_data();
+    void containerServesOnlyItsLoad();
+    void containerNameSavesAContainer();
+    void m2iLongNamesGetHostFilesOfTheirOwn();
+    void m2iNewDiskCutsTheTitle();
 
 private:
     QTemporaryDir m_tools; // the fixtures the third-party tools wrote, never changed by a test
@@ -156,7 +163,7 @@ void TestWireImages::d64ListsItsDirectory()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
 
@@ -184,16 +191,23 @@ void TestWireImages::d64DeliversEachProgram_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("blocks");
-    QTest::newRow("12 blocks, last one partly used") << QByteArray("HELLO") << "hello" << 12;
-    QTest::newRow("* opens the first program") << QByteArray("*") << "hello" << 12;
-    QTest::newRow("SEQ file") << QByteArray("DATA") << "data" << 2;
-    QTest::newRow("locked file, by pattern") << QByteArray("L*") << "locked" << 2;
-    QTest::newRow("16-character name") << QByteArray("ABCDEFGHIJKLMNOP") << "long" << 3;
+    QTest::addColumn<QByteArray>("opened"); // the name the close reply gives
+    const QByteArray longName("ABCDEFGHIJKLMNOP");
+    QTest::newRow("12 blocks, last one partly used")
+        << QByteArray("HELLO") << "hello" << 12 << QByteArray("HELLO");
+    QTest::newRow("* opens the first program")
+        << QByteArray("*") << "hello" << 12 << QByteArray("HELLO");
+    QTest::newRow("SEQ file") << QByteArray("DATA") << "data" << 2 << QByteArray("DATA");
+    QTest::newRow("locked file, by pattern")
+        << QByteArray("L*") << "locked" << 2 << QByteArray("LOCKED");
+    QTest::newRow("16-character name") << longName << "long" << 3 << longName;
     QTest::newRow("longer request: first 16 count")
-        << QByteArray("ABCDEFGHIJKLMNOPQR") << "long" << 3;
+        << QByteArray("ABCDEFGHIJKLMNOPQR") << "long" << 3 << longName;
     QTest::newRow("shifted letter in the name") << QByteArray("X\xC1"
                                                               "B")
-                                                << "shifted" << 1;
+                                                << "shifted" << 1
+                                                << QByteArray("X\xC1"
+                                                              "B");
 }
 
 void TestWireImages::d64DeliversEachProgram()
@@ -201,24 +215,25 @@ void TestWireImages::d64DeliversEachProgram()
     QFETCH(QByteArray, request);
     QFETCH(QString, source);
     QFETCH(int, blocks);
+    QFETCH(QByteArray, opened);
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().size(), 8);
 
-    w.board.send(openRequest(0, request) + "S");
+    w.board.send(Requests::open(0, request) + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(blocks * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value(source));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', opened));
 
     // The image stays mounted: the same file loads again, in 64-byte chunks this time.
     QCOMPARE(w.load(request, 64), m_programs.value(source));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', request));
+    QCOMPARE(w.board.receiveCloseReply(), closeReply('N', opened));
     QCOMPARE(w.statusRead(), 0);
 }
 
@@ -227,7 +242,7 @@ void TestWireImages::cbmconvertD64()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("CONV.D64"), m_converted));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "CONV.D64"));
+    w.board.send(Requests::open(0, "CONV.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     // The header shows the disk name, ID and DOS type the tool wrote at (18, 0).
     const QByteArray raw = m_converted.mid(357 * 256 + 0x90, 23).replace('\xA0', ' ');
@@ -241,7 +256,7 @@ void TestWireImages::cbmconvertD64()
     QCOMPARE(w.load("SECOND"), m_programs.value("second"));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x06SECOND"));
-    w.board.send(openRequest(0, "FIRST") + "S");
+    w.board.send(Requests::open(0, "FIRST") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(3 * 254));
     QCOMPARE(w.readOpenFile(), m_programs.value("first"));
@@ -262,7 +277,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "TAPE.T64"));
+    w.board.send(Requests::open(0, "TAPE.T64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
@@ -271,7 +286,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
         "l"};
     QCOMPARE(w.listing(), expected);
 
-    w.board.send(openRequest(0, "T\xC1PE") + "S");
+    w.board.send(Requests::open(0, "T\xC1PE") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(builder.files.at(1).data.size()));
     QCOMPARE(w.readOpenFile(), withLoadAddress(builder.files.at(1)));
@@ -280,7 +295,7 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
 
     QCOMPARE(w.load("IN*"), programBytes(600, 7));
     w.board.send("C");
-    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03IN*"));
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05INTRO"));
 }
 
 void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
@@ -294,7 +309,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(readHostFile(w.f.path("GAME.P00")).left(8), QByteArray("C64File", 8));
     QVERIFY(w.handshake());
 
-    w.board.send(openRequest(0, "GAME.P00") + "S");
+    w.board.send(Requests::open(0, "GAME.P00") + "S");
     QCOMPARE(w.board.receive(3), openReply(2));
     QCOMPARE(w.board.receive(3), sizeReply(26 + game.size()));
     QCOMPARE(w.readOpenFile(), game);
@@ -303,12 +318,13 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(w.f.notify.events.last(), QStringLiteral("imageUnmounted"));
 
     // The folder is current again: its listing, not the container's, answers "$".
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> frames = w.listing();
-    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.size(), 4);
     QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
     QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
+    QCOMPARE(frames.at(2).mid(4), blocksFree);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
 
@@ -318,16 +334,16 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "GAME.D64"));
+    w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().size(), 8);
     const auto save = [&](const QByteArray& name, const QByteArray& data) {
-        w.board.send(openRequest(1, name));
+        w.board.send(Requests::open(1, name));
         const QByteArray opened = w.board.receive(3);
         if (opened != openReply(0))
             return opened;
         for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(writeRequest(data.mid(offset, 253)));
+            w.board.send(Requests::write(data.mid(offset, 253)));
         w.board.send("C");
         return w.board.receiveCloseReply();
     };
@@ -340,18 +356,18 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05SCORE"));
     QCOMPARE(save("HELLO", score), openReply(63));
 
-    w.board.send(openRequest(15, "C:TOP=SCORE"));
+    w.board.send(Requests::open(15, "C:TOP=SCORE"));
     QVERIFY(w.board.receiveFor(100).isEmpty());
     QCOMPARE(w.statusRead(), 0);
     QCOMPARE(w.load("TOP"), score);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03TOP"));
     for (const QByteArray& name : {QByteArray("TOP"), QByteArray("SCORE")}) {
-        w.board.send(openRequest(15, "S:" + name));
+        w.board.send(Requests::open(15, "S:" + name));
         QVERIFY(w.board.receiveFor(100).isEmpty());
         QCOMPARE(w.statusRead(), 1);
     }
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> listing = w.listing();
     QCOMPARE(listing.size(), 8);
@@ -391,7 +407,7 @@ void TestWireImages::d71AndD81MountByExtension()
     QVERIFY(toolSucceeds(program, arguments, w.f.path(".")));
     QVERIFY(QFile::rename(w.f.path(made), w.f.path(image)));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, image.toLatin1()));
+    w.board.send(Requests::open(0, image.toLatin1()));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> listing = w.listing();
     QCOMPARE(listing.size(), 4);
@@ -409,16 +425,16 @@ void TestWireImages::m2iSaveLoadScratch()
     Wire w;
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "\x12\"DISK\" M2I"),
                                              listingFrame(0, "M2I END."), "l"}));
 
     const QByteArray saved = programBytes(1500, 12);
-    w.board.send(openRequest(1, "NEW"));
+    w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     for (int offset = 0; offset < saved.size(); offset += 253)
-        w.board.send(writeRequest(saved.mid(offset, 253)));
+        w.board.send(Requests::write(saved.mid(offset, 253)));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
     QCOMPARE(readHostFile(w.f.path("NEW")), saved);
@@ -427,23 +443,23 @@ void TestWireImages::m2iSaveLoadScratch()
     QCOMPARE(w.load("NEW"), saved);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
-    w.board.send(openRequest(0, "$"));
+    w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
 
     // A name that would leave the index's folder is refused; the index is served on.
-    w.board.send(openRequest(1, "../ESCAPE"));
+    w.board.send(Requests::open(1, "../ESCAPE"));
     QCOMPARE(w.board.receive(3), openReply(30));
     QVERIFY(!QFile::exists(w.f.path("../ESCAPE")));
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
 
-    w.board.send(openRequest(15, "S:NEW"));
+    w.board.send(Requests::open(15, "S:NEW"));
     QVERIFY(w.board.receiveFor(100).isEmpty());
     QCOMPARE(w.statusRead(), 1);
     QVERIFY(!QFile::exists(w.f.path("NEW")));
     QCOMPARE(readHostFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
-    w.board.send(openRequest(0, "NEW"));
+    w.board.send(Requests::open(0, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
 }
@@ -455,21 +471,21 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
     QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
     QVERIFY(w.handshake());
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
 
     // The entry keeps 12 characters as host name and the CBM name before the last dot.
-    w.board.send(openRequest(1, "SIXTEEN CHARS.PR"));
+    w.board.send(Requests::open(1, "SIXTEEN CHARS.PR"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    w.board.send(writeRequest("saved") + "C");
+    w.board.send(Requests::write("saved") + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
     QCOMPARE(readHostFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
 
-    w.board.send(openRequest(0, "_"));
+    w.board.send(Requests::open(0, "_"));
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
-    w.board.send(openRequest(0, "DISK.M2I"));
+    w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
     QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
@@ -548,7 +564,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QVERIFY(w.handshake());
 
     const QByteArray mountName = image.toLatin1();
-    w.board.send(openRequest(0, mountName));
+    w.board.send(Requests::open(0, mountName));
     const int mountCode = request.isEmpty() ? openCode : 3;
     QCOMPARE(w.board.receive(3), openReply(mountCode));
     QList<QByteArray> frames;
@@ -558,7 +574,7 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
         QCOMPARE(frames.last(), QByteArray("l"));
     }
     if (!request.isEmpty()) {
-        w.board.send(openRequest(0, request));
+        w.board.send(Requests::open(0, request));
         QCOMPARE(w.board.receive(3), openReply(openCode));
     }
     if (openCode == 2) {
@@ -575,13 +591,187 @@ void TestWireImages::damagedImageAnswersAndTheLinkGoesOn()
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined().isEmpty(), !mounted);
 
     // Back in the folder, which still lists the image.
-    w.board.send(openRequest(0, mounted ? "_" : "$"));
+    w.board.send(Requests::open(0, mounted ? "_" : "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> folder = w.listing();
     QCOMPARE(folder.last(), QByteArray("l"));
-    QCOMPARE(folder.size(), 3);
+    QCOMPARE(folder.size(), 4); // header, the image, free blocks, end
     QVERIFY2(folder.at(1).contains("\"" + mountName.toUpper() + "\""), folder.at(1).constData());
     QCOMPARE(w.statusRead(), 0);
+}
+
+// An end address past the archive's end, and names padded as other tools pad them.
+void TestWireImages::t64DeliversWhatTheArchiveHolds()
+{
+    const T64Builder builder = tape();
+    QByteArray archive = builder.build();
+    const int firstName = T64Builder::headerSize + 16;
+    archive.replace(firstName + 5, 11, QByteArray(11, '\xA0'));                      // INTRO
+    archive.replace(firstName + T64Builder::slotSize + 4, 12, QByteArray(12, '\0')); // T\xC1PE
+    archive.chop(100); // the second file's last 100 bytes
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("CUT.T64"), archive));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "CUT.T64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+
+    const QByteArray held = withLoadAddress(builder.files.at(1)).chopped(100);
+    w.board.send(Requests::open(0, "T\xC1PE") + "S");
+    QCOMPARE(w.board.receive(3), openReply(2));
+    QCOMPARE(w.board.receive(3), sizeReply(held.size() - 2));
+    QCOMPARE(w.readOpenFile(), held);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QVERIFY(w.f.log.contains("T64", Logging::warning,
+                             "T\u00c1PE claims 2998 byte(s), the archive holds 2898 of them."));
+
+    // Still mounted and usable.
+    QCOMPARE(w.load("INTRO"), withLoadAddress(builder.files.at(0)));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("T64"));
+}
+
+// A tape cannot be written: the computer reads the 1541's code for that, and the window hears
+// of the refusal, not of bytes saved.
+void TestWireImages::t64RefusesSavesAsWriteProtected()
+{
+    Wire w;
+    const QByteArray archive = tape().build();
+    QVERIFY(writeHostFile(w.f.path("TAPE.T64"), archive));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "TAPE.T64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(Requests::open(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(26));
+    w.board.send(Requests::write("data") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+    QCOMPARE(w.statusRead(), 26);
+    QVERIFY(w.f.notify.events.contains("fileSaveRefused NEW 26"));
+    QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+    QCOMPARE(readHostFile(w.f.path("TAPE.T64")), archive);
+    QVERIFY(!QFile::exists(w.f.path("NEW")));
+}
+
+// A container is current only for the load it serves: whatever comes between its open and its
+// close hands the folder back.
+void TestWireImages::containerServesOnlyItsLoad_data()
+{
+    QTest::addColumn<QByteArray>("interruption");
+    QTest::newRow("reconnection") << QByteArray("connect_arduino:2\r");
+    QTest::newRow("status read") << Requests::open(15, QByteArray());
+    QTest::newRow("listing") << Requests::open(0, "$");
+}
+void TestWireImages::containerServesOnlyItsLoad()
+{
+    QFETCH(QByteArray, interruption);
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("game.prg"), programBytes(500, 14)));
+    QVERIFY(toolSucceeds("cbmconvert", {"-P", "-n", "game.prg"}, w.f.path()));
+    QVERIFY(QFile::rename(w.f.path("game.p00"), w.f.path("GAME.P00")));
+    const QByteArray program = programBytes(700, 15);
+    QVERIFY(writeHostFile(w.f.path("PROG.PRG"), program));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "GAME.P00"));
+    QCOMPARE(w.board.receive(3), openReply(2));
+    w.board.send(interruption);
+    w.board.receiveFor(300);
+
+    QCOMPARE(w.load("PROG.PRG"), program);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x08PROG.PRG"));
+    w.board.send(Requests::open(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::write("saved") + "C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
+    QCOMPARE(readHostFile(w.f.path("NEW")), QByteArray("saved"));
+}
+
+// A program saved back under a container's name (a high score, say) loads again by that name.
+void TestWireImages::containerNameSavesAContainer()
+{
+    Wire w;
+    const QByteArray program = programBytes(900, 16);
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(1, "hiscore.p00"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    for (int offset = 0; offset < program.size(); offset += 253)
+        w.board.send(Requests::write(program.mid(offset, 253)));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0bhiscore.p00"));
+    QCOMPARE(w.load("hiscore.p00"), program);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+
+    // Another tool reads the container and finds the DOS name in it.
+    QTemporaryDir extracted;
+    QVERIFY(QFile::copy(w.f.path("hiscore.p00"), extracted.filePath("hiscore.p00")));
+    QVERIFY(toolSucceeds("cbmconvert", {"-N", "-p", "hiscore.p00"}, extracted.path()));
+    QCOMPARE(readHostFile(extracted.filePath("hiscore.prg")), program);
+}
+
+// Names that agree in their first 12 characters still get a host file each.
+void TestWireImages::m2iLongNamesGetHostFilesOfTheirOwn()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    const auto save = [&w](const QByteArray& name, const QByteArray& data) {
+        w.board.send(Requests::open(1, name));
+        const QByteArray reply = w.board.receive(3);
+        w.board.send(Requests::write(data) + "C");
+        w.board.receiveCloseReply();
+        return reply;
+    };
+    const auto loaded = [&w](const QByteArray& name) {
+        const QByteArray data = w.load(name);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        return data;
+    };
+    QCOMPARE(save("SCORE-LEVEL-01", "one"), openReply(0));
+    QCOMPARE(save("SCORE-LEVEL-02", "two"), openReply(0));
+    QCOMPARE(save("SCORE-LEVEL-03", "three"), openReply(0));
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("one"));
+    QCOMPARE(loaded("SCORE-LEVEL-02"), QByteArray("two"));
+
+    // @ replaces the entry in place.
+    QCOMPARE(save("@SCORE-LEVEL-01", "ONE"), openReply(0));
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
+    QCOMPARE(loaded("SCORE-LEVEL-02"), QByteArray("two"));
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 6); // title, three entries, end line, end marker
+
+    w.board.send(Requests::open(15, "S:SCORE-LEVEL-02"));
+    QCOMPARE(w.statusRead(), 1);
+    QCOMPARE(loaded("SCORE-LEVEL-01"), QByteArray("ONE"));
+    QCOMPARE(loaded("SCORE-LEVEL-03"), QByteArray("three"));
+    QCOMPARE(QDir(w.f.path()).entryList(QDir::Files).size(), 3); // the index and two files
+}
+
+void TestWireImages::m2iNewDiskCutsTheTitle()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\n"));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(Requests::open(15, "N:A VERY LONG DISK TITLE.M2I"));
+    QCOMPARE(w.statusRead(), 0);
+    w.board.send(Requests::open(0, "_"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send(Requests::open(0, "A VERY LONG DISK TITLE.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(0), listingFrame(0, "\x12\"A VERY LONG DISK\" M2I"));
 }
 
 QTEST_GUILESS_MAIN(TestWireImages)

@@ -39,6 +39,13 @@ QByteArray readAllThrough(x00FS& driver)
     return delivered;
 }
 
+// The header a save writes: the name padded with 0xA0 as cbmconvert pads it.
+QByteArray savedHeader(const QByteArray& cbmName)
+{
+    return (QByteArray("C64File\0", 8) + cbmName.leftJustified(16, '\xA0'))
+        .leftJustified(x00FS::headerSize, '\0');
+}
+
 } // namespace
 
 class TestX00FS : public QObject
@@ -129,19 +136,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("header");
-        QTest::newRow("FOO.P00") << "FOO.P00"
-                                 << QByteArray("C64File\0FOO\0", 12) + QByteArray(14, '\x01');
-        QTest::newRow("name cut to 17")
-            << "ABCDEFGHIJKLMNOPQRST.P00" << QByteArray("C64File\0ABCDEFGHIJKLMNOPQ\0", 26);
-        QTest::newRow("folder part dropped")
-            << "./BAR.X.P00" << QByteArray("C64File\0BAR\0", 12) + QByteArray(14, '\x01');
+        QTest::newRow("FOO.P00") << "FOO.P00" << savedHeader("FOO");
+        QTest::newRow("name cut to 16")
+            << "ABCDEFGHIJKLMNOPQRST.P00" << savedHeader("ABCDEFGHIJKLMNOP");
+        QTest::newRow("folder part dropped, upper-cased") << "./bar.x.P00" << savedHeader("BAR.X");
     }
     void fopenWriteStoresHeaderThenBytes()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, header);
         x00FS driver;
-        QCOMPARE(driver.fopenWrite(name, false), 0);
+        QCOMPARE(driver.fopenWrite(name, false, CbmFileType::None), 0);
         QVERIFY(driver.putc('A'));
         QVERIFY(driver.putc('\0'));
         QVERIFY(!driver.close());
@@ -156,12 +161,11 @@ private slots:
     {
         QVERIFY(writeHostFile("OLD.P00", "keep"));
         x00FS driver;
-        QCOMPARE(driver.fopenWrite("OLD.P00", false), 63);
+        QCOMPARE(driver.fopenWrite("OLD.P00", false, CbmFileType::None), 63);
         QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
-        QCOMPARE(driver.fopenWrite("OLD.P00", true), 0);
+        QCOMPARE(driver.fopenWrite("OLD.P00", true, CbmFileType::None), 0);
         QVERIFY(!driver.close());
-        QCOMPARE(readHostFile("OLD.P00"),
-                 QByteArray("C64File\0OLD\0", 12) + QByteArray(14, '\x01'));
+        QCOMPARE(readHostFile("OLD.P00"), savedHeader("OLD"));
     }
 
     void describesItselfAsContainer()

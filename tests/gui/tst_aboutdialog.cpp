@@ -44,7 +44,8 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("versionPiece");
-        QTest::newRow("current") << AboutDialog::currentVersion() << "Application Version 0.5.0";
+        QTest::newRow("current") << AboutDialog::currentVersion()
+                                 << "Application Version " KORVENT_VERSION;
         QTest::newRow("markup in a stored text stays text") << "<b>0.4</b>"
                                                             << "Application Version <b>0.4</b>";
     }

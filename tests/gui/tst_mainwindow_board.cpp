@@ -32,7 +32,7 @@ private slots:
         board = std::make_unique<FakeBoard>();
         QVERIFY(board->isOpen());
         resetStore({{QStringLiteral("portName"), board->portName()},
-                    {QStringLiteral("lastProgramVersion"), QStringLiteral("0.5.0")}});
+                    {QStringLiteral("lastProgramVersion"), QStringLiteral(KORVENT_VERSION)}});
         window = openWindow(images->path());
         session = std::make_unique<BoardSession>(*board);
         QVERIFY(session->handshake().startsWith("OK>8|"));

@@ -1,14 +1,18 @@
 // The image browser: listing order and columns, the name filter, reloads, the folder watcher
 // and mounting from the list.
+#include "hostfiles.h"
+#include "t64builder.h"
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTextCodec>
 #include <QTreeView>
 
 using namespace WindowFixture;
@@ -104,27 +108,57 @@ private slots:
                  QStringLiteral("None, Local FS: ") + folder);
     }
 
-    void nameFilterIsACaseInsensitiveExpression_data()
+    void nameFilterTakesTextWildcardsOrExpressions_data()
     {
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("regularExpression");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("empty") << "" << QStringList{"Alpha.D64", "arcade.t64", "beta.prg"};
-        QTest::newRow("starts with a") << "^a" << QStringList{"Alpha.D64", "arcade.t64"};
-        QTest::newRow("contains") << "T6" << QStringList{"arcade.t64"};
-        QTest::newRow("invalid") << "[" << QStringList();
+        QTest::addColumn<QString>("count");
+        const QStringList all{"Alpha.D64", "arcade.t64", "beta.prg"};
+        QTest::newRow("empty") << "" << false << all << "3 of 3 shown";
+        QTest::newRow("text, any case")
+            << "T6" << false << QStringList{"arcade.t64"} << "1 of 3 shown";
+        QTest::newRow("expression characters are text")
+            << "^a" << false << QStringList() << "0 of 3 shown";
+        QTest::newRow("wildcard suffix")
+            << "*.d64" << false << QStringList{"Alpha.D64"} << "1 of 3 shown";
+        QTest::newRow("wildcard prefix")
+            << "a*" << false << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
+        QTest::newRow("expression switched on")
+            << "^a" << true << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
     }
-    void nameFilterIsACaseInsensitiveExpression()
+    void nameFilterTakesTextWildcardsOrExpressions()
     {
         QFETCH(QString, filter);
+        QFETCH(bool, regularExpression);
         QFETCH(QStringList, names);
+        QFETCH(QString, count);
         resetStore({{"imageDirectory", folder}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
+        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(regularExpression);
         widget<QLineEdit>(*window, "imageFilter")->setText(filter);
 
         QCOMPARE(column(*view, 0), names);
         // An empty result shows no header either.
         QCOMPARE(view->model()->columnCount(), names.isEmpty() ? 0 : 2);
+        QCOMPARE(widget<QLabel>(*window, "imageFilterCount")->text(), count);
+    }
+
+    void invalidExpressionShowsAHintAndTheWholeList()
+    {
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        widget<QLineEdit>(*window, "imageFilter")->setText(QStringLiteral("[a"));
+        QCOMPARE(column(*view, 0), QStringList());
+
+        // Switching the expression on re-filters the same text without typing.
+        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(true);
+        QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
+        QVERIFY(widget<QLabel>(*window, "imageFilterCount")
+                    ->text()
+                    .startsWith(QStringLiteral("Invalid pattern: ")));
     }
 
     void filterTypingDoesNotReadTheFolderButReloadDoes()
@@ -139,8 +173,9 @@ private slots:
         QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
 
         QTest::mouseClick(widget<QPushButton>(*window, "reloadImageDir"), Qt::LeftButton);
+        // Names sort ignoring case.
         QCOMPARE(column(*view, 0),
-                 (QStringList{"Alpha.D64", "added.prg", "arcade.t64", "beta.prg"}));
+                 (QStringList{"added.prg", "Alpha.D64", "arcade.t64", "beta.prg"}));
     }
 
     void watcherSignalOnlyForTheImageFolder()
@@ -168,7 +203,8 @@ private slots:
         QVERIFY(watcher);
         QCOMPARE(watcher->directories(), QStringList{folder});
 
-        static_cast<Interface::IFileOpsNotify&>(*window).hostDirectoryChanged(folder + "/GAMES");
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .hostDirectoryChanged(folder + "/GAMES");
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 
@@ -189,6 +225,28 @@ private slots:
                      QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(QDir::currentPath(), folder);
         QVERIFY(column(*view, 0).contains(QStringLiteral("beta.prg")));
+    }
+
+    // The browser hands the engine the name as it shows it, whatever the locale encoding.
+    void mountsNamesBeyondAscii()
+    {
+        QTextCodec* const before = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        TestSupport::T64Builder tape;
+        tape.files = {{"SPIEL", 0x0801, "data"}};
+        const QString name = QStringLiteral("SPI\u00c4L.T64");
+        QVERIFY(TestSupport::writeHostFile(folder + "/" + name, tape.build()));
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const int row = column(*view, 0).indexOf(name);
+        QVERIFY(row >= 0);
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        widget<QPushButton>(*window, "mountSelected")->click();
+        const QString mounted = widget<QLabel>(*window, "nowMounted")->text();
+        QTextCodec::setCodecForLocale(before);
+        QCOMPARE(mounted, name);
     }
 
     void mountWithoutSelectionDoesNothing()

@@ -49,7 +49,7 @@ private slots:
             {"dataPin", "3"},
             {"resetPin", "7"},
             {"srqInPin", "2"},
-            {"imageFilters", "*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID"},
+            {"imageFilters", "*.D64,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
             {"showDirectories", "false"},
@@ -87,7 +87,7 @@ private slots:
         const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({total / 3, total - total / 3});
         const QList<int> paneSizes = splitter->sizes();
-        Interface::IFileOpsNotify& notify = *window;
+        Interface::IFileOpsNotify& notify = window->session();
         notify.setDeviceNumber(11);
         notify.hostDirectoryChanged(sub);
         window->close();
@@ -95,18 +95,39 @@ private slots:
 
         QDir::setCurrent(folder);
         window = std::make_unique<MainWindow>();
-        QCOMPARE(QDir::currentPath(), sub);
+        // A subfolder the drive was in is not the image folder of the next start.
+        QCOMPARE(QDir::currentPath(), folder);
         window->show();
         QCOMPARE(window->size(), windowSize);
         QCOMPARE(windowSize, QSize(900, 720));
         QCOMPARE(widget<QSplitter>(*window, "splitter")->sizes(), paneSizes);
         QVERIFY(widget<QAction>(*window, "actionVic_20")->isChecked());
         QVERIFY(widget<QAction>(*window, "actionFrodo")->isChecked());
-        QVERIFY(static_cast<Interface::IFileOpsNotify&>(*window).isWriteProtected());
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 11);
+        QVERIFY(static_cast<Interface::IFileOpsNotify&>(window->session()).isWriteProtected());
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 11);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
-                 QStringLiteral("None, Local FS: ") + sub);
+                 QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
+    }
+
+    // A folder and a port from the command line are served, but the store keeps its own; other
+    // changes made while they are in force are stored as usual.
+    void startOverridesAreNotStored()
+    {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("given")));
+        const QString given = folder + QStringLiteral("/given");
+        resetStore({{"imageDirectory", folder}, {"portName", "stored-port"}});
+        QDir::setCurrent(folder);
+        window = std::make_unique<MainWindow>(nullptr, StartOverrides{given, "given-port"});
+        QCOMPARE(window->session().settings().imageDirectory, given);
+        QCOMPARE(window->session().settings().portName, QStringLiteral("given-port"));
+        QCOMPARE(QDir::currentPath(), given);
+        window->session().setDeviceNumber(12);
+        window->close();
+
+        QCOMPARE(storedValue("imageDirectory").toString(), folder);
+        QCOMPARE(storedValue("portName").toString(), QStringLiteral("stored-port"));
+        QCOMPARE(storedValue("deviceNumber").toString(), QStringLiteral("12"));
     }
 
     void oneZeroSplitterSizeLeavesTheSplitterAsBuilt()
@@ -126,7 +147,7 @@ private slots:
     {
         resetStore({{"imageDirectory", folder}, {"deviceNumber", "eight"}});
         window = openWindow(folder);
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(*window).deviceNumber(), 0);
+        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 0);
     }
 
     void versionNoticeOpensOncePerNewVersion_data()
@@ -135,8 +156,8 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("first run") << QVariant() << true;
         QTest::newRow("older version") << QVariant("0.4.0") << true;
-        QTest::newRow("trailing blank") << QVariant("0.5.0 ") << true;
-        QTest::newRow("current version") << QVariant("0.5.0") << false;
+        QTest::newRow("trailing blank") << QVariant(KORVENT_VERSION " ") << true;
+        QTest::newRow("current version") << QVariant(KORVENT_VERSION) << false;
     }
     void versionNoticeOpensOncePerNewVersion()
     {
@@ -156,7 +177,7 @@ private slots:
             window->close();
             window.reset();
             QCOMPARE(storedValue(QStringLiteral("lastProgramVersion")).toString(),
-                     QStringLiteral("0.5.0"));
+                     QStringLiteral(KORVENT_VERSION));
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QtMath>
 
 using namespace WindowFixture;
 
@@ -29,7 +30,7 @@ private slots:
         writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 100);
         resetStore({{"imageDirectory", images->path()}});
         window = openWindow(images->path());
-        notify = window.get();
+        notify = &window->session();
         screen = widget<QTextEdit>(*window, "imageDirList");
         label = widget<QLabel>(*window, "progressInfoText");
         progress = widget<QProgressBar>(*window, "loadProgress");
@@ -59,7 +60,9 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("READY. (DEMO 300 bytes)"));
         QVERIFY(!progress->isEnabled());
         QCOMPARE(progress->value(), 0);
-        QCOMPARE(screen->cursorWidth(), 16);
+        // Visible again as a block over one character cell.
+        QCOMPARE(screen->cursorWidth(),
+                 qCeil(QFontMetricsF(screen->font()).horizontalAdvance(QLatin1Char('A'))));
 
         const QStringList lines = screen->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.mid(bootLines - 1), (QStringList{"LOAD\"DEMO\",8", "", "SEARCHING FOR DEMO",

@@ -1,14 +1,19 @@
 // The Commodore screen: looks and palettes, the look menus, listings in reverse video and the
 // 25-line screen of the printed texts.
+#include "app/startup.h"
 #include "drivers/filedriverbase.h"
 #include "drivers/isendline.h"
 #include "ui/screenlooks.h"
 #include "windowfixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 
 using namespace WindowFixture;
 
@@ -29,7 +34,7 @@ public:
     bool mountHostImage(const QString&) override { return true; }
     void unmountHostImage() override {}
     bool supportsListing() const override { return true; }
-    bool sendListing(ISendLine& out) override
+    bool sendListing(ISendLine& out, const ListingFilter&) override
     {
         for (const auto& line : qAsConst(lines))
             out.sendLine(line.first, line.second);
@@ -59,6 +64,14 @@ Runs lineRuns(const QTextBlock& block, const ScreenColors& colors)
     return runs;
 }
 
+// How many lines the screen lays text out in.
+int laidOutLines(QTextEdit& screen, const QString& text)
+{
+    screen.setPlainText(text);
+    screen.document()->documentLayout()->documentSize();
+    return screen.document()->firstBlock().layout()->lineCount();
+}
+
 QStringList screenLines(QTextEdit& screen)
 {
     return screen.toPlainText().split(QLatin1Char('\n'));
@@ -76,6 +89,7 @@ private slots:
     void initTestCase()
     {
         Q_INIT_RESOURCE(resources);
+        QCOMPARE(Startup::registerFonts(), QString());
         QVERIFY(store.isValid() && images.isValid());
         isolateSettings(store.path());
     }
@@ -86,48 +100,50 @@ private slots:
         QTest::addColumn<QString>("machine");
         QTest::addColumn<QString>("palette");
         QTest::addColumn<int>("border");
-        QTest::addColumn<QString>("sheet");
-        QTest::addColumn<int>("cursorWidth");
+        QTest::addColumn<QString>("colors");
+        QTest::addColumn<QString>("borderColor");
+        QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("checkedMachine");
         QTest::newRow("internal") << "Plus 4"
                                   << "internal" << 60
                                   << "background-color: rgb(64,64,224);\ncolor: rgb(160,160,255);\n"
-                                     "border: 60px solid #a0a0ff;\npadding: -4px;\n"
-                                     "font: 12pt \"Pet Me 64\";\n"
-                                  << 16 << "actionPlus_4";
-        QTest::newRow("C 64 vice") << "C 64"
-                                   << "vice" << 60
-                                   << "background-color: rgb(53,40,121);\ncolor: rgb(108,94,181);\n"
-                                      "border: 60px solid #6c5eb5;\npadding: -4px;\n"
-                                      "font: 12pt \"Pet Me 64\";\n"
-                                   << 16 << "actionCommodore_64";
+                                  << "#a0a0ff"
+                                  << "Pet Me 64"
+                                  << "actionPlus_4";
+        QTest::newRow("C 64 vice")
+            << "C 64"
+            << "vice" << 60 << "background-color: rgb(53,40,121);\ncolor: rgb(108,94,181);\n"
+            << "#6c5eb5"
+            << "Pet Me 64"
+            << "actionCommodore_64";
         QTest::newRow("VIC 20 vic20")
             << "VIC 20"
-            << "vic20" << 60
-            << "background-color: rgb(255,255,255);\ncolor: rgb(0,0,240);\n"
-               "border: 60px solid #00f0f0;\npadding: -4px;\nfont: 12pt \"Pet Me 2X\";\n"
-            << 32 << "actionVic_20";
+            << "vic20" << 60 << "background-color: rgb(255,255,255);\ncolor: rgb(0,0,240);\n"
+            << "#00f0f0"
+            << "Pet Me 2X"
+            << "actionVic_20";
         QTest::newRow("C 128 80 columns frodo, no border")
             << "C 128 (80 Col)"
-            << "frodo" << 0
-            << "background-color: rgb(0,0,0);\ncolor: rgb(0,255,204);\n"
-               "border: 0px solid #000000;\npadding: -4px;\nfont: 12pt \"Pet Me 128 2Y\";\n"
-            << 8 << "actionC_128_80_Col";
+            << "frodo" << 0 << "background-color: rgb(0,0,0);\ncolor: rgb(0,255,204);\n"
+            << "#000000"
+            << "Pet Me 128 2Y"
+            << "actionC_128_80_Col";
         // The menu matches names ignoring case, the look table does not.
         QTest::newRow("lower-case machine falls back")
             << "c 64"
-            << "ccs64" << 60
-            << "background-color: rgb(64,64,224);\ncolor: rgb(160,160,255);\n"
-               "border: 60px solid #a0a0ff;\npadding: -4px;\nfont: 12pt \"Pet Me 64\";\n"
-            << 16 << "actionCommodore_64";
+            << "ccs64" << 60 << "background-color: rgb(64,64,224);\ncolor: rgb(160,160,255);\n"
+            << "#a0a0ff"
+            << "Pet Me 64"
+            << "actionCommodore_64";
     }
     void lookAndPaletteGiveTheStyleSheet()
     {
         QFETCH(QString, machine);
         QFETCH(QString, palette);
         QFETCH(int, border);
-        QFETCH(QString, sheet);
-        QFETCH(int, cursorWidth);
+        QFETCH(QString, colors);
+        QFETCH(QString, borderColor);
+        QFETCH(QString, family);
         QFETCH(QString, checkedMachine);
         resetStore({{"imageDirectory", images.path()},
                     {"cbmMachine", machine},
@@ -136,12 +152,124 @@ private slots:
         window = openWindow(images.path());
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
 
-        QCOMPARE(screen->styleSheet(), sheet);
-        QCOMPARE(screen->cursorWidth(), cursorWidth);
+        QVERIFY(screen->styleSheet().startsWith(colors));
+        QVERIFY(screen->styleSheet().contains(QStringLiteral("border-color: ") + borderColor));
+        QCOMPARE(QFontInfo(screen->font()).family(), family);
+        if (border == 0)
+            QVERIFY(screen->styleSheet().contains(QStringLiteral("border-width: 0px 0px 0px 0px")));
         QVERIFY(widget<QAction>(*window, qPrintable(checkedMachine))->isChecked());
         const QString bootText = machineLooks().value(machine, fallbackMachineLook()).bootText;
-        QCOMPARE(screen->toPlainText(), bootText);
+        // The store names no real port, so the notice of it follows the power-on text.
+        const QString shown = screen->toPlainText();
+        QCOMPARE(shown.left(bootText.size()), bootText);
+        QVERIFY2(shown.mid(bootText.size()).startsWith(QStringLiteral("?PORT no-such-port: ")),
+                 qPrintable(shown));
         QVERIFY(screen->textCursor().atEnd());
+    }
+
+    // Measures the laid-out text: a full row is one line inside the view, one more character
+    // wraps as on the machine, and all rows fit the height.
+    void theGridFitsTheViewAtAnySize_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QSize>("windowSize");
+        const QSize small(800, 600);
+        const QSize large(1366, 768);
+        QTest::newRow("C 64 small") << "C 64" << 40 << 25 << small;
+        QTest::newRow("C 64 large") << "C 64" << 40 << 25 << large;
+        QTest::newRow("VIC 20 small") << "VIC 20" << 22 << 23 << small;
+        QTest::newRow("VIC 20 large") << "VIC 20" << 22 << 23 << large;
+        QTest::newRow("C 128 80 columns small") << "C 128 (80 Col)" << 80 << 25 << small;
+        QTest::newRow("C 128 80 columns large") << "C 128 (80 Col)" << 80 << 25 << large;
+        QTest::newRow("Plus 4 large") << "Plus 4" << 40 << 25 << large;
+    }
+    void theGridFitsTheViewAtAnySize()
+    {
+        QFETCH(QString, machine);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QSize, windowSize);
+        resetStore({{"imageDirectory", images.path()}, {"cbmMachine", machine}});
+        window = openWindow(images.path());
+        window->resize(windowSize);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+
+        // The power-on banner keeps one screen line per text line (a port notice after it may
+        // wrap, as any long text does).
+        screen->document()->documentLayout()->documentSize();
+        const int bannerLines = machineLooks().value(machine).bootText.count(QLatin1Char('\n'));
+        QTextBlock block = screen->document()->firstBlock();
+        for (int line = 0; line < bannerLines; ++line, block = block.next())
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
+
+        QCOMPARE(laidOutLines(*screen, QString(columns, QLatin1Char('A'))), 1);
+        QVERIFY(screen->document()->firstBlock().layout()->lineAt(0).naturalTextWidth() <=
+                screen->viewport()->width());
+        QCOMPARE(laidOutLines(*screen, QString(columns + 1, QLatin1Char('A'))), 2);
+
+        QStringList full;
+        for (int row = 0; row < rows; ++row)
+            full << QString(columns, QLatin1Char('B'));
+        screen->setPlainText(full.join(QLatin1Char('\n')));
+        QVERIFY(screen->document()->documentLayout()->documentSize().height() <=
+                screen->viewport()->height());
+
+        // The cursor is a block of one cell in the text colour.
+        const QFontMetricsF metrics(screen->font());
+        QCOMPARE(screen->cursorWidth(), qCeil(metrics.horizontalAdvance(QLatin1Char('A'))));
+        QCOMPARE(screen->palette().color(QPalette::Text), screenColorsFor(machine, "ccs64").text);
+    }
+
+    void theBorderKeepsItsProportion()
+    {
+        resetStore({{"imageDirectory", images.path()}, {"cbmBorderWidth", 32}});
+        window = openWindow(images.path());
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        const auto borderAndFont = [&](const QSize& size) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            const int left = screen->width() - screen->viewport()->width();
+            return qMakePair(left, screen->font().pixelSize());
+        };
+        const auto small = borderAndFont(QSize(800, 600));
+        const auto large = borderAndFont(QSize(1366, 768));
+        QVERIFY(large.second > small.second);
+        // The scaled border must not keep the window from shrinking again.
+        QCOMPARE(borderAndFont(QSize(800, 600)), small);
+        // Both sides together hold at least the border the font size asks for.
+        for (const auto& fit : {small, large})
+            QVERIFY(fit.first >= 2 * (32 * fit.second / 16));
+    }
+
+    void longListingsKeepTheirTailInView()
+    {
+        resetStore({{"imageDirectory", images.path()}});
+        window = openWindow(images.path());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        ListingDriver driver;
+        for (short i = 0; i < 80; ++i)
+            driver.lines.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i)});
+        driver.lines.append({500, QStringLiteral("BLOCKS FREE.")});
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("BIG.D64"), &driver);
+        QCoreApplication::processEvents();
+
+        QScrollBar* bar = screen->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(screen, Qt::Key_PageUp);
+        QVERIFY(bar->value() < bar->maximum());
+        const int before = bar->value();
+        QWheelEvent wheel(QPointF(10, 10), screen->viewport()->mapToGlobal(QPoint(10, 10)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(screen->viewport(), &wheel);
+        QVERIFY(bar->value() > before);
     }
 
     void choosingALookRedrawsThePowerOnText()
@@ -201,8 +329,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
 
-        static_cast<Interface::IFileOpsNotify&>(*window).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -220,8 +348,8 @@ private slots:
         ListingDriver driver;
         driver.lines = {{0, QStringLiteral("\x12\"HALF\"")}};
         driver.listingWorks = false;
-        static_cast<Interface::IFileOpsNotify&>(*window).imageMounted(QStringLiteral("X.D64"),
-                                                                      &driver);
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(), QString());
     }
 
@@ -237,7 +365,7 @@ private slots:
         screen->moveCursor(QTextCursor::End);
 
         // The close of a transfer prints READY. over the cursor line.
-        static_cast<Interface::IFileOpsNotify&>(*window).fileClosed(QStringLiteral("X"));
+        static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
 
         const QStringList lines = screenLines(*screen);
         QCOMPARE(lines.size(), 25);

@@ -1,7 +1,8 @@
-// Settings dialog: values shown, written back on Ok only, unlisted values kept, border field.
+// Settings dialog: values shown, written back on Ok only, unlisted values kept, port refresh,
+// border field.
 #include "app/settingsdialog.h"
 #include "modalfiledialog.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,13 +229,13 @@ private slots:
         QCOMPARE(fieldsOf(settings), fieldsOf(expected));
     }
 
-    void unlistedPortIsKeptOnOk_data()
+    void unlistedPortIsShownAndKept_data()
     {
         QTest::addColumn<bool>("withPorts");
         QTest::newRow("port unplugged") << true;
         QTest::newRow("no ports at all") << false;
     }
-    void unlistedPortIsKeptOnOk()
+    void unlistedPortIsShownAndKept()
     {
         QFETCH(bool, withPorts);
         const QList<QSerialPortInfo> ports = withPorts ? systemPorts() : QList<QSerialPortInfo>();
@@ -243,10 +244,45 @@ private slots:
         const QStringList before = fieldsOf(settings);
 
         SettingsDialog dialog(ports, settings);
-        QCOMPARE(box(dialog, "comPort")->count(), ports.size());
-        QCOMPARE(box(dialog, "comPort")->currentIndex(), -1);
+        QComboBox* comPort = box(dialog, "comPort");
+        QCOMPARE(comPort->count(), ports.size() + 1);
+        QCOMPARE(comPort->currentIndex(), ports.size());
+        QCOMPARE(comPort->currentText(), QStringLiteral("ttyUnplugged7 (not found)"));
         child<QPushButton>(dialog, "Ok")->click();
         QCOMPARE(fieldsOf(settings), before);
+    }
+
+    // A board plugged in while the dialog is open shows up on refresh; the choice made in the
+    // dialog survives a refresh even when its port went away meanwhile.
+    void refreshListsPortsAndKeepsChoice()
+    {
+        AppSettings settings = listedSettings();
+        settings.portName = QStringLiteral("ttyACM0");
+        SettingsDialog dialog({}, settings);
+        QStringList present{QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB1")};
+        dialog.setPortLister([&present] { return present; });
+        QComboBox* comPort = box(dialog, "comPort");
+        auto* refresh = child<QPushButton>(dialog, "refreshPorts");
+        const auto shown = [comPort] {
+            QStringList texts;
+            for (int i = 0; i < comPort->count(); ++i)
+                texts << comPort->itemText(i);
+            return texts;
+        };
+        QCOMPARE(shown(), QStringList{"ttyACM0 (not found)"});
+
+        refresh->click();
+        QCOMPARE(shown(), present);
+        QCOMPARE(comPort->currentText(), QStringLiteral("ttyACM0"));
+
+        comPort->setCurrentIndex(1);
+        present = QStringList{QStringLiteral("ttyS0")};
+        refresh->click();
+        QCOMPARE(shown(), (QStringList{"ttyS0", "ttyUSB1 (not found)"}));
+        QCOMPARE(comPort->currentIndex(), 1);
+
+        child<QPushButton>(dialog, "Ok")->click();
+        QCOMPARE(settings.portName, QStringLiteral("ttyUSB1"));
     }
 
     void portsAreListedInOrder()
@@ -307,6 +343,7 @@ private slots:
         QTest::newRow("in the folder field") << "imageDir";
         QTest::newRow("on Ok") << "Ok";
         QTest::newRow("on Browse") << "browseImageDir";
+        QTest::newRow("on refresh ports") << "refreshPorts";
     }
     void enterDoesNotClose()
     {

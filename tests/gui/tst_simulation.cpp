@@ -7,14 +7,17 @@
 #include "link/boardlink.h"
 #include "listingrecorder.h"
 
+#include <QLabel>
+#include <QStandardPaths>
 #include <QTextEdit>
 
 using namespace WindowFixture;
 
 namespace {
 
-const QString simulated = QStringLiteral("simulated.prg");
-const QString dump = QStringLiteral("received.txt");
+// The simulation's files, in the program's data folder (set when the tests start).
+QString simulated;
+QString dump;
 
 // Every byte value, in an order where request letters ('C', 'O', 'W', ...) turn up too.
 QByteArray pattern(int size)
@@ -55,8 +58,17 @@ private slots:
         Q_INIT_RESOURCE(resources);
         QVERIFY(settingsFolder.isValid());
         isolateSettings(settingsFolder.path());
+        QStandardPaths::setTestModeEnabled(true);
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        simulated = data.filePath(QStringLiteral("simulated.prg"));
+        dump = data.filePath(QStringLiteral("received.txt"));
     }
-    void init() { open({}); }
+    void init()
+    {
+        QFile::remove(simulated);
+        QFile::remove(dump);
+        open({});
+    }
     void cleanup()
     {
         window.reset();
@@ -80,6 +92,8 @@ private slots:
         QCOMPARE(contents(simulated), pattern(700));
         QVERIFY(logText().contains(
             QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
+        // Nothing of the simulation shows up among the images.
+        QCOMPARE(QDir(images->path()).entryList(QDir::Files), QStringList{"GAME"});
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -93,13 +107,13 @@ private slots:
         NativeFS driver;
         driver.setListingOptions(AppSettings().imageFilters, false);
         TestSupport::ListingRecorder recorder;
-        QVERIFY(driver.sendListing(recorder));
+        QVERIFY(driver.sendListing(recorder, {}));
         QStringList expected{QStringLiteral("@$")};
         for (const TestSupport::ListingLine& line : qAsConst(recorder.lines))
             expected << QString::number(line.number) + QLatin1Char(' ') +
                             QString(line.text).remove(QChar(0x12));
         expected << QStringLiteral("READY.");
-        QCOMPARE(expected.size(), 5);
+        QCOMPARE(expected.size(), 6); // command, header, two files, free blocks, READY.
         QCOMPARE(tail(expected.size()), expected);
         QVERIFY(!QFile::exists(simulated));
     }
@@ -138,7 +152,8 @@ private slots:
         issue(QStringLiteral("@S:SAVED"));
         QTRY_VERIFY(!QFile::exists(QStringLiteral("SAVED")));
         issue(QStringLiteral("@"));
-        QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,00,00", "READY."}));
+        // The scratch count travels in the status text, as over the board.
+        QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,01,00", "READY."}));
     }
 
     void failuresPrintTheComputersMessage_data()
@@ -148,9 +163,12 @@ private slots:
         QTest::newRow("missing file") << "/MISSING" << QStringList{"?FILE NOT FOUND", "READY."};
         QTest::newRow("image the driver refuses")
             << "/BROKEN.D64" << QStringList{"?FILE ERROR", "READY."};
+        // The window shows the drive's refusal before the computer's message.
         QTest::newRow("save onto an existing file")
-            << "_TAKEN" << QStringList{"?SAVING ERROR.", "READY."};
-        QTest::newRow("save without a name") << "_" << QStringList{"?SAVING ERROR.", "READY."};
+            << "_TAKEN"
+            << QStringList{"SAVE\"TAKEN\",8", "?63,FILE EXISTS", "?SAVING ERROR.", "READY."};
+        QTest::newRow("save without a name")
+            << "_" << QStringList{"SAVE\"\",8", "?34,SYNTAX ERROR", "?SAVING ERROR.", "READY."};
     }
     void failuresPrintTheComputersMessage()
     {
@@ -163,7 +181,13 @@ private slots:
         QTRY_VERIFY(endsWith(expected));
         QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
         QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
+        // A failed load keeps the last good file for the next save.
+        QCOMPARE(contents(simulated), pattern(300));
         QVERIFY(!simulationTakesReplies());
+        if (expected.contains(QStringLiteral("?SAVING ERROR.")))
+            QVERIFY(window->findChild<QLabel*>("progressInfoText")
+                        ->text()
+                        .startsWith(QStringLiteral("SAVE REFUSED: ")));
     }
 
     void dumpHoldsOneLinePerReply()
@@ -171,8 +195,20 @@ private slots:
         issue(QStringLiteral("/MISSING"));
         QTRY_VERIFY(endsWith({"READY."}));
         QCOMPARE(contents(dump), QByteArray("W#3:3e 00 0d >..\n"));
-        // The file not found ended the load, and "simulated.prg" was truncated and closed.
-        QCOMPARE(contents(simulated), QByteArray());
+    }
+
+    // A mistyped name does not leave an empty file for the next save.
+    void mistypedLoadKeepsTheLastGoodFile()
+    {
+        store(QStringLiteral("GAME"), pattern(400));
+        issue(QStringLiteral("/GAME"));
+        QTRY_VERIFY(endsWith({"LOADING", "READY."}));
+        issue(QStringLiteral("/GMAE"));
+        QTRY_VERIFY(endsWith({"?FILE NOT FOUND", "READY."}));
+
+        issue(QStringLiteral("_COPY"));
+        QTRY_VERIFY(endsWith({"SAVING COPY", "READY."}));
+        QTRY_COMPARE(contents(QStringLiteral("COPY")), pattern(400));
     }
 
     void syntaxErrorsSendNothing_data()
@@ -216,28 +252,29 @@ private slots:
     void newCommandReplacesRunningLoad_data()
     {
         QTest::addColumn<int>("steps");
-        QTest::addColumn<int>("loadedBytes");
         QTest::addColumn<QString>("status");
-        QTest::newRow("before the open") << 0 << 0 << "73,KORVENT DOS V0.2,00,00";
-        QTest::newRow("after the open") << 1 << 0 << "00,OK,00,00";
-        QTest::newRow("after the first chunk") << 2 << 62 << "00,OK,00,00";
+        QTest::newRow("before the open") << 0 << "73,KORVENT DOS V0.2,00,00";
+        QTest::newRow("after the open") << 1 << "00,OK,00,00";
+        QTest::newRow("after the first chunk") << 2 << "00,OK,00,00";
     }
     void newCommandReplacesRunningLoad()
     {
         QFETCH(int, steps);
-        QFETCH(int, loadedBytes);
         QFETCH(QString, status);
+        store(simulated, "earlier");
         store(QStringLiteral("BIG"), pattern(2000));
         issue(QStringLiteral("/BIG"));
         for (int i = 0; i < steps; ++i)
-            QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(window->findChild<CommandLineSimulation*>(),
+                                               QEvent::MetaCall);
         QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
 
         issue(QStringLiteral("@"));
         QTRY_VERIFY(endsWith({status, "READY."}));
         QTest::qWait(50);
         QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
-        QCOMPARE(contents(simulated), pattern(2000).left(loadedBytes));
+        // The load never reached its close: the earlier file stays.
+        QCOMPARE(contents(simulated), QByteArray("earlier"));
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -315,7 +352,7 @@ private:
     bool simulationTakesReplies()
     {
         const int before = dumpLines();
-        window->writeResponse(QByteArray("?"), true);
+        window->session().writeResponse(QByteArray("?"), true);
         return dumpLines() != before;
     }
 

@@ -42,12 +42,19 @@ const QByteArray requestBytes("!DORNWSCLE");
 // Names the listing filters of a default installation let through.
 bool listedByDefault(const QString& name)
 {
-    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00", ".SID"};
+    static const QStringList extensions{".D64", ".T64", ".M2I", ".PRG", ".P00",
+                                        ".S00", ".R00", ".SEQ", ".SID"};
     for (const QString& extension : extensions) {
         if (name.endsWith(extension, Qt::CaseInsensitive))
             return true;
     }
     return false;
+}
+
+// A name in the temp folder no other run uses, where an escaping SAVE would land.
+QString escapeName()
+{
+    return QStringLiteral("korvent-soak-escape-%1.PRG").arg(QCoreApplication::applicationPid());
 }
 
 QByteArray closeReply(char kind, const QByteArray& name)
@@ -88,6 +95,7 @@ private:
     void loadNative();
     void listNative();
     void save();
+    void sendCommand(const QByteArray& text);
     void readStatus();
     void statusText();
     void dosCommand();
@@ -96,6 +104,11 @@ private:
     void loadP00();
     void noise();
     void reconnect();
+    void hostileName();
+    void reconnectMidLoad();
+    void reconnectMidSave();
+    void m2iLongNames();
+    void checkOutside();
 
     void loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
                         const QByteArray& closeName);
@@ -110,11 +123,13 @@ private:
     KorventProcess program;
 
     QMap<QString, QByteArray> host;        // every file of the image folder
+    QMap<QString, QByteArray> outside;     // every file of the folder beside it, never changed
     QStringList nativeNames;               // read-only host files
     QMap<QByteArray, QByteArray> d64Files; // name on the disk -> contents
     QMap<QByteArray, QString> m2iFiles;    // CBM name -> host file
     QMap<QByteArray, QByteArray> p00Files; // host name -> contained bytes
     int status = 73;                       // what the drive status must be now
+    int scratched = 0;                     // the count the last scratch reported
     int noiseSends = 0;
     QMap<QString, int> operations;
     QStringList recent; // the last operations, for the failure report
@@ -211,13 +226,30 @@ void Soak::prepare()
         if (it.key() != "SOAK.D64")
             check(writeHostFile(images.filePath(it.key()), it.value()), "fixture " + it.key());
     }
+
+    // What hostile names aim at: a file beside the image folder, also through a folder link.
+    check(writeHostFile(work.filePath("OUTSIDE.PRG"), randomBytes(300)), "outside file");
+    check(QFile::link(work.path(), images.filePath("OUTLINK")), "link to the outside");
+    for (const QString& name : QDir(work.path()).entryList(QDir::Files))
+        outside[name] = readHostFile(work.filePath(name));
+}
+
+void Soak::checkOutside()
+{
+    QStringList names = QDir(work.path()).entryList(QDir::Files);
+    names.sort();
+    expectEqual(names.join(' '), QStringList(outside.keys()).join(' '),
+                QStringLiteral("files beside the image folder"));
+    for (auto it = outside.cbegin(); it != outside.cend(); ++it)
+        check(readHostFile(work.filePath(it.key())) == it.value(), it.key() + " outside changed");
+    check(!QFile::exists(QDir::temp().filePath(escapeName())), "a file escaped to the temp folder");
 }
 
 void Soak::start(bool logOff)
 {
     QVariantMap settings{{"portName", board.portName()},
                          {"imageDirectory", images.path()},
-                         {"lastProgramVersion", "0.5.0"}};
+                         {"lastProgramVersion", KORVENT_VERSION}};
     if (logOff) {
         settings["logLevels/size"] = 4;
         for (int level = 1; level <= 4; ++level)
@@ -331,6 +363,13 @@ void Soak::save()
     check(readHostFile(images.filePath(name)) == data, "saved file differs: " + name);
 }
 
+void Soak::sendCommand(const QByteArray& text)
+{
+    // Every command sets the count the text of 01 reports; a scratch sets it again below.
+    scratched = 0;
+    session.command(text);
+}
+
 void Soak::readStatus()
 {
     expectEqual(session.readStatus(), status, QStringLiteral("status read"));
@@ -341,8 +380,10 @@ void Soak::statusText()
 {
     const QList<int> codes = statusTexts.keys();
     const int code = codes.at(random.bounded(codes.size()));
-    expectEqual(session.statusText(static_cast<qint8>(code)), statusTexts[code] + ",00,00",
-                "status text of " + QString::number(code));
+    // The text of 01 carries the count of the last scratch in its track field.
+    const QByteArray track = QByteArray::number(code == 1 ? scratched : 0).rightJustified(2, '0');
+    expectEqual(session.statusText(static_cast<qint8>(code)),
+                statusTexts[code] + "," + track + ",00", "status text of " + QString::number(code));
 }
 
 void Soak::dosCommand()
@@ -354,17 +395,20 @@ void Soak::dosCommand()
         b = randomPoolName();
     switch (random.bounded(6)) {
     case 0:
-        session.command("S:" + a + end);
-        expectStatus(host.remove(a) ? 1 : 62);
+        sendCommand("S:" + a + end);
+        // A name that matches nothing is no error: the count in the text says so.
+        scratched = host.remove(a) ? 1 : 0;
+        expectStatus(1);
         break;
     case 1:
-        session.command("R:" + a + "=" + b + end);
-        if (host.contains(b)) {
-            expectStatus(63);
-        } else if (!host.contains(a)) {
+        // The new name comes first; the old one is looked for before the new one is checked.
+        sendCommand("R:" + a + "=" + b + end);
+        if (!host.contains(b)) {
             expectStatus(62);
+        } else if (host.contains(a)) {
+            expectStatus(63);
         } else {
-            host[b] = host.take(a);
+            host[a] = host.take(b);
             expectStatus(0);
         }
         break;
@@ -372,7 +416,7 @@ void Soak::dosCommand()
         const QList<QByteArray> sources{
             random.bounded(2) ? b : nativeNames.value(3).toLatin1(),
             nativeNames.value(random.bounded(nativeNames.size())).toLatin1()};
-        session.command("C:" + a + "=" + sources[0] + "," + sources[1] + end);
+        sendCommand("C:" + a + "=" + sources[0] + "," + sources[1] + end);
         if (host.contains(a)) {
             expectStatus(63);
         } else if (!host.contains(sources[0])) {
@@ -384,15 +428,15 @@ void Soak::dosCommand()
         break;
     }
     case 3:
-        session.command("I" + end);
+        sendCommand("I" + end);
         expectStatus(73);
         break;
     case 4:
-        session.command("V");
+        sendCommand("V");
         expectStatus(98);
         break;
     default:
-        session.command("X" + a);
+        sendCommand("X" + a);
         expectStatus(39);
     }
 }
@@ -400,7 +444,7 @@ void Soak::dosCommand()
 void Soak::leaveImage()
 {
     if (random.bounded(4) == 0) {
-        session.command("I");
+        sendCommand("I");
         expectStatus(73);
         return;
     }
@@ -499,6 +543,105 @@ void Soak::reconnect()
     check(session.handshake().startsWith("OK>8|"), "reconnection handshake");
 }
 
+// Names that reach outside the image folder: every one is refused, and (checked after every
+// operation) nothing outside is created, changed or delivered.
+void Soak::hostileName()
+{
+    const QByteArray beside = "../" + QDir(work.path()).dirName().toLatin1();
+    const QList<QByteArray> loads{beside + "/OUTSIDE.PRG", "OUTLINK/OUTSIDE.PRG", "OUTLINK",
+                                  work.filePath("OUTSIDE.PRG").toLatin1(), ".."};
+    const QList<QByteArray> saves{"@" + beside + "/OUTSIDE.PRG", beside + "/NEW.PRG",
+                                  "OUTLINK/NEW.PRG", "@OUTLINK/OUTSIDE.PRG",
+                                  QDir::temp().filePath(escapeName()).toLatin1()};
+    switch (random.bounded(3)) {
+    case 0:
+        expectEqual(session.open(0, loads.at(random.bounded(loads.size()))), 0,
+                    QStringLiteral("open code of a name outside"));
+        expectStatus(62);
+        break;
+    case 1: {
+        const QByteArray name = saves.at(random.bounded(saves.size()));
+        expectEqual(session.open(1, name), 30, "save code of " + name);
+        // A board that sends its data anyway changes neither a file nor the code.
+        session.write(randomBytes(random.bounded(1, 600)));
+        expectEqual(session.close(), QByteArray("C\x08"), "close after a refused save");
+        expectStatus(30);
+        break;
+    }
+    default:
+        sendCommand("CD:" + (random.bounded(2) ? QByteArray("..") : QByteArray("OUTLINK")));
+        expectStatus(62);
+    }
+}
+
+// The board restarts while a program is on its way: the next connection starts clean.
+void Soak::reconnectMidLoad()
+{
+    const QByteArray name = nativeNames.at(random.bounded(nativeNames.size())).toLatin1();
+    expectEqual(session.open(0, name), 2, "open code of " + name);
+    board.send(random.bounded(2) ? "R" : "N\x40");
+    check(!board.receiveChunk().isEmpty(), "first chunk of " + name);
+    ++noiseSends;
+    check(session.handshake().startsWith("OK>8|"), "handshake in the middle of a load");
+    expectStatus(74);
+    loadAndCompare(name, host[name], host[name].size(), name);
+}
+
+// The board restarts in the middle of a SAVE: nothing of it is kept, a replaced file stays.
+void Soak::reconnectMidSave()
+{
+    const QByteArray name = randomPoolName();
+    expectEqual(session.open(1, "@:" + name), 0, "save code of " + name);
+    session.write(randomBytes(random.bounded(1, 2000)));
+    check(session.handshake().startsWith("OK>8|"), "handshake in the middle of a save");
+    expectStatus(74);
+    expectEqual(session.readStatus(), 74, QStringLiteral("status after an abandoned save"));
+    status = 0;
+    check(readHostFile(images.filePath(name)) == host.value(name) &&
+              QFile::exists(images.filePath(name)) == host.contains(name),
+          "abandoned save changed " + name);
+}
+
+// Long names in an M2I index: each SAVE gets a host file of its own, @ replaces in place, and
+// every saved program loads back.
+void Soak::m2iLongNames()
+{
+    expectEqual(session.open(0, "SOAK.M2I"), 3, QStringLiteral("mount of SOAK.M2I"));
+    QList<ListingLine> lines;
+    check(session.listing(lines), "M2I listing");
+    expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");
+    const QByteArray name = QStringLiteral("SCORE-LEVEL-%1").arg(random.bounded(6)).toLatin1();
+    const bool known = m2iFiles.contains(name);
+    const bool replace = known && random.bounded(2);
+    const int code = session.open(1, (replace ? "@" : "") + name);
+    if (known && !replace) {
+        expectEqual(code, 63, "save onto existing entry " + name);
+        expectEqual(session.close(), QByteArray("C\x08"), "close after a refused save");
+        expectStatus(63);
+    } else {
+        expectEqual(code, 0, "save code of entry " + name);
+        const QByteArray data = randomBytes(random.bounded(0, 3000));
+        session.write(data);
+        expectEqual(session.close(), closeReply('n', name), "close reply of entry " + name);
+        QStringList added = QDir(images.path()).entryList(QDir::Files);
+        for (const QString& existing : host.keys())
+            added.removeAll(existing);
+        if (!known) {
+            expectEqual(added.size(), 1,
+                        "new host files for " + name + ": " +
+                            added.join(QLatin1Char(' ')).toLatin1());
+            m2iFiles[name] = added.first();
+        } else {
+            expectEqual(added.size(), 0, "new host files for replaced " + name);
+        }
+        host[m2iFiles[name]] = data;
+        host["SOAK.M2I"] = readHostFile(images.filePath("SOAK.M2I"));
+        expectStatus(0);
+        loadAndCompare(name, data, data.size(), name);
+    }
+    leaveImage();
+}
+
 void Soak::run(int requestTarget, qint64 timeLimitMs)
 {
     QElapsedTimer timer;
@@ -509,12 +652,21 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
         int weight;
         void (Soak::*run)();
     };
-    const Operation mix[] = {{"load", 22, &Soak::loadNative},   {"listing", 5, &Soak::listNative},
-                             {"save", 16, &Soak::save},         {"status", 12, &Soak::readStatus},
-                             {"text", 6, &Soak::statusText},    {"command", 12, &Soak::dosCommand},
-                             {"d64", 6, &Soak::visitD64},       {"m2i", 5, &Soak::visitM2I},
-                             {"p00", 5, &Soak::loadP00},        {"noise", 10, &Soak::noise},
-                             {"reconnect", 1, &Soak::reconnect}};
+    const Operation mix[] = {{"load", 22, &Soak::loadNative},
+                             {"listing", 5, &Soak::listNative},
+                             {"save", 16, &Soak::save},
+                             {"status", 12, &Soak::readStatus},
+                             {"text", 6, &Soak::statusText},
+                             {"command", 12, &Soak::dosCommand},
+                             {"d64", 6, &Soak::visitD64},
+                             {"m2i", 5, &Soak::visitM2I},
+                             {"p00", 5, &Soak::loadP00},
+                             {"noise", 10, &Soak::noise},
+                             {"reconnect", 1, &Soak::reconnect},
+                             {"hostile", 6, &Soak::hostileName},
+                             {"reconnect-mid-load", 2, &Soak::reconnectMidLoad},
+                             {"reconnect-mid-save", 2, &Soak::reconnectMidSave},
+                             {"m2i-long", 3, &Soak::m2iLongNames}};
     int totalWeight = 0;
     for (const Operation& operation : mix)
         totalWeight += operation.weight;
@@ -532,6 +684,7 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
             }
         }
         check(program.running(), "korvent is no longer running");
+        checkOutside();
     }
     readStatus();
     check(board.receiveFor(200).isEmpty(), "stray bytes after the last reply");

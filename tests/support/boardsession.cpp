@@ -6,17 +6,6 @@
 
 namespace TestSupport {
 
-QByteArray openRequest(quint8 channel, const QByteArray& name)
-{
-    return QByteArray(1, 'O') + static_cast<char>(name.size() + 3) + static_cast<char>(channel) +
-           name;
-}
-
-QByteArray writeRequest(const QByteArray& data)
-{
-    return QByteArray(1, 'W') + static_cast<char>(data.size() + 2) + data;
-}
-
 QByteArray quotedName(const QByteArray& text)
 {
     const int first = text.indexOf('"');
@@ -39,12 +28,13 @@ void BoardSession::send(const QByteArray& request)
 QByteArray BoardSession::handshake()
 {
     send("connect_arduino:2\r");
+    hostChunkSize = defaultChunkSize; // a connection starts a new transfer
     return board.receiveLine();
 }
 
 int BoardSession::open(quint8 channel, const QByteArray& name)
 {
-    send(openRequest(channel, name));
+    send(Requests::open(channel, name));
     const QByteArray reply = board.receive(3);
     if (reply.size() != 3 || reply.at(0) != '>' || reply.at(2) != '\r') {
         fail(QStringLiteral("open of '%1' on %2 answered %3")
@@ -58,7 +48,9 @@ int BoardSession::open(quint8 channel, const QByteArray& name)
 
 void BoardSession::command(const QByteArray& text)
 {
-    send(openRequest(15, text));
+    send(Requests::open(15, text));
+    if (text.startsWith('I'))
+        hostChunkSize = defaultChunkSize; // the drive was reset
 }
 
 int BoardSession::readStatus()
@@ -113,7 +105,7 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
     data.clear();
     const QByteArray request =
         chunkSize ? QByteArray(1, 'N') + static_cast<char>(chunkSize) : QByteArray("R");
-    if (chunkSize != 0)
+    if (chunkSize > 2) // a smaller one leaves no room for data and is ignored
         hostChunkSize = chunkSize;
     const int fullChunk = qMin(hostChunkSize - 2, 254);
     while (data.size() <= maxBytes) {
@@ -136,7 +128,7 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
 void BoardSession::write(const QByteArray& data, int blockSize)
 {
     for (int offset = 0; offset < data.size(); offset += blockSize)
-        send(writeRequest(data.mid(offset, blockSize)));
+        send(Requests::write(data.mid(offset, blockSize)));
 }
 
 QByteArray BoardSession::close()

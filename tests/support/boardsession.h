@@ -2,6 +2,8 @@
 // over a FakeBoard, each checked for its framing.
 #pragma once
 
+#include "link/requests.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,9 +11,6 @@
 namespace TestSupport {
 
 class FakeBoard;
-
-QByteArray openRequest(quint8 channel, const QByteArray& name);
-QByteArray writeRequest(const QByteArray& data);
 
 // One listing frame: the line number and the text as they travelled.
 struct ListingLine
@@ -60,7 +59,9 @@ private:
     FakeBoard& board;
     QString lastError;
     int requests = 0;
-    int hostChunkSize = 256; // the engine keeps the size of the last 'N' request
+    static constexpr int defaultChunkSize = 256;
+    // The engine keeps the size of the last 'N' request until a reset or a new connection.
+    int hostChunkSize = defaultChunkSize;
 };
 
 // The name between the first two quotation marks of a listing text, empty when there is none.

@@ -8,7 +8,8 @@ namespace TestSupport {
 
 EngineFixture::EngineFixture() : previousDirectory(QDir::currentPath())
 {
-    QDir::setCurrent(dir.path());
+    engine.setImageDirectory(dir.path());
+    log.records.clear(); // the move into the folder is set-up, not what a test looks at
     engine.setFileOpsNotify(&notify);
 }
 

@@ -30,6 +30,17 @@ FakeBoard::FakeBoard()
     slavePath = QString::fromLocal8Bit(name);
 }
 
+FakeBoard::FakeBoard(const QString& devicePath)
+{
+    master = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0)
+        return;
+    termios mode{};
+    tcgetattr(master, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(master, TCSANOW, &mode);
+}
+
 FakeBoard::~FakeBoard()
 {
     closeMaster();

@@ -10,6 +10,9 @@ class FakeBoard
 {
 public:
     FakeBoard();
+    // The board's end of an existing device, e.g. one end of a socat pair; the host opens the
+    // other end, so portName() is empty.
+    explicit FakeBoard(const QString& devicePath);
     ~FakeBoard();
     FakeBoard(const FakeBoard&) = delete;
     FakeBoard& operator=(const FakeBoard&) = delete;

@@ -2,6 +2,8 @@
 #include "fuzzharness.h"
 
 #include "diskcheck.h"
+#include "fuzzharnessworkarea.h"
+
 #include "dos/command.h"
 #include "drivers/d64.h"
 #include "drivers/d71.h"
@@ -13,14 +15,16 @@
 #include "drivers/x00fs.h"
 #include "engine/interface.h"
 #include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "logging/logger.h"
+#include "session/appsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +33,7 @@
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -45,8 +50,8 @@ const QString scratchName = QStringLiteral("scratch");
 const QString sentinelName = QStringLiteral("sentinel");
 const QByteArray sentinelContent = "left alone by every request\n";
 
-// The process-wide work area: <root>/sentinel beside <root>/scratch, which every run rebuilds.
-QTemporaryDir* workRoot = nullptr;
+// The process-wide work area: <root>/sentinel beside <root>/scratch, restored before every run.
+WorkArea* workArea = nullptr;
 
 [[noreturn]] void violation(const char* target, const QString& what)
 {
@@ -57,19 +62,12 @@ QTemporaryDir* workRoot = nullptr;
 
 QString rootPath()
 {
-    return workRoot->path();
+    return workArea->path();
 }
 
 QString scratchPath()
 {
     return rootPath() + QLatin1Char('/') + scratchName;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        violation("fixture", QStringLiteral("cannot write %1").arg(path));
 }
 
 // A program with its load address 0x0801 and a recognisable body.
@@ -183,47 +181,59 @@ QByteArray buildP00()
 }
 
 // What every run starts from: a program, a folder with a file, and one image of each kind.
+void addFixtures(WorkArea& area)
+{
+    area.addFile(sentinelName, sentinelContent);
+    area.addFolder(scratchName);
+    area.addFolder(scratchName + QStringLiteral("/D"));
+    const QString base = scratchName + QLatin1Char('/');
+    area.addFile(base + QStringLiteral("PROG"), program(298, 'x'));
+    area.addFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
+    area.addFile(base + QStringLiteral("GAME.P00"), buildP00());
+    area.addFile(base + QStringLiteral("DISK.D64"), buildD64());
+    area.addFile(base + QStringLiteral("TAPE.T64"), buildT64());
+    area.addFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
+                                                     "P:PROG        :PROG            \r\n"
+                                                     "D:GONE        :GONE            \r\n");
+}
+
 void prepareScratch()
 {
-    // A command run after moving up ('_') may legitimately change the root: rebuild it too.
+    // A command run after moving up ('_') may legitimately change the root: restore it too.
     QDir::setCurrent(rootPath());
-    QDir root(rootPath());
-    const QFileInfoList leftovers =
-        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : leftovers) {
-        const bool removed = entry.isDir() && !entry.isSymLink()
-                                 ? QDir(entry.filePath()).removeRecursively()
-                                 : QFile::remove(entry.filePath());
-        if (!removed)
-            violation("fixture", QStringLiteral("cannot clear %1").arg(entry.filePath()));
-    }
-    writeFile(rootPath() + QLatin1Char('/') + sentinelName, sentinelContent);
-    if (!root.mkpath(scratchName + QStringLiteral("/D")))
-        violation("fixture", QStringLiteral("cannot create %1").arg(scratchPath()));
-    const QString base = scratchPath() + QLatin1Char('/');
-    writeFile(base + QStringLiteral("PROG"), program(298, 'x'));
-    writeFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
-    static const QByteArray container = buildP00();
-    static const QByteArray disk = buildD64();
-    static const QByteArray tape = buildT64();
-    writeFile(base + QStringLiteral("GAME.P00"), container);
-    writeFile(base + QStringLiteral("DISK.D64"), disk);
-    writeFile(base + QStringLiteral("TAPE.T64"), tape);
-    writeFile(base + QStringLiteral("INDEX.M2I"), "INDEX\r\n"
-                                                  "P:PROG        :PROG            \r\n"
-                                                  "D:GONE        :GONE            \r\n");
+    if (!workArea->restore())
+        violation("fixture", workArea->failure());
     QDir::setCurrent(scratchPath());
+}
+
+// One folder's entries in a stable order, each file with its size (as its target shows it).
+QStringList folderEntries(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(path);
+    std::vector<QByteArray> names;
+    folderNames(folder, names);
+    QStringList entries;
+    for (const QByteArray& name : names) {
+        struct stat info
+        {
+        };
+        const bool isFolder =
+            stat((folder + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        const QString text = QFile::decodeName(name);
+        entries << (isFolder ? text : text + QLatin1Char(':') + QString::number(info.st_size));
+    }
+    entries.sort();
+    return entries;
 }
 
 // Nothing beside the scratch folder may have been created, renamed or removed.
 void checkConfinement(const char* target)
 {
     QDir::setCurrent(rootPath());
-    const QStringList entries =
-        QDir(rootPath())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                       QDir::Name);
-    if (entries != QStringList{scratchName, sentinelName})
+    const QStringList entries = folderEntries(rootPath());
+    const QStringList expected{scratchName, sentinelName + QLatin1Char(':') +
+                                                QString::number(sentinelContent.size())};
+    if (entries != expected)
         violation(target, QStringLiteral("the folder above the image folder changed: %1")
                               .arg(entries.join(QLatin1Char(' '))));
     QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
@@ -232,21 +242,16 @@ void checkConfinement(const char* target)
 }
 
 // The folders around the current one, inside the work root: each folder from the root down
-// to the current folder's parent, with its entries (files with their sizes).
+// to the current folder's parent, with its entries.
 QStringList surroundings()
 {
-    const QString current = QDir::currentPath();
+    QString folder = QDir::currentPath();
     QStringList state;
-    if (!current.startsWith(rootPath() + QLatin1Char('/')))
+    if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
-    for (QDir folder(current); folder.cdUp() && folder.absolutePath().startsWith(rootPath());) {
-        state << folder.absolutePath();
-        const QFileInfoList entries = folder.entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QFileInfo& entry : entries)
-            state << entry.fileName() + (entry.isDir()
-                                             ? QString()
-                                             : QLatin1Char(':') + QString::number(entry.size()));
+    while (folder.size() > rootPath().size()) {
+        folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
+        state << folder << folderEntries(folder);
     }
     return state;
 }
@@ -284,8 +289,10 @@ QString malformedReply(const QByteArray& reply)
     case 'C':
         return size == 2 ? QString() : QStringLiteral("device number reply");
     case ':': {
+        // The track field is 00 but for a scratch, which puts its file count there.
+        static const QRegularExpression trailer(QStringLiteral(",\\d{2,},00\r$"));
         const bool shaped = size >= 5 && reply.indexOf('\r') == size - 1 && reply[3] == ',' &&
-                            reply.endsWith(",00,00\r");
+                            trailer.match(QString::fromLatin1(reply)).hasMatch();
         return shaped ? QString() : QStringLiteral("status text");
     }
     default:
@@ -428,17 +435,22 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     const QList<std::pair<QString, std::function<int()>>> operations = {
         {QStringLiteral("save"),
          [&] {
-             const int code = driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false);
+             const int code =
+                 driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false, CbmFileType::Prg);
              if (code != 0)
                  return code;
              for (const char c : saved)
                  driver.putc(c);
              driver.close();
-             return driver.closeStatus();
+             return driver.saveStatus();
          }},
         {QStringLiteral("rename"),
          [&] { return driver.renameFile(first, QStringLiteral("FUZZ RENAMED")); }},
-        {QStringLiteral("scratch"), [&] { return driver.deleteFile(first) ? 0 : 62; }},
+        {QStringLiteral("scratch"),
+         [&] {
+             int count = 0;
+             return driver.scratchFiles(first, count);
+         }},
         {QStringLiteral("copy"),
          [&] {
              return driver.copyFiles({QStringLiteral("FUZZ SAVE")}, QStringLiteral("FUZZ COPY"));
@@ -514,9 +526,15 @@ QString imageExtension(Image kind)
 
 bool knownStatusCode(int code)
 {
-    return code >= 0 && code <= 98 &&
-           Interface::dosStatusText(code).startsWith(
-               QStringLiteral("%1,").arg(code, 2, 10, QLatin1Char('0')));
+    // The status table does not change while the process runs.
+    static const std::array<bool, 99> known = [] {
+        std::array<bool, 99> codes{};
+        for (int i = 0; i < int(codes.size()); ++i)
+            codes[size_t(i)] = Interface::dosStatusText(i).startsWith(
+                QStringLiteral("%1,").arg(i, 2, 10, QLatin1Char('0')));
+        return codes;
+    }();
+    return code >= 0 && code < int(known.size()) && known[size_t(code)];
 }
 
 // Landlock: writes (create, remove, rename, truncate, write) only beneath the given folders.
@@ -571,7 +589,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void initialise()
 {
-    if (workRoot)
+    if (workArea)
         return;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -579,9 +597,10 @@ void initialise()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    workRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvent-fuzz-XXXXXX"));
-    if (!workRoot->isValid())
+    workArea = new WorkArea;
+    if (!workArea->isValid())
         violation("fixture", QStringLiteral("no temporary folder"));
+    addFixtures(*workArea);
 }
 
 bool confineWrites()
@@ -595,13 +614,16 @@ bool confineWrites()
 void releaseWorkArea()
 {
     QDir::setCurrent(QDir::tempPath());
-    delete workRoot;
-    workRoot = nullptr;
+    delete workArea;
+    workArea = nullptr;
 }
 
 void prepareFuzzing()
 {
     qInstallMessageHandler(quietHandler);
+    // No sink listens to the event log here, and time-stamping each record costs more than
+    // serving the request it tells of.
+    Logging::Logger::instance().levelFilter().fill(false);
     initialise();
     if (!confineWrites() && !qEnvironmentVariableIsSet("KORVENT_FUZZ_UNCONFINED")) {
         std::fprintf(stderr, "no Landlock sandbox: refusing to fuzz the host file system\n");
@@ -616,9 +638,10 @@ void runDecoder(const QByteArray& input)
     // The first byte sets how the rest arrives: in pieces of 1 to 64 bytes.
     const int piece = input.isEmpty() ? 1 : quint8(input[0]) % 64 + 1;
     const QByteArray stream = input.mid(1);
-    // A probe that completes any pending request (the longest waits for 253 more bytes),
-    // then asks for the file size: the decoder must answer it and keep nothing back.
-    const QByteArray probe = QByteArray(300, '\r') + 'S';
+    // A probe whose filler completes any pending request (the longest waits for 253 more
+    // bytes) and, beginning no request itself, goes as one line; then it asks for the file
+    // size: the decoder must answer it and keep nothing back.
+    const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
         Interface engine;
         CheckingTarget notify(target, stream.size() + probe.size());
@@ -652,6 +675,9 @@ void runDosCommands(const QByteArray& input)
         engine.setFileOpsNotify(&notify);
         engine.setImageDirectory(scratchPath());
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);
+        // What lies around the current folder; only a command can change either.
+        QString folder;
+        QStringList around;
         for (const QByteArray& line : lines) {
             QByteArray params;
             CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
@@ -659,13 +685,19 @@ void runDosCommands(const QByteArray& input)
                 continue;
             if (params.size() > line.size())
                 violation(target, QStringLiteral("parameters longer than the command line"));
-            // A command that does not move the drive acts on the current folder only.
-            const QString before = QDir::currentPath();
-            const QStringList around = surroundings();
+            if (folder.isEmpty()) {
+                folder = QDir::currentPath();
+                around = surroundings();
+            }
             const int code = command->execute(params, engine);
-            if (QDir::currentPath() == before && surroundings() != around)
+            // A command that does not move the drive acts on the current folder only.
+            const QString after = QDir::currentPath();
+            const QStringList now = surroundings();
+            if (after == folder && now != around)
                 violation(target, QStringLiteral("%1 changed a folder above the current one")
                                       .arg(QString::fromLatin1(line.toHex(' '))));
+            folder = after;
+            around = now;
             if (!knownStatusCode(code))
                 violation(target, QStringLiteral("command %1 answered status %2")
                                       .arg(command->keywords())
@@ -681,8 +713,10 @@ void runImageDriver(Image kind, const QByteArray& input)
     const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
     prepareScratch();
-    const QString path = scratchPath() + QStringLiteral("/FUZZ.") + imageExtension(kind);
-    writeFile(path, input);
+    const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
+    if (!workArea->overwrite(name, input))
+        violation("fixture", workArea->failure());
+    const QString path = rootPath() + QLatin1Char('/') + name;
     // Generous bounds: no medium holds more lines than a line per 8 bytes of its image, and
     // no file of it is larger than the image itself.
     const int lineBudget = 256 + input.size() / 8;
@@ -695,7 +729,7 @@ void runImageDriver(Image kind, const QByteArray& input)
 
         LineRecorder sink(target, lineBudget);
         if (driver->supportsListing())
-            driver->sendListing(sink);
+            driver->sendListing(sink, {});
         const QStringList names = listedNames(sink.lines());
         sink.clear();
         if (driver->supportsMediaInfo() && driver->sendMediaInfo(sink) &&

@@ -17,8 +17,8 @@ enum class Image
     M2I
 };
 
-// Prepares the process once: a Qt application object and the work folder (a temporary folder
-// that every run rebuilds with a sentinel file beside the scratch folder).
+// Prepares the process once: a Qt application object and the work folder (a sentinel file
+// beside the scratch folder, in memory where the system offers it), which every run restores.
 void initialise();
 
 // Lets the process write only inside the work folder and the folders named in
@@ -31,12 +31,12 @@ bool confineWrites();
 // Removes the work folder (only for a process that is not confined).
 void releaseWorkArea();
 
-// For the fuzz targets: initialise, confine, drop Qt's debug and warning output (the engine's debug
-// lines slow the fuzzer down), and exit when there is no sandbox (unless the environment
-// sets KORVENT_FUZZ_UNCONFINED).
+// For the fuzz targets: initialise, confine, drop Qt's debug and warning output and the event
+// log (both slow the fuzzer down and nobody reads them), and exit when there is no sandbox
+// (unless the environment sets KORVENT_FUZZ_UNCONFINED).
 void prepareFuzzing();
 
-// Each run builds fresh fixtures, feeds the input, checks the invariants and aborts the
+// Each run restores the fixtures, feeds the input, checks the invariants and aborts the
 // process with a message on stderr at the first violation.
 
 // Feeds the bytes, in pieces, to the board link's request decoder with the engine on a

@@ -34,6 +34,22 @@ MemoryUse memoryOf(qint64 pid)
     return use;
 }
 
+qint64 cpuTicksOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name (which may hold blanks) start behind its ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+QString programUnderTest(const QString& fallback)
+{
+    return qEnvironmentVariable("KORVENT_PROGRAM", fallback);
+}
+
 KorventProcess::KorventProcess(const QString& executable) : program(executable)
 {
     // Into a file rather than a pipe: a pipe nobody drains would stall a long run.
@@ -79,11 +95,15 @@ bool KorventProcess::holdsOpen(const QString& devicePath) const
     return false;
 }
 
-bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs)
+bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutMs,
+                                         const QStringList& arguments)
 {
-    process.start(program, QStringList());
-    if (!process.waitForStarted(timeoutMs))
-        return false;
+    process.start(program, arguments);
+    return process.waitForStarted(timeoutMs) && waitForPort(devicePath, timeoutMs);
+}
+
+bool KorventProcess::waitForPort(const QString& devicePath, int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
     while (running() && timer.elapsed() < timeoutMs) {
@@ -92,6 +112,14 @@ bool KorventProcess::startAndWaitForPort(const QString& devicePath, int timeoutM
         QThread::msleep(20);
     }
     return false;
+}
+
+int KorventProcess::runToEnd(const QStringList& arguments, int timeoutMs)
+{
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QByteArray KorventProcess::output() const

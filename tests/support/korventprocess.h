@@ -15,6 +15,11 @@ struct MemoryUse
     qint64 peakKiB = -1;     // VmHWM
 };
 MemoryUse memoryOf(qint64 pid);
+// CPU time of a process in clock ticks (user + system), -1 when unreadable.
+qint64 cpuTicksOf(qint64 pid);
+
+// The program the end-to-end tests run: $KORVENT_PROGRAM when set, otherwise fallback.
+QString programUnderTest(const QString& fallback);
 
 class KorventProcess
 {
@@ -30,7 +35,12 @@ public:
     void writeSettings(const QVariantMap& values) const;
 
     // Starts the program and waits until it holds devicePath open (true) or the time-out ends.
-    bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000);
+    bool startAndWaitForPort(const QString& devicePath, int timeoutMs = 20000,
+                             const QStringList& arguments = {});
+    // Runs the program with arguments until it ends; its exit code, -1 when it did not end.
+    int runToEnd(const QStringList& arguments, int timeoutMs = 10000);
+    // Waits until the running program holds devicePath open (true) or the time-out ends.
+    bool waitForPort(const QString& devicePath, int timeoutMs);
     bool running() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
     QProcess& handle() { return process; }

@@ -31,6 +31,11 @@ void RecordingNotify::fileSaving(const QString& fileName)
     events << QStringLiteral("fileSaving ") + fileName;
 }
 
+void RecordingNotify::fileSaveRefused(const QString& fileName, int code)
+{
+    events << QStringLiteral("fileSaveRefused %1 %2").arg(fileName).arg(code);
+}
+
 void RecordingNotify::bytesRead(int count)
 {
     events << QStringLiteral("bytesRead %1").arg(count);

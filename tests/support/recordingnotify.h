@@ -20,6 +20,7 @@ public:
     void imageUnmounted() override;
     void fileLoading(const QString& fileName, quint16 fileSize) override;
     void fileSaving(const QString& fileName) override;
+    void fileSaveRefused(const QString& fileName, int code) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;

@@ -54,7 +54,7 @@ QByteArray Wire::readOpenFile(quint8 chunkSize)
 
 QByteArray Wire::load(const QByteArray& name, quint8 chunkSize)
 {
-    board.send(openRequest(0, name));
+    board.send(Requests::open(0, name));
     if (board.receive(3) != openReply(2))
         return "open failed";
     return readOpenFile(chunkSize);
@@ -75,7 +75,7 @@ QList<QByteArray> Wire::listing()
 
 int Wire::statusRead()
 {
-    board.send(openRequest(15, QByteArray()));
+    board.send(Requests::open(15, QByteArray()));
     const QByteArray reply = board.receive(3);
     if (reply.size() != 3 || reply.at(0) != '>' || reply.at(2) != '\r')
         return -1;

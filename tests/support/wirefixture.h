@@ -6,7 +6,7 @@
 #include "enginefixture.h"
 #include "fakeboard.h"
 #include "link/boardlink.h"
-#include "ui/appsettings.h"
+#include "session/appsettings.h"
 
 #include <QByteArray>
 #include <QList>

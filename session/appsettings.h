@@ -1,4 +1,4 @@
-// The persisted user settings, one plain record edited in place by the settings dialog.
+// The persisted user settings: one plain record, each default written here and nowhere else.
 #pragma once
 
 #include <QString>
@@ -13,10 +13,11 @@ struct AppSettings
     int dataPin = 3;
     int resetPin = 7;
     int srqInPin = 2;
-    QString imageFilters = QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.SID");
+    QString imageFilters = QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = false;
+    bool diskWriteProtected = false;
     QString lastProgramVersion = QStringLiteral("unset");
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");

@@ -1,0 +1,137 @@
+// The 1541's reading of a file name: drive prefix, '@' replace, wildcards, type and mode suffixes.
+#include "drivers/dosname.h"
+
+namespace {
+
+CbmFileType typeOfSuffix(QChar letter)
+{
+    switch (letter.unicode()) {
+    case 'P':
+        return CbmFileType::Prg;
+    case 'S':
+        return CbmFileType::Seq;
+    case 'U':
+        return CbmFileType::Usr;
+    case 'L': // a relative file is opened as NAME,L,record length
+        return CbmFileType::Rel;
+    default:
+        return CbmFileType::None;
+    }
+}
+
+} // namespace
+
+QString DosName::withoutDrive(const QString& text)
+{
+    int start = 0;
+    if (text.size() >= 2 && text.at(0).isDigit() && text.at(1) == QLatin1Char(':'))
+        start = 2;
+    while (start < text.size() && text.at(start) == QLatin1Char(':'))
+        ++start;
+    return text.mid(start);
+}
+
+DosName DosName::parse(const QString& text)
+{
+    DosName parsed;
+    parsed.replace = text.startsWith(QLatin1Char('@'));
+    const QString rest = withoutDrive(parsed.replace ? text.mid(1) : text);
+    const QStringList parts = rest.split(QLatin1Char(','));
+    parsed.name = parts.at(0);
+    for (int i = 1; i < parts.size() && parsed.type == CbmFileType::None; ++i) {
+        const QString suffix = parts.at(i).trimmed();
+        if (!suffix.isEmpty())
+            parsed.type = typeOfSuffix(suffix.at(0).toUpper());
+    }
+    return parsed;
+}
+
+QList<DosName> DosName::parseList(const QString& text)
+{
+    QList<DosName> names;
+    const QStringList parts = text.split(QLatin1Char(','));
+    for (const QString& part : parts) {
+        DosName parsed = parse(part);
+        if (!parsed.name.isEmpty())
+            names.append(parsed);
+    }
+    return names;
+}
+
+bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs)
+{
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('*'))
+            return true;
+        // As on a 1541, '?' also stands for the fill that pads a name to its field.
+        if (i >= name.size()) {
+            if (c == QLatin1Char('?'))
+                continue;
+            return false;
+        }
+        if (c != QLatin1Char('?') && QString::compare(QString(c), QString(name.at(i)), cs) != 0)
+            return false;
+    }
+    return pattern.size() >= name.size();
+}
+
+QChar DosName::listingLetter(CbmFileType type)
+{
+    switch (type) {
+    case CbmFileType::Del:
+        return QLatin1Char('D');
+    case CbmFileType::Seq:
+        return QLatin1Char('S');
+    case CbmFileType::Prg:
+        return QLatin1Char('P');
+    case CbmFileType::Usr:
+        return QLatin1Char('U');
+    case CbmFileType::Rel:
+        return QLatin1Char('R');
+    case CbmFileType::None:
+        break;
+    }
+    return QChar();
+}
+
+bool DosName::isPattern(const QString& text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+}
+
+bool DosName::hasWildcards() const
+{
+    return isPattern(name);
+}
+
+ListingFilter ListingFilter::parse(const QString& afterDollar)
+{
+    ListingFilter filter;
+    const int colon = afterDollar.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return filter;
+    QString patterns = afterDollar.mid(colon + 1);
+    const int equals = patterns.lastIndexOf(QLatin1Char('='));
+    if (equals >= 0) {
+        const QString letter = patterns.mid(equals + 1).trimmed();
+        if (!letter.isEmpty())
+            filter.typeLetter = letter.at(0).toUpper();
+        patterns.truncate(equals);
+    }
+    filter.patterns = patterns.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return filter;
+}
+
+bool ListingFilter::accepts(const QString& name, CbmFileType type, Qt::CaseSensitivity cs) const
+{
+    if (!typeLetter.isNull() && DosName::listingLetter(type) != typeLetter)
+        return false;
+    if (patterns.isEmpty())
+        return true;
+    for (const QString& pattern : patterns) {
+        if (DosName::matches(pattern, name, cs))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+// The 1541's reading of a file name: drive prefix, '@' replace, wildcards, type and mode suffixes.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// The CBM file types; None where a medium keeps no type (host folders, folders in a listing).
+enum class CbmFileType
+{
+    None,
+    Del,
+    Seq,
+    Prg,
+    Usr,
+    Rel
+};
+
+class DosName
+{
+public:
+    // Parses a name as LOAD, SAVE and OPEN send it: "@0:NAME,S,W" gives the name NAME, replace
+    // and type SEQ. Everything after the first comma is suffix, never part of the name; the
+    // mode letters (R, W, A, M) ask nothing of a drive that serves whole files.
+    static DosName parse(const QString& text);
+    // The text without a drive prefix: "0:NAME" and ":NAME" (any number of colons) give NAME.
+    static QString withoutDrive(const QString& text);
+    // The comma-separated names of a command such as S:A*,B*, each parsed; empty ones dropped.
+    static QList<DosName> parseList(const QString& text);
+    // 1541 wildcards: '?' stands for any one character (or the fill after the name's end), '*'
+    // for the rest of the name (whatever follows it is ignored); other characters must match.
+    static bool matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs);
+    // True for a name with a wildcard in it.
+    static bool isPattern(const QString& text);
+    // The letter of a type in a directory line and in a listing's "=T" filter (P, S, U, R, D).
+    static QChar listingLetter(CbmFileType type);
+
+    bool hasWildcards() const;
+
+    QString name;
+    bool replace = false;
+    CbmFileType type = CbmFileType::None; // asked for with ",P" ",S" ",U" ",L"
+};
+
+// Which entries a directory listing shows: "$", "$0", "$:PAT", "$0:A*,B*" and "$:*=P".
+class ListingFilter
+{
+public:
+    // Parses the text after '$'.
+    static ListingFilter parse(const QString& afterDollar);
+
+    // True for an entry the listing shows; case is the medium's (host names ignore it).
+    bool accepts(const QString& name, CbmFileType type,
+                 Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+
+    QStringList patterns; // empty: every name
+    QChar typeLetter;     // null: every type; else the listing letter of the one type shown
+};

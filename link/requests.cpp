@@ -1,0 +1,35 @@
+// The board's requests as bytes: the one place that frames them.
+#include "link/requests.h"
+
+namespace Requests {
+
+QByteArray open(quint8 channel, const QByteArray& name)
+{
+    if (name.size() > maxOpenName)
+        return {};
+    QByteArray request;
+    request.append('O')
+        .append(static_cast<char>(name.size() + openHeaderBytes))
+        .append(static_cast<char>(channel))
+        .append(name);
+    return request;
+}
+
+QByteArray write(const QByteArray& data)
+{
+    if (data.size() > maxWriteData)
+        return {};
+    return QByteArray(1, 'W') + static_cast<char>(data.size() + writeHeaderBytes) + data;
+}
+
+QByteArray statusText(qint8 code)
+{
+    return QByteArray(1, 'E') + static_cast<char>(code);
+}
+
+QByteArray readChunk(quint8 chunkSize)
+{
+    return chunkSize == 0 ? QByteArray(1, 'R') : QByteArray(1, 'N') + static_cast<char>(chunkSize);
+}
+
+} // namespace Requests

@@ -1,0 +1,33 @@
+// A log sink that writes each record as one text line (as the log view shows it) to a stream.
+#pragma once
+
+#include "logging/ilogtransport.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace Logging {
+
+class StreamLog : public ILogTransport
+{
+public:
+    // Records less severe than mostVerbose are dropped; the order from the most severe is
+    // error, warning, success, info.
+    explicit StreamLog(std::FILE* stream, LogLevel mostVerbose = info);
+
+    // The level named by its word ("error", "warning", "success", "info"); false if none.
+    static bool levelFromName(const QString& name, LogLevel& level);
+
+    void appendTime(const QString& timeText) override;
+    void appendLevel(LogLevel level, const QString& levelText) override;
+    void appendMessage(const QString& message) override;
+
+private:
+    std::FILE* stream;
+    int verbosity;
+    QString line;
+    bool accepted = false;
+};
+
+} // namespace Logging

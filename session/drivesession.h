@@ -1,0 +1,97 @@
+// The serving core: the board link and the drive engine, set up from the settings record; the
+// window and the headless server observe it through its signals.
+#pragma once
+
+#include "engine/interface.h"
+#include "link/boardlink.h"
+#include "session/appsettings.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+
+class DriveSession : public QObject, public Interface::IFileOpsNotify
+{
+    Q_OBJECT
+public:
+    explicit DriveSession(QObject* parent = nullptr);
+    ~DriveSession() override;
+
+    AppSettings& settings() { return current; }
+    const AppSettings& settings() const { return current; }
+    BoardLink& link() { return boardLink; }
+
+    // The ports that exist now; read before the settings, which default to the first of them.
+    const QList<QSerialPortInfo>& refreshPorts();
+    // Serves the configured folder with the configured filters.
+    void serveConfiguredFolder();
+    // False when the port could not be opened.
+    bool openConfiguredPort();
+    // Both, in this order.
+    bool start();
+    // Mounts a host path as if the user picked it ("__" goes back to the host folder).
+    void mount(const QString& path);
+    // Whether a driver mounts files of this name (by its extension).
+    bool hasDriverFor(const QString& fileName);
+    void resetBoard();
+    // After the settings record was edited: serves its folder with its filters, and reopens the
+    // port when its name or speed differ from before.
+    void applyFolderChange();
+    void applyLinkChange(const AppSettings& before);
+    // Before the program ends: a SAVE still open is abandoned and its partial file removed.
+    void stop();
+
+    // Composed requests (the command line simulation) go through the decoder's entry point for
+    // them; their replies come back as composedReply() and never reach the board.
+    void deliverComposed(QByteArray request);
+    // While set, every reply goes to composedReply(), also one to a request of the board.
+    void setCapturingReplies(bool capture) { capturing = capture; }
+
+    // Interface::IFileOpsNotify
+    void hostDirectoryChanged(const QString& path) override;
+    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
+    void imageUnmounted() override;
+    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileSaving(const QString& fileName) override;
+    void fileSaveRefused(const QString& fileName, int code) override;
+    void bytesRead(int count) override;
+    void bytesWritten(int count) override;
+    void fileClosed(const QString& fileName) override;
+    bool isWriteProtected() const override;
+    int deviceNumber() const override;
+    void setDeviceNumber(int number) override;
+    void deviceReset() override;
+    void writeResponse(const QByteArray& bytes, bool flush) override;
+
+signals:
+    void folderChanged(const QString& path);
+    void mounted(const QString& imageName, FileDriverBase* driver);
+    void unmounted();
+    void loadStarted(const QString& fileName, quint16 fileSize);
+    void saveStarted(const QString& fileName);
+    void saveRefused(const QString& fileName, int code);
+    void loadProgress(int count);
+    void saveProgress(int count);
+    void transferClosed(const QString& fileName);
+    void driveReset();
+    void deviceNumberChanged(int number);
+    void composedReply(const QByteArray& bytes);
+
+private:
+    // While the board's requests are answered, what the observers hear waits until the reply
+    // that follows it is written (or the requests of that read are done), so that no observer's
+    // work sits between a request and its reply.
+    void tellObservers(std::function<void()> tell);
+    void tellWaitingObservers();
+
+    AppSettings current;
+    Interface driveEngine;
+    BoardLink boardLink{driveEngine, current, this};
+    QVector<std::function<void()>> waitingTells;
+    bool answeringBoard = false;
+    bool capturing = false;
+    bool delivering = false;
+    // The file a SAVE is writing, empty when none is open.
+    QString savingFile;
+};

@@ -1,0 +1,205 @@
+// Tests the fuzz harness's work folder: every change a run can make is undone by one restore.
+#include "fuzzharnessworkarea.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using FuzzHarness::WorkArea;
+
+namespace {
+
+using Change = std::function<void(const QString& root)>;
+
+void write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    QVERIFY(file.open(mode));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Every entry below the root: folders by name, files with their mode and content.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        struct stat status
+        {
+        };
+        lstat(QFile::encodeName(path).constData(), &status);
+        QByteArray description = QByteArray::number(status.st_mode, 8);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                description += ' ' + file.readAll();
+        }
+        entries.insert(path.mid(root.size()), description);
+    }
+    return entries;
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat status
+    {
+    };
+    lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_ino;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestFuzzWorkArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void restoreUndoes_data();
+    void restoreUndoes();
+    void restoreKeepsWhatIsUntouched();
+    void runFileIsOverwrittenAndKept();
+
+private:
+    std::unique_ptr<WorkArea> m_area;
+    QMap<QString, QByteArray> m_pristine;
+};
+
+void TestFuzzWorkArea::init()
+{
+    m_area = std::make_unique<WorkArea>();
+    QVERIFY(m_area->isValid());
+    m_area->addFile(QStringLiteral("note"), "left alone\n");
+    m_area->addFolder(QStringLiteral("D"));
+    m_area->addFile(QStringLiteral("D/image"), QByteArray(4096, 'i'));
+    m_area->addFolder(QStringLiteral("D/E"));
+    m_area->addFile(QStringLiteral("D/E/inner"), "inner");
+    QVERIFY2(m_area->restore(), qPrintable(m_area->failure()));
+    m_pristine = snapshot(m_area->path());
+    QCOMPARE(m_pristine.size(), 5);
+}
+
+void TestFuzzWorkArea::cleanup()
+{
+    m_area.reset();
+}
+
+void TestFuzzWorkArea::restoreUndoes_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<Change>("change");
+    const QList<QPair<const char*, Change>> changes{
+        // The same size and, in the same clock tick, the same times: only the content differs.
+        {"file rewritten in place",
+         [](const QString& root) {
+             write(root + "/D/image", QByteArray(4096, 'j'), QIODevice::ReadWrite);
+         }},
+        {"file grown",
+         [](const QString& root) { write(root + "/note", "more", QIODevice::Append); }},
+        {"file removed", [](const QString& root) { QVERIFY(QFile::remove(root + "/note")); }},
+        {"file made read-only",
+         [](const QString& root) {
+             QVERIFY(chmod(QFile::encodeName(root + "/note").constData(), 0444) == 0);
+         }},
+        {"file renamed over another",
+         [](const QString& root) {
+             QVERIFY(::rename(QFile::encodeName(root + "/D/E/inner").constData(),
+                              QFile::encodeName(root + "/note").constData()) == 0);
+         }},
+        {"folder removed with its content",
+         [](const QString& root) { QVERIFY(QDir(root + "/D").removeRecursively()); }},
+        {"file replaced by a folder holding a file",
+         [](const QString& root) {
+             QVERIFY(QFile::remove(root + "/D/image"));
+             QVERIFY(QDir(root).mkpath("D/image/deeper"));
+             write(root + "/D/image/deeper/x", "x", QIODevice::WriteOnly);
+         }},
+        {"folder replaced by a link to another",
+         [](const QString& root) {
+             QVERIFY(QDir(root + "/D/E").removeRecursively());
+             QVERIFY(QFile::link(root + "/D", root + "/D/E"));
+         }},
+        {"new entries at every level",
+         [](const QString& root) {
+             write(root + "/new", "n", QIODevice::WriteOnly);
+             write(root + "/D/E/.hidden", "h", QIODevice::WriteOnly);
+             QVERIFY(QDir(root).mkpath("D/F/G"));
+         }},
+    };
+    for (const auto& change : changes) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(change.first)))
+            << false << change.second;
+        QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(change.first)))
+            << true << change.second;
+    }
+}
+
+// "At once" changes land in the clock tick of the restore before; "later" ones after it.
+void TestFuzzWorkArea::restoreUndoes()
+{
+    QFETCH(bool, later);
+    QFETCH(Change, change);
+    if (later)
+        QThread::msleep(30);
+    change(m_area->path());
+    QVERIFY(snapshot(m_area->path()) != m_pristine);
+    QVERIFY2(m_area->restore(), qPrintable(m_area->failure()));
+    QCOMPARE(snapshot(m_area->path()), m_pristine);
+    // A second restore right away finds nothing to do and keeps it so.
+    QVERIFY(m_area->restore());
+    QCOMPARE(snapshot(m_area->path()), m_pristine);
+}
+
+void TestFuzzWorkArea::restoreKeepsWhatIsUntouched()
+{
+    const QString root = m_area->path();
+    const ino_t image = inode(root + "/D/image");
+    const ino_t inner = inode(root + "/D/E/inner");
+    write(root + "/note", "changed\n", QIODevice::WriteOnly);
+    QVERIFY(m_area->restore());
+    QCOMPARE(snapshot(root), m_pristine);
+    QCOMPARE(inode(root + "/D/image"), image);
+    QCOMPARE(inode(root + "/D/E/inner"), inner);
+}
+
+void TestFuzzWorkArea::runFileIsOverwrittenAndKept()
+{
+    const QString root = m_area->path();
+    QVERIFY(m_area->overwrite(QStringLiteral("D/input"), QByteArray(300, 'a')));
+    QVERIFY(m_area->restore());
+    QFile input(root + "/D/input");
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    QCOMPARE(input.readAll(), QByteArray(300, 'a'));
+    input.close();
+
+    // A shorter input leaves nothing of the longer one behind.
+    QVERIFY(m_area->overwrite(QStringLiteral("D/input"), "bb"));
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    QCOMPARE(input.readAll(), QByteArray("bb"));
+    input.close();
+
+    // Once it is no longer a file, it goes like any stranger.
+    QVERIFY(QFile::remove(root + "/D/input"));
+    QVERIFY(QDir(root).mkdir("D/input"));
+    QVERIFY(m_area->restore());
+    QCOMPARE(snapshot(root), m_pristine);
+}
+
+QTEST_GUILESS_MAIN(TestFuzzWorkArea)
+#include "tst_fuzzworkarea.moc"

@@ -1,0 +1,224 @@
+// The command lines of korvent and korvent-serve: start-up errors, options over the stored
+// settings, help without a display, and korvent-serve ending on SIGTERM in the middle of a SAVE.
+#include "boardsession.h"
+#include "enginefixture.h"
+#include "externaltool.h"
+#include "fakeboard.h"
+#include "hostfiles.h"
+#include "korventprocess.h"
+
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace TestSupport;
+
+namespace {
+const QString window = QStringLiteral(KORVENT_EXECUTABLE);
+const QString server = QStringLiteral(KORVENT_SERVE_EXECUTABLE);
+
+QByteArray lastLine(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QByteArray() : lines.last();
+}
+} // namespace
+
+class TestProgramOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(images.isValid());
+        QVERIFY(board.isOpen());
+        QVERIFY(writeHostFile(images.filePath("GAME.PRG"), patternBytes(600)));
+    }
+
+    void startUpErrorsEndWithOneClearLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("missing folder")
+            << QStringList{"--folder", "/nonexistent/games", "--port", board.portName()} << 2
+            << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
+        QTest::newRow("a file for a folder")
+            << QStringList{"--folder", images.filePath("GAME.PRG"), "--port", board.portName()} << 2
+            << QByteArray("korvent-serve: folder " + images.filePath("GAME.PRG").toUtf8());
+        QTest::newRow("missing port")
+            << QStringList{"--folder", images.path(), "--port", "/nonexistent/ttyUSB0"} << 3
+            << QByteArray("korvent-serve: cannot open port /nonexistent/ttyUSB0");
+        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << 1
+                                           << QByteArray("korvent-serve: unknown log level");
+        QTest::newRow("device out of range")
+            << QStringList{"--device", "31"} << 1 << QByteArray("korvent-serve: --device");
+    }
+    void startUpErrorsEndWithOneClearLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, line);
+        KorventProcess program(server);
+        QCOMPARE(program.runToEnd(arguments), exitCode);
+        QVERIFY2(lastLine(program.output()).startsWith(line), program.output().constData());
+    }
+
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected");
+        for (const QString& executable : {window, server}) {
+            const QString name = QFileInfo(executable).fileName();
+            QTest::addRow("%s --help", qPrintable(name))
+                << executable << "--help" << QByteArray("--folder <DIR>");
+            QTest::addRow("%s --version", qPrintable(name))
+                << executable << "--version" << QByteArray("KORVENT 0.5.0");
+        }
+    }
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        KorventProcess program(executable);
+        QProcessEnvironment environment = program.handle().processEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        program.handle().setProcessEnvironment(environment);
+        QCOMPARE(program.runToEnd({option}), 0);
+        QVERIFY2(program.output().contains(expected), program.output().constData());
+    }
+
+    // The folder and the port on the command line win over the stored ones.
+    void folderAndPortOptionsServe_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::newRow("korvent") << window;
+        QTest::newRow("korvent-serve") << server;
+    }
+    void folderAndPortOptionsServe()
+    {
+        QFETCH(QString, executable);
+        QTemporaryDir elsewhere;
+        KorventProcess program(executable);
+        program.writeSettings({{"portName", "no-such-port"},
+                               {"imageDirectory", elsewhere.path()},
+                               {"lastProgramVersion", "0.5.0"}});
+        QVERIFY2(
+            program.startAndWaitForPort(board.portName(), 20000,
+                                        {"--folder", images.path(), "--port", board.portName()}),
+            program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>8|"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QVERIFY(program.terminate());
+    }
+
+    // A settings file names the port and the folder; the command line changes the drive number
+    // and protects the disk, and only warnings and errors are logged.
+    void serverOptionsOverTheSettingsFile()
+    {
+        QTemporaryDir settingsFolder;
+        const QString file = settingsFolder.filePath("serve.ini");
+        {
+            QSettings store(file, QSettings::IniFormat);
+            store.setValue("portName", board.portName());
+            store.setValue("imageDirectory", images.path());
+            store.setValue("deviceNumber", "10");
+        }
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
+                                             {"--settings", file, "--device", "9",
+                                              "--write-protect", "--log-level", "warning"}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>9|"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QCOMPARE(session.open(1, "NEW.PRG"), 26);
+        QCOMPARE(session.close(), QByteArray("C\x09"));
+        QVERIFY(program.terminate());
+        QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
+        const QByteArray output = program.output();
+        QVERIFY2(output.contains("Open WritePRG Response code: 26"), output.constData());
+        QVERIFY2(!output.contains("Application Started"), output.constData());
+    }
+
+    void mountOptionMountsTheImageAtStart()
+    {
+        // DEMO exists only inside the image, so only a mounted image can serve it.
+        QTemporaryDir work;
+        QVERIFY(writeHostFile(work.filePath("source.prg"), patternBytes(300)));
+        const ToolResult made = runTool(
+            "cc1541",
+            {"-q", "-n", "served disk", "-i", "sd", "-f", "demo", "-w", "source.prg", "disk.d64"},
+            work.path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        QVERIFY(QFile::copy(work.filePath("disk.d64"), images.filePath("disk.d64")));
+        KorventProcess program(server);
+        program.writeSettings({{"portName", board.portName()}, {"imageDirectory", images.path()}});
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000, {"--mount", "disk.d64"}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QCOMPARE(session.open(0, "DEMO"), 2);
+        QByteArray data;
+        QVERIFY2(session.read(data), qPrintable(session.error()));
+        QCOMPARE(data, patternBytes(300));
+        QVERIFY(program.terminate());
+    }
+
+    // A SAVE cut off by SIGTERM or SIGINT leaves no partial file; one that ended before stays.
+    void signalAbandonsAnOpenSave_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalAbandonsAnOpenSave()
+    {
+        QFETCH(int, signalNumber);
+        const QByteArray done = "DONE" + QByteArray::number(signalNumber) + ".PRG";
+        const QByteArray half = "HALF" + QByteArray::number(signalNumber) + ".PRG";
+        KorventProcess program(server);
+        program.writeSettings({{"portName", board.portName()}, {"imageDirectory", images.path()}});
+        QVERIFY2(program.startAndWaitForPort(board.portName()), program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QCOMPARE(session.open(1, done), 0);
+        session.write(patternBytes(500));
+        QCOMPARE(session.close(), 'n' + QByteArray(1, char(done.size())) + done);
+        const QStringList before = QDir(images.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(session.open(1, half), 0);
+        session.write(patternBytes(500));
+        QCOMPARE(session.readStatus(), 0); // the writes have arrived before the signal
+        // Until its close a save has no file under its name.
+        QVERIFY(!QFile::exists(images.filePath(half)));
+
+        QCOMPARE(::kill(static_cast<pid_t>(program.pid()), signalNumber), 0);
+        QVERIFY(program.handle().waitForFinished(5000));
+        QCOMPARE(program.handle().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.handle().exitCode(), 0);
+        QCOMPARE(QDir(images.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QCOMPARE(readHostFile(images.filePath(done)), patternBytes(500));
+        QVERIFY2(program.output().contains("SAVE of " + half + " abandoned at shut-down"),
+                 program.output().constData());
+    }
+
+private:
+    bool loads(BoardSession& session)
+    {
+        QByteArray data;
+        return session.open(0, "GAME.PRG") == 2 && session.read(data) &&
+               data == patternBytes(600) && session.close() == QByteArray("N\x08GAME.PRG");
+    }
+
+    QTemporaryDir images;
+    FakeBoard board;
+};
+
+QTEST_GUILESS_MAIN(TestProgramOptions)
+#include "tst_programoptions.moc"

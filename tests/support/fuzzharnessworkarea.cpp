@@ -1,0 +1,260 @@
+// The fuzz harness's work folder: restores the fixture tree by touching only what changed.
+#include "fuzzharnessworkarea.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace FuzzHarness {
+
+namespace {
+
+QString workAreaParent()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && memory.isDir() && memory.isWritable())
+        return memory.filePath();
+    return QDir::tempPath();
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameTimes(const struct stat& a, const struct stat& b)
+{
+    return sameTime(a.st_mtim, b.st_mtim) && sameTime(a.st_ctim, b.st_ctim);
+}
+
+bool earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+} // namespace
+
+bool folderNames(const QByteArray& path, std::vector<QByteArray>& names)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    alignas(dirent64) char buffer[8192];
+    ssize_t filled = 0;
+    while ((filled = getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                names.emplace_back(item->d_name);
+            offset += item->d_reclen;
+        }
+    }
+    ::close(fd);
+    return filled == 0;
+}
+
+WorkArea::WorkArea()
+    : m_folder(workAreaParent() + QStringLiteral("/korvent-fuzz-XXXXXX")),
+      m_path(QFileInfo(m_folder.path()).canonicalFilePath())
+{
+    Entry root;
+    root.path = QFile::encodeName(m_path);
+    root.folder = true;
+    if (m_folder.isValid())
+        lstat(root.path.constData(), &root.written);
+    m_index.insert(root.path, 0);
+    m_entries.push_back(root);
+}
+
+void WorkArea::addFolder(const QString& relative)
+{
+    add(relative, true, QByteArray());
+}
+
+void WorkArea::addFile(const QString& relative, const QByteArray& content)
+{
+    add(relative, false, content);
+}
+
+WorkArea::Entry& WorkArea::add(const QString& relative, bool folder, const QByteArray& content)
+{
+    Entry entry;
+    entry.path = m_entries.front().path + '/' + QFile::encodeName(relative);
+    entry.folder = folder;
+    entry.content = content;
+    const QByteArray parent = entry.path.left(entry.path.lastIndexOf('/'));
+    Q_ASSERT(m_index.contains(parent));
+    m_entries[m_index.value(parent)].children.push_back(m_entries.size());
+    m_index.insert(entry.path, m_entries.size());
+    m_entries.push_back(entry);
+    return m_entries.back();
+}
+
+bool WorkArea::overwrite(const QString& relative, const QByteArray& content)
+{
+    const auto known =
+        m_index.constFind(m_entries.front().path + '/' + QFile::encodeName(relative));
+    Entry& entry =
+        known == m_index.constEnd() ? add(relative, false, QByteArray()) : m_entries[known.value()];
+    entry.runFile = true;
+    // Writing over the pages of the last input instead of freeing and allocating them anew.
+    const int fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(entry.path, "cannot open");
+    const bool ok = writeAll(fd, content) && ftruncate(fd, content.size()) == 0;
+    ::close(fd);
+    return ok || fail(entry.path, "cannot write");
+}
+
+bool WorkArea::restore()
+{
+    for (Entry& entry : m_entries)
+        entry.present = false;
+    Entry& root = m_entries.front();
+    root.present = true;
+    struct stat now
+    {
+    };
+    if (lstat(root.path.constData(), &now) != 0)
+        return fail(root.path, "cannot inspect");
+    if (!sweep(root, now))
+        return false;
+    for (Entry& entry : m_entries) {
+        if (!entry.present && !entry.runFile && !create(entry))
+            return false;
+    }
+    // What was removed or created stamped its folder anew.
+    for (Entry& entry : m_entries) {
+        if (entry.folder && lstat(entry.path.constData(), &entry.written) != 0)
+            return fail(entry.path, "cannot inspect");
+    }
+    clock_gettime(CLOCK_REALTIME_COARSE, &m_runStart);
+    return true;
+}
+
+// Keeps what is untouched in a folder, descending into kept folders, and removes the rest. A
+// folder whose times prove that nothing was added, removed or renamed in it is not listed.
+bool WorkArea::sweep(Entry& folder, const struct stat& now)
+{
+    if (!sameTimes(now, folder.written) || !provenByTime(folder.written))
+        return sweepListing(folder);
+    for (const size_t index : folder.children) {
+        Entry& child = m_entries[index];
+        struct stat current
+        {
+        };
+        if (lstat(child.path.constData(), &current) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return fail(child.path, "cannot inspect");
+        }
+        if (!keepOrRemove(&child, child.path, current))
+            return false;
+    }
+    return true;
+}
+
+bool WorkArea::sweepListing(Entry& folder)
+{
+    std::vector<QByteArray> names;
+    if (!folderNames(folder.path, names))
+        return fail(folder.path, "cannot list");
+
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder.path + '/' + name;
+        struct stat now
+        {
+        };
+        if (lstat(path.constData(), &now) != 0)
+            return fail(path, "cannot inspect");
+        const auto expected = m_index.constFind(path);
+        if (!keepOrRemove(expected == m_index.constEnd() ? nullptr : &m_entries[expected.value()],
+                          path, now))
+            return false;
+    }
+    return true;
+}
+
+bool WorkArea::keepOrRemove(Entry* expected, const QByteArray& path, const struct stat& now)
+{
+    if (!expected || !untouched(*expected, now))
+        return remove(path, now);
+    expected->present = true;
+    return !expected->folder || sweep(*expected, now);
+}
+
+bool WorkArea::untouched(const Entry& entry, const struct stat& now) const
+{
+    if (entry.runFile)
+        return S_ISREG(now.st_mode);
+    const struct stat& then = entry.written;
+    if ((entry.folder ? !S_ISDIR(now.st_mode) : !S_ISREG(now.st_mode)) ||
+        now.st_ino != then.st_ino || now.st_mode != then.st_mode)
+        return false;
+    if (entry.folder)
+        return true;
+    if (now.st_size != then.st_size || !sameTimes(now, then))
+        return false;
+    return provenByTime(then) || sameContent(entry);
+}
+
+// File times come from a coarse clock, so a change made within the tick in which an entry was
+// recorded can leave its times as they were: only times older than the last run's start prove
+// that the run left the entry alone.
+bool WorkArea::provenByTime(const struct stat& recorded) const
+{
+    return earlier(recorded.st_mtim, m_runStart) && earlier(recorded.st_ctim, m_runStart);
+}
+
+bool WorkArea::sameContent(const Entry& entry) const
+{
+    QFile file(QFile::decodeName(entry.path));
+    return file.open(QIODevice::ReadOnly) && file.readAll() == entry.content;
+}
+
+bool WorkArea::remove(const QByteArray& path, const struct stat& now)
+{
+    const bool removed = S_ISDIR(now.st_mode) ? QDir(QFile::decodeName(path)).removeRecursively()
+                                              : unlink(path.constData()) == 0;
+    return removed || fail(path, "cannot remove");
+}
+
+bool WorkArea::create(Entry& entry)
+{
+    const char* path = entry.path.constData();
+    if (entry.folder)
+        return mkdir(path, 0777) == 0 || fail(entry.path, "cannot create");
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(entry.path, "cannot create");
+    const bool ok = writeAll(fd, entry.content) && fstat(fd, &entry.written) == 0;
+    ::close(fd);
+    return ok || fail(entry.path, "cannot write");
+}
+
+bool WorkArea::writeAll(int fd, const QByteArray& content)
+{
+    qint64 done = 0;
+    while (done < content.size()) {
+        const ssize_t count = write(fd, content.constData() + done, size_t(content.size() - done));
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+bool WorkArea::fail(const QByteArray& path, const char* what)
+{
+    m_failure = QStringLiteral("%1 %2").arg(QLatin1String(what), QFile::decodeName(path));
+    return false;
+}
+
+} // namespace FuzzHarness

@@ -1,0 +1,44 @@
+// The text grid of a Commodore screen and the font size and border that fit it into a view.
+#pragma once
+
+#include <QFont>
+#include <QMargins>
+#include <QSize>
+#include <QString>
+
+// What a view needs to show the whole grid: the scaled font, the room around the grid on each
+// side (the proportional border plus whatever the grid's aspect leaves over) and one cell.
+// Without a border the room is padding in the background colour.
+struct ScreenFit
+{
+    QFont font;
+    QMargins border;
+    QMargins padding;
+    int cellWidth = 0;
+    int lineHeight = 0;
+};
+
+class ScreenGrid
+{
+public:
+    // The border width is given for the screen's reference size, a 16-pixel font.
+    static constexpr int referencePixels = 16;
+
+    ScreenGrid(int columns, int rows, const QString& family, int referenceBorder);
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+
+    // The largest font whose grid and scaled border fit into view; the grid is centred.
+    ScreenFit fit(const QSize& view) const;
+
+private:
+    QFont fontOfSize(int pixels) const;
+    bool fits(int pixels, const QSize& view) const;
+    int borderAt(int pixels) const;
+
+    int m_columns;
+    int m_rows;
+    QString m_family;
+    int m_referenceBorder;
+};
