@@ -92,6 +92,7 @@ private slots:
     void p00OpensAtOnceAndHandsBackTheFolder();
     void m2iSaveLoadScratch();
     void d64SaveCopyScratchAndDiskFull();
+    void d64SaveTakesTheTypeAndAnAbandonedSaveKeepsNothing();
     void d71AndD81MountByExtension_data();
     void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
@@ -379,6 +380,41 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     QCOMPARE(w.statusRead(), 72);
     QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
+}
+
+// The type suffix of a SAVE name reaches the image; a save the board abandons leaves the image
+// file as it was.
+void TestWireImages::d64SaveTakesTheTypeAndAnAbandonedSaveKeepsNothing()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+
+    w.board.send(Requests::open(1, "0:LOG,S,W"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::write("entry"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03LOG"));
+    QCOMPARE(w.statusRead(), 0);
+    w.board.send(Requests::open(0, "$:LOG"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 4); // header, LOG, blocks free, end
+    QCOMPARE(listing.at(1), listingFrame(1, "   \"LOG\"" + blanks(14) + "SEQ  "));
+
+    const QByteArray before = readHostFile(w.f.path("GAME.D64"));
+    w.board.send(Requests::open(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::write(QByteArray(253, 'x')) + Requests::write(QByteArray(253, 'y')));
+    w.board.send("connect_arduino:2\r");
+    QVERIFY(w.board.receiveLine().startsWith("OK>"));
+    QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
+    QCOMPARE(w.statusRead(), 74);
+    w.board.send(Requests::open(0, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0)); // nothing opened
 }
 
 void TestWireImages::d71AndD81MountByExtension_data()
