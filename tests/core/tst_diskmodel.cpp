@@ -205,12 +205,15 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
             const QString name = pattern ? existing().left(2) + '*' : existing();
             what = QStringLiteral("scratch %1").arg(name);
             int count = 0;
-            code = driver.scratchFiles(name, count);
-            code = code == DosStatus::ok && count > 0 ? DosStatus::filesScratched : code;
-            expected = DosStatus::filesScratched;
+            const int status = driver.scratchFiles(name, count);
+            // The answer is how many files went; a refusal shows as its code, negated.
+            code = status == DosStatus::ok ? count : -status;
+            expected = 0;
             for (const QString& key : model.keys()) {
-                if (pattern ? key.startsWith(name.left(2)) : key == name)
+                if (pattern ? key.startsWith(name.left(2)) : key == name) {
                     model.remove(key);
+                    ++expected;
+                }
             }
         } else if (kind < 84) {
             const QString from = existing();

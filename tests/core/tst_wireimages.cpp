@@ -356,6 +356,7 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05SCORE"));
     QCOMPARE(save("HELLO", score), openReply(63));
+    QVERIFY(w.f.notify.events.contains("fileSaveRefused HELLO 63"));
 
     w.board.send(Requests::open(15, "C:TOP=SCORE"));
     QVERIFY(w.board.receiveFor(100).isEmpty());
