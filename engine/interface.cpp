@@ -33,7 +33,7 @@ void copyInto(QByteArray& target, int offset, const QByteArray& data)
 }
 } // namespace
 
-Interface::Interface() : drivers{&nativeFs, &d64, &t64, &m2i, &x00fs}
+Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
     initEngineResources();
     hostPath.setRoot(QDir::currentPath());
@@ -48,6 +48,16 @@ Interface::Interface() : drivers{&nativeFs, &d64, &t64, &m2i, &x00fs}
 }
 
 Interface::~Interface() = default;
+
+QStringList Interface::imageExtensions() const
+{
+    QStringList extensions;
+    for (const FileDriverBase* driver : drivers) {
+        if (driver != &nativeFs)
+            extensions += driver->extensions();
+    }
+    return extensions;
+}
 
 void Interface::setFileOpsNotify(IFileOpsNotify* target)
 {

@@ -80,7 +80,7 @@ void Interface::openForWriting(const QString& name)
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace);
+        dosStatus = target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);

@@ -66,6 +66,11 @@ bool DriveSession::hasDriverFor(const QString& fileName)
     return driveEngine.driverForName(fileName) != nullptr;
 }
 
+QStringList DriveSession::imageExtensions() const
+{
+    return driveEngine.imageExtensions();
+}
+
 void DriveSession::resetBoard()
 {
     boardLink.resetBoard();

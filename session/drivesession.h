@@ -34,6 +34,8 @@ public:
     void mount(const QString& path);
     // Whether a driver mounts files of this name (by its extension).
     bool hasDriverFor(const QString& fileName);
+    // The extensions of every image and container the engine mounts (D64, P00, ...).
+    QStringList imageExtensions() const;
     void resetBoard();
     // After the settings record was edited: serves its folder with its filters, and reopens the
     // port when its name or speed differ from before.

@@ -410,7 +410,7 @@ void MainWindow::on_unmountCurrent_clicked()
 
 void MainWindow::on_actionSingle_file_mount_triggered()
 {
-    MountSpecificFile dialog(settings.singleImageName, this);
+    MountSpecificFile dialog(settings.singleImageName, drive.imageExtensions(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings.singleImageName = dialog.filePath();

@@ -129,7 +129,7 @@ private slots:
         QVERIFY(run.fragment().text().startsWith(QLatin1Char('"')));
         QCOMPARE(reverse.foreground().color(), normal.background().color());
         QCOMPARE(reverse.background().color(), normal.foreground().color());
-        QVERIFY(screen->toPlainText().contains(QStringLiteral("0 BLOCKS FREE.")));
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("664 BLOCKS FREE.")));
 
         // The image was made after the folder was read: it is selected once the watcher re-read it.
         QItemSelectionModel* selection = widget<QTreeView>(*window, "dirList")->selectionModel();
