@@ -9,6 +9,7 @@ namespace {
 
 // The instances live in this file so the registry is never built from unconstructed objects.
 InitDrive initDrive;
+ResetDrive resetDrive;
 ValidateDisk validateDisk;
 NewDisk newDisk;
 Scratch scratch;
@@ -32,11 +33,11 @@ RemoveDirectory removeDirectory;
 
 // The order decides which command gets a line that fits several.
 const QList<Command*> commandRegistry{
-    &initDrive,      &validateDisk,  &newDisk,       &scratch,         &renameFile,
-    &copyFiles,      &setPosition,   &blockRead,     &blockWrite,      &memoryRead,
-    &memoryWrite,    &bufferPointer, &blockAllocate, &blockFree,       &blockExecute,
-    &memoryExecute,  &vc20ModeOnOff, &deviceAddress, &changeDirectory, &makeDirectory,
-    &removeDirectory};
+    &initDrive,     &resetDrive,     &validateDisk,  &newDisk,       &scratch,
+    &renameFile,    &copyFiles,      &setPosition,   &blockRead,     &blockWrite,
+    &memoryRead,    &memoryWrite,    &bufferPointer, &blockAllocate, &blockFree,
+    &blockExecute,  &memoryExecute,  &vc20ModeOnOff, &deviceAddress, &changeDirectory,
+    &makeDirectory, &removeDirectory};
 
 // Separator commands match only an exact, case-sensitive keyword before the separator. The
 // parameters are the bytes after the first separator, less any separators right behind it.

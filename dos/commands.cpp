@@ -20,6 +20,11 @@ constexpr int highestDeviceNumber = 30;
 
 int InitDrive::execute(const QByteArray&, Interface& engine)
 {
+    return engine.reinitializeMedium() ? ok : engine.reset(false);
+}
+
+int ResetDrive::execute(const QByteArray&, Interface& engine)
+{
     return engine.reset(false);
 }
 

@@ -1,4 +1,4 @@
-// The twenty-one DOS commands of the command channel, each with its keywords and separator.
+// The twenty-two DOS commands of the command channel, each with its keywords and separator.
 #pragma once
 
 #include "dos/command.h"
@@ -6,11 +6,21 @@
 
 namespace CBMDos {
 
-// Resets the drive: memory cleared, native file system current, images unmounted.
+// Initializes the drive: a disk image is read again from its host file and stays in the drive;
+// on any other medium the drive resets as for UJ.
 class InitDrive final : public Command
 {
 public:
-    QString keywords() const override { return QStringLiteral("INITIALIZE|I|UJ|I0"); }
+    QString keywords() const override { return QStringLiteral("INITIALIZE|I|I0"); }
+    QChar separator() const override { return QChar(); }
+    int execute(const QByteArray& params, Interface& engine) override;
+};
+
+// Resets the drive: memory cleared, native file system current, images unmounted.
+class ResetDrive final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("UJ"); }
     QChar separator() const override { return QChar(); }
     int execute(const QByteArray& params, Interface& engine) override;
 };

@@ -552,6 +552,20 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
 }
 
+bool DiskDriver::reinitialize()
+{
+    if (!(m_status & IMAGE_OK) || m_writing)
+        return false;
+    if (!load()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("Image %1 can no longer be read.").arg(m_path));
+        m_status = 0;
+        return false;
+    }
+    Log(m_facility, Logging::info, QStringLiteral("Image %1 read again.").arg(m_path));
+    return true;
+}
+
 int DiskDriver::validateDisk()
 {
     refreshIfChanged();

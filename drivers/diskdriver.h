@@ -32,6 +32,7 @@ public:
     void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
     int validateDisk() override;
+    bool reinitialize() override;
     // 0 when the image may be changed now, else the DOS code that refuses a change.
     int writeRefusal();
 

@@ -93,6 +93,11 @@ bool FileDriverBase::setCurrentDirectory(const QString&)
     return false;
 }
 
+bool FileDriverBase::reinitialize()
+{
+    return false;
+}
+
 int FileDriverBase::newDisk(const QString&, const QString&)
 {
     return DosStatus::notImplemented;

@@ -57,6 +57,8 @@ public:
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     virtual int newDisk(const QString& name, const QString& id);
+    // Reads the medium again from its host file; false when the driver keeps nothing to re-read.
+    virtual bool reinitialize();
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
 

@@ -87,6 +87,12 @@ QString Interface::confinedHostName(const QString& name) const
     return resolved;
 }
 
+bool Interface::reinitializeMedium()
+{
+    readChunkSize = defaultChunkSize;
+    return currentDriver != &nativeFs && currentDriver->reinitialize();
+}
+
 int Interface::reset(bool notifyUnmount)
 {
     driveRam.fill(0, ramSize);

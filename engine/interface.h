@@ -72,6 +72,9 @@ public:
     void setImageFilters(const QString& filters, bool showDirectories);
     bool setImageDirectory(const QString& path);
     int reset(bool notifyUnmount);
+    // Reads the mounted medium again in place (the disk's BAM and directory); false when it
+    // has nothing to read again, and the drive is left as it was.
+    bool reinitializeMedium();
     // The board (re)connected: whatever transfer was in progress is over.
     void boardConnected();
     // The board's port failed: a transfer in progress is abandoned.

@@ -48,7 +48,7 @@ void TestDosParser::parse_data()
     row("initialize I0 via I", "I0", "INITIALIZE", "0");
     row("initialize trailing text", "IXYZ", "INITIALIZE", "XYZ");
     row("initialize lower case", "i", "INITIALIZE", "");
-    row("UJ", "UJ", "INITIALIZE", "");
+    row("UJ", "UJ", "UJ", "");
     row("UI", "UI", "USERI", "");
     row("U3", "U3", "M-E", "");
     row("u7 lower case", "u7", "M-E", "");

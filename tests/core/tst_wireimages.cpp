@@ -93,6 +93,7 @@ private slots:
     void m2iSaveLoadScratch();
     void d64SaveCopyScratchAndDiskFull();
     void d64SaveTakesTheTypeAndAnAbandonedSaveKeepsNothing();
+    void initializeReadsTheDiskAgainAndResetLeavesIt();
     void d71AndD81MountByExtension_data();
     void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
@@ -381,6 +382,45 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     QCOMPARE(w.statusRead(), 72);
     QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
+}
+
+// I reads a mounted disk again, also a change that keeps the image file's size and time, and the
+// disk stays in the drive; UJ resets the drive, which leaves the image.
+void TestWireImages::initializeReadsTheDiskAgainAndResetLeavesIt()
+{
+    Wire w;
+    const QString image = w.f.path("GAME.D64");
+    QVERIFY(writeHostFile(image, m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+
+    // Another tool writes a file into the image; the host file keeps its size and time.
+    const QDateTime written = QFileInfo(image).lastModified();
+    QVERIFY(toolSucceeds("cc1541", {"-q", "-f", "extra", "-w", m_tools.filePath("data.prg"), image},
+                         w.f.path(QString())));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadWrite) &&
+            file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(file.size(), qint64(m_disk.size()));
+    w.board.send(Requests::open(0, "EXTRA"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+
+    w.board.send(Requests::open(15, "I"));
+    QVERIFY(w.board.receiveFor(100).isEmpty());
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
+    QCOMPARE(w.load("EXTRA"), m_programs["data"]);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05"
+                                                     "EXTRA"));
+
+    w.board.send(Requests::open(15, "UJ"));
+    QVERIFY(w.board.receiveFor(100).isEmpty());
+    QCOMPARE(w.statusRead(), 73);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
 
 // The type suffix of a SAVE name reaches the image; a save the board abandons leaves the image

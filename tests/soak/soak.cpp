@@ -117,7 +117,7 @@ private:
     void loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
                         const QByteArray& closeName);
     void expectListing(const QStringList& names, bool checkSizes);
-    void leaveImage();
+    void leaveImage(bool diskImage = false);
 
     QRandomGenerator random;
     QTemporaryDir images;
@@ -478,12 +478,16 @@ void Soak::dosCommand()
     }
 }
 
-void Soak::leaveImage()
+void Soak::leaveImage(bool diskImage)
 {
     if (random.bounded(4) == 0) {
         sendCommand("I");
-        expectStatus(73);
-        return;
+        // A disk image is read again and stays in the drive; other media reset the drive.
+        if (!diskImage) {
+            expectStatus(73);
+            return;
+        }
+        expectStatus(0);
     }
     expectEqual(session.open(0, "_"), 3, QStringLiteral("open code of _"));
     QStringList names;
@@ -514,7 +518,7 @@ void Soak::visitD64()
         const QByteArray& contents = d64Files[name];
         loadAndCompare(name, contents, (contents.size() + 253) / 254 * 254, name);
     }
-    leaveImage();
+    leaveImage(true);
 }
 
 void Soak::visitM2I()
