@@ -5,10 +5,15 @@
 
 #include <QFileDialog>
 
-MountSpecificFile::MountSpecificFile(const QString& initialPath, QWidget* parent)
+MountSpecificFile::MountSpecificFile(const QString& initialPath, const QStringList& extensions,
+                                     QWidget* parent)
     : QDialog(parent), m_ui(new Ui::MountSpecificFile)
 {
     m_ui->setupUi(this);
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension.toLower();
+    m_nameFilter = tr("CBM Images (%1)").arg(patterns.join(QLatin1Char(' ')));
     m_ui->singleImageName->setText(initialPath);
 }
 
@@ -26,7 +31,7 @@ void MountSpecificFile::on_browseSingle_clicked()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, tr("Please choose image to mount."), m_ui->singleImageName->text(),
-        tr("CBM Images (*.d64 *.t64 *.m2i);;All files (*)"));
+        m_nameFilter + QStringLiteral(";;") + tr("All files (*)"));
     if (!file.isEmpty())
         m_ui->singleImageName->setText(file);
 }

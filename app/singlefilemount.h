@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 namespace Ui {
 class MountSpecificFile;
@@ -13,7 +14,9 @@ class MountSpecificFile : public QDialog
     Q_OBJECT
 
 public:
-    explicit MountSpecificFile(const QString& initialPath, QWidget* parent = nullptr);
+    // extensions: what the browse button offers ("D64", "P00", ...).
+    explicit MountSpecificFile(const QString& initialPath, const QStringList& extensions,
+                               QWidget* parent = nullptr);
     ~MountSpecificFile() override;
 
     QString filePath() const;
@@ -25,4 +28,5 @@ private slots:
 
 private:
     Ui::MountSpecificFile* m_ui = nullptr;
+    QString m_nameFilter;
 };

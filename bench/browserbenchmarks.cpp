@@ -15,6 +15,8 @@
 namespace {
 constexpr double reloadBudgetMs = 150.0;
 constexpr double filterBudgetMs = 50.0;
+// The browser figures swing most between runs: the median of nine.
+constexpr int browserRepetitions = 9;
 
 // A window whose settings name the image folder and no real serial port.
 std::unique_ptr<MainWindow> openBrowser(benchmark::State& state)
@@ -88,6 +90,6 @@ void filterOnly(benchmark::State& state)
 
 void registerBrowserBenchmarks()
 {
-    addTimedFigure("browser/reload-10000", reloadBudgetMs, reloadFromDisk);
-    addTimedFigure("browser/filter-10000", filterBudgetMs, filterOnly);
+    addTimedFigure("browser/reload-10000", reloadBudgetMs, reloadFromDisk, browserRepetitions);
+    addTimedFigure("browser/filter-10000", filterBudgetMs, filterOnly, browserRepetitions);
 }

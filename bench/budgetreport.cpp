@@ -3,20 +3,21 @@
 
 #include <cstdio>
 
+const char* const budgetCounterName = "budget_ms";
+
 namespace {
-const char* const budgetCounter = "budget_ms";
-constexpr int repetitions = 5;
 // Seconds of measured time per repetition; enough for a stable median, short enough for one run.
 constexpr double minimumSeconds = 0.1;
 } // namespace
 
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body)
+                    std::function<void(benchmark::State&)> body, int repetitions)
 {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [budgetMs, body](benchmark::State& state) {
                                      body(state);
-                                     state.counters[budgetCounter] = budgetMs;
+                                     if (state.counters.count(budgetCounterName) == 0)
+                                         state.counters[budgetCounterName] = budgetMs;
                                  })
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(minimumSeconds)
@@ -41,7 +42,7 @@ void BudgetReporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred) {
             figure.error = run.error_message;
         } else {
-            const auto budget = run.counters.find(budgetCounter);
+            const auto budget = run.counters.find(budgetCounterName);
             figure.budget = budget == run.counters.end() ? 0 : budget->second.value;
             figure.measured =
                 run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);

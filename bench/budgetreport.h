@@ -16,10 +16,14 @@ struct Figure
     std::string error; // set when the figure could not be measured
 };
 
-// Registers a benchmark whose time per iteration must stay within budgetMs; the median of
-// five repetitions is the figure (the machine is shared, single runs are noisy).
+// The counter that carries a figure's budget; a body may set it itself from what it measured.
+extern const char* const budgetCounterName;
+
+// Registers a benchmark whose time per iteration must stay within budgetMs (unless the body
+// sets the budget counter); the median of the repetitions is the figure (the machine is
+// shared, single runs are noisy).
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body);
+                    std::function<void(benchmark::State&)> body, int repetitions = 5);
 
 // Prints Google Benchmark's usual lines and keeps one figure per timed benchmark.
 class BudgetReporter : public benchmark::ConsoleReporter

@@ -7,7 +7,9 @@
 
 namespace {
 constexpr double folderListingBudgetMs = 50.0;
-constexpr double imageListingBudgetMs = 1.0;
+// An image's listing may take 1% of the time its lines take on the wire at 115200 baud (8N1).
+constexpr double listingShareOfWire = 0.01;
+constexpr double msPerWireByte = 10.0 * 1000.0 / 115200.0;
 constexpr double requestBudgetMs = 1.0;
 constexpr int directoryListing = 3;
 
@@ -42,11 +44,27 @@ bool prepare(benchmark::State& state, ServedDrive& drive, const QByteArray& imag
     return true;
 }
 
+// The budget of a listing: its share of the wire time of the 'L' requests and their frames.
+void setListingBudget(benchmark::State& state, ServedDrive& drive)
+{
+    drive.openCode("$");
+    qint64 bytes = 0;
+    for (;;) {
+        const QByteArray frame = drive.request("L");
+        bytes += 1 + frame.size();
+        if (frame.isEmpty() || frame.startsWith('l'))
+            break;
+    }
+    state.counters[budgetCounterName] = listingShareOfWire * bytes * msPerWireByte;
+}
+
 void listing(benchmark::State& state, const QString& folder, const QByteArray& image, int entries)
 {
     ServedDrive drive(folder);
     if (!prepare(state, drive, image, entries))
         return;
+    if (!image.isEmpty())
+        setListingBudget(state, drive);
     for (auto _ : state)
         benchmark::DoNotOptimize(drive.openCode("$"));
 }
@@ -57,6 +75,7 @@ void mountAndList(benchmark::State& state, const Listed& image)
     ServedDrive drive(BenchData::instance().bigImagesFolder());
     if (!prepare(state, drive, image.image, image.entries))
         return;
+    setListingBudget(state, drive);
     for (auto _ : state) {
         state.PauseTiming();
         drive.open(0, "__");
@@ -88,12 +107,10 @@ void registerListingBenchmarks()
         listing(state, BenchData::instance().imageFolder(), QByteArray(), BenchData::imageCount);
     });
     for (const Listed& image : listed) {
-        addTimedFigure(std::string("listing/") + image.label, imageListingBudgetMs,
-                       [&image](benchmark::State& state) {
-                           listing(state, BenchData::instance().bigImagesFolder(), image.image,
-                                   image.entries);
-                       });
-        addTimedFigure(std::string("listing/mount-") + image.label, imageListingBudgetMs,
+        addTimedFigure(std::string("listing/") + image.label, 0, [&image](benchmark::State& state) {
+            listing(state, BenchData::instance().bigImagesFolder(), image.image, image.entries);
+        });
+        addTimedFigure(std::string("listing/mount-") + image.label, 0,
                        [&image](benchmark::State& state) { mountAndList(state, image); });
     }
     addTimedFigure("request/line", requestBudgetMs, lineRequest);

@@ -44,7 +44,8 @@ int main(int argc, char* argv[])
     benchmark::Shutdown();
 
     std::vector<Figure> figures = reporter.figures;
-    figures.push_back(measureIdleResidentMemory(
-        QStringLiteral(KORVENT_PROGRAM), BenchData::instance().imageFolder(), settleSeconds));
+    for (const Figure& memory : measureIdleResidentMemory(
+             QStringLiteral(KORVENT_PROGRAM), BenchData::instance().imageFolder(), settleSeconds))
+        figures.push_back(memory);
     return printBudgetTable(figures) ? 0 : 1;
 }

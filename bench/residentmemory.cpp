@@ -1,15 +1,21 @@
-// The resident memory of the real program, idle with a folder listed in its image browser.
+// The resident memory of the real program, idle with a folder listed in its image browser,
+// offscreen and under a real X server.
 #include "residentmemory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 constexpr double budgetMegabytes = 90.0;
+// Under X the program may hold this much more than the same window over an empty folder.
+constexpr double budgetOverXFloor = 1.3;
 
 // A value in kB from /proc/PID/status, -1 when the line is missing.
 qint64 statusKilobytes(qint64 pid, const QByteArray& key)
@@ -23,16 +29,12 @@ qint64 statusKilobytes(qint64 pid, const QByteArray& key)
     }
     return -1;
 }
-} // namespace
 
-Figure measureIdleResidentMemory(const QString& program, const QString& imageFolder,
-                                 int settleSeconds)
+// VmRSS in MB of the program idle over imageFolder, on the given display (empty: offscreen);
+// error says why there is no figure.
+double idleMegabytes(const QString& program, const QString& imageFolder, int settleSeconds,
+                     const QString& display, std::string& error)
 {
-    Figure figure;
-    figure.name = "memory/idle-rss-folder-10000";
-    figure.unit = "MB";
-    figure.budget = budgetMegabytes;
-
     QTemporaryDir home;
     const QString config = home.path() + QStringLiteral("/config");
     {
@@ -48,20 +50,25 @@ Figure measureIdleResidentMemory(const QString& program, const QString& imageFol
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, QStringList());
     if (!process.waitForStarted()) {
-        figure.error = "the program did not start";
-        return figure;
+        error = "the program did not start";
+        return 0;
     }
     // Still running after the wait: it started, listed the folder and is idle now.
     if (process.waitForFinished(settleSeconds * 1000)) {
-        figure.error = "the program ended by itself";
-        return figure;
+        error = "the program ended by itself";
+        return 0;
     }
     const qint64 kilobytes = statusKilobytes(process.processId(), "VmRSS");
     // The settings were read when the image folder became the working directory.
@@ -70,9 +77,82 @@ Figure measureIdleResidentMemory(const QString& program, const QString& imageFol
     process.kill();
     process.waitForFinished();
     if (kilobytes < 0)
-        figure.error = "no VmRSS";
+        error = "no VmRSS";
     else if (workingDirectory != QFileInfo(imageFolder).canonicalFilePath())
-        figure.error = "the program did not take the image folder from its settings";
-    figure.measured = kilobytes / 1024.0;
+        error = "the program did not take the image folder from its settings";
+    return kilobytes / 1024.0;
+}
+
+// A virtual X server on a free display for as long as it lives.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int number = 87; number < 99 && name.isEmpty(); ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            server.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!server.waitForStarted())
+                return;
+            // The server takes its socket within a moment, or ends when the display is taken.
+            for (int wait = 0; wait < 50 && server.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+                    name = QStringLiteral(":%1").arg(number);
+                    break;
+                }
+                QThread::msleep(100);
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        server.terminate();
+        server.waitForFinished();
+    }
+    // Empty when no server could be started.
+    QString display() const { return name; }
+
+private:
+    QProcess server;
+    QString name;
+};
+
+Figure memoryFigure(const std::string& name)
+{
+    Figure figure;
+    figure.name = name;
+    figure.unit = "MB";
+    figure.budget = budgetMegabytes;
     return figure;
+}
+} // namespace
+
+std::vector<Figure> measureIdleResidentMemory(const QString& program, const QString& imageFolder,
+                                              int settleSeconds)
+{
+    Figure offscreen = memoryFigure("memory/idle-rss-folder-10000");
+    offscreen.measured =
+        idleMegabytes(program, imageFolder, settleSeconds, QString(), offscreen.error);
+
+    Figure underX = memoryFigure("memory/xvfb-idle-rss-folder-10000");
+    Figure floor = memoryFigure("memory/xvfb-idle-rss-empty-folder");
+    const VirtualDisplay x;
+    if (x.display().isEmpty()) {
+        underX.error = floor.error = "no Xvfb server";
+    } else {
+        QTemporaryDir empty;
+        underX.measured =
+            idleMegabytes(program, imageFolder, settleSeconds, x.display(), underX.error);
+        floor.measured =
+            idleMegabytes(program, empty.path(), settleSeconds, x.display(), floor.error);
+        // Where Qt's own floor under X comes close to the budget, the folder may add 30 % to it.
+        underX.budget = qMax(budgetMegabytes, budgetOverXFloor * floor.measured);
+    }
+    return {offscreen, underX, floor};
 }

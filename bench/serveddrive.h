@@ -15,7 +15,7 @@ public:
     void hostDirectoryChanged(const QString&) override {}
     void imageMounted(const QString&, FileDriverBase*) override {}
     void imageUnmounted() override {}
-    void fileLoading(const QString&, quint16) override {}
+    void fileLoading(const QString&, qint64) override {}
     void fileSaving(const QString&) override {}
     void bytesRead(int) override {}
     void bytesWritten(int) override {}

@@ -46,6 +46,13 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     return filesScratched;
 }
 
+int ValidateDisk::execute(const QByteArray&, Interface& engine)
+{
+    if (isWriteProtected(engine))
+        return writeProtectOn;
+    return currentDriver(engine)->validateDisk();
+}
+
 int RenameFile::execute(const QByteArray& params, Interface& engine)
 {
     const QStringList names = textOf(params).split(QLatin1Char('='));

@@ -15,13 +15,13 @@ public:
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
-// Not implemented: answers 98 whatever its parameters.
+// Rebuilds the current medium's allocation from its files.
 class ValidateDisk final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
+    int execute(const QByteArray& params, Interface& engine) override;
 };
 
 // Creates a new empty medium, of another type than the current one if its name says so.

@@ -38,7 +38,7 @@ bool FileDriverBase::fopen(const QString&)
 }
 
 // A medium the driver cannot write is a write-protected disk to the computer.
-int FileDriverBase::fopenWrite(const QString&, bool)
+int FileDriverBase::fopenWrite(const QString&, bool, CbmFileType)
 {
     return DosStatus::writeProtectOn;
 }
@@ -94,6 +94,11 @@ bool FileDriverBase::setCurrentDirectory(const QString&)
 }
 
 int FileDriverBase::newDisk(const QString&, const QString&)
+{
+    return DosStatus::notImplemented;
+}
+
+int FileDriverBase::validateDisk()
 {
     return DosStatus::notImplemented;
 }

@@ -34,7 +34,8 @@ public:
     virtual bool sendMediaInfo(ISendLine& out);
     virtual int reservedStatus(const QString& unused);
     virtual bool fopen(const QString& name);
-    virtual int fopenWrite(const QString& name, bool replace);
+    // Opens a file for a SAVE; type is the one the name asked for (None: the medium's default).
+    virtual int fopenWrite(const QString& name, bool replace, CbmFileType type);
     virtual QString openedFileName() const = 0;
     virtual qint64 openedFileSize() const = 0;
     // The type of the open file; None on a medium that keeps no types.
@@ -56,6 +57,8 @@ public:
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     virtual int newDisk(const QString& name, const QString& id);
+    // Rebuilds the medium's allocation from its files (the V command).
+    virtual int validateDisk();
 
     bool matchesExtension(const QString& fileName) const;
 

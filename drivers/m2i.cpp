@@ -268,7 +268,7 @@ bool M2I::fopen(const QString& name)
     return m_status & FILE_OPEN;
 }
 
-int M2I::fopenWrite(const QString& name, bool replace)
+int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     closeDataFile();
     // Without a mounted index the new entry would overwrite whatever index was mounted last.

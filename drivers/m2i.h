@@ -19,7 +19,7 @@ public:
     bool supportsListing() const override;
     bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;

@@ -252,7 +252,7 @@ bool NativeFS::fopen(const QString& name)
     return opened;
 }
 
-int NativeFS::fopenWrite(const QString& name, bool replace)
+int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     unmountHostImage();
     m_saveStatus = DosStatus::ok;

@@ -27,7 +27,7 @@ public:
     bool sendMediaInfo(ISendLine& out) override;
     int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     bool fileExists(const QString& name) override;

@@ -66,9 +66,9 @@ bool x00FS::fopen(const QString& name)
     return true;
 }
 
-int x00FS::fopenWrite(const QString& name, bool replace)
+int x00FS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 {
-    const int result = NativeFS::fopenWrite(name, replace);
+    const int result = NativeFS::fopenWrite(name, replace, type);
     if (result != DosStatus::ok)
         return result;
 

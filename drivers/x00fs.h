@@ -15,7 +15,7 @@ public:
     bool supportsListing() const override;
     bool supportsMediaInfo() const override;
     bool fopen(const QString& name) override;
-    int fopenWrite(const QString& name, bool replace) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     CbmFileType openedFileType() const override;
     bool close() override;
 

@@ -48,7 +48,7 @@ static const QByteArray& driveRom()
     return image;
 }
 
-Interface::Interface() : drivers{&nativeFs, &d64, &t64, &m2i, &x00fs}
+Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
     hostPath.setRoot(QDir::currentPath());
     romImage = driveRom();
@@ -56,6 +56,16 @@ Interface::Interface() : drivers{&nativeFs, &d64, &t64, &m2i, &x00fs}
 }
 
 Interface::~Interface() = default;
+
+QStringList Interface::imageExtensions() const
+{
+    QStringList extensions;
+    for (const FileDriverBase* driver : drivers) {
+        if (driver != &nativeFs)
+            extensions += driver->extensions();
+    }
+    return extensions;
+}
 
 void Interface::setFileOpsNotify(IFileOpsNotify* target)
 {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
 #include "drivers/hostpath.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
@@ -40,7 +42,7 @@ public:
         virtual void hostDirectoryChanged(const QString& path) = 0;
         virtual void imageMounted(const QString& imageName, FileDriverBase* driver) = 0;
         virtual void imageUnmounted() = 0;
-        virtual void fileLoading(const QString& fileName, quint16 fileSize) = 0;
+        virtual void fileLoading(const QString& fileName, qint64 fileSize) = 0;
         virtual void fileSaving(const QString& fileName) = 0;
         virtual void bytesRead(int count) = 0;
         virtual void bytesWritten(int count) = 0;
@@ -89,6 +91,8 @@ public:
     // confined: the name came from the board and must stay inside the image folder.
     int openOrMount(const QString& name, bool confined = true);
     FileDriverBase* driverForName(const QString& fileName);
+    // The extensions of every medium a name can mount, from the drivers themselves.
+    QStringList imageExtensions() const;
     // A host name the board sent, resolved inside the image folder; null (and logged) when it
     // would leave that folder.
     QString confinedHostName(const QString& name) const;
@@ -121,6 +125,8 @@ private:
     void processStatusRead();
 
     D64 d64;
+    D71 d71;
+    D81 d81;
     T64 t64;
     M2I m2i;
     x00FS x00fs;

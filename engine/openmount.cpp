@@ -80,7 +80,7 @@ void Interface::openForWriting(const QString& name)
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace);
+        dosStatus = target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
@@ -128,7 +128,7 @@ void Interface::openForReading(const QString& name, bool localMount)
         QStringLiteral("Open ReadPRG Response code: %1").arg(lastOperation));
     if (lastOperation == FileOpen && fileOpsNotify)
         fileOpsNotify->fileLoading(currentDriver->openedFileName(),
-                                   static_cast<quint16>(currentDriver->openedFileSize()));
+                                   currentDriver->openedFileSize());
 }
 
 int Interface::openOrMount(const QString& name, bool confined)

@@ -1,5 +1,5 @@
 // libFuzzer target: an arbitrary file mounted, listed and read by one image driver
-// (FUZZ_IMAGE names it: D64, T64, X00 or M2I).
+// (FUZZ_IMAGE names it: D64, D71, D81, T64, X00 or M2I).
 #include "fuzzharness.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -13,7 +13,8 @@ struct AppSettings
     int dataPin = 3;
     int resetPin = 7;
     int srqInPin = 2;
-    QString imageFilters = QStringLiteral("*.D64,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
+    QString imageFilters =
+        QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = false;

@@ -66,6 +66,11 @@ bool DriveSession::hasDriverFor(const QString& fileName)
     return driveEngine.driverForName(fileName) != nullptr;
 }
 
+QStringList DriveSession::imageExtensions() const
+{
+    return driveEngine.imageExtensions();
+}
+
 void DriveSession::resetBoard()
 {
     boardLink.resetBoard();
@@ -146,7 +151,7 @@ void DriveSession::imageUnmounted()
     tellObservers([this] { emit unmounted(); });
 }
 
-void DriveSession::fileLoading(const QString& fileName, quint16 fileSize)
+void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)
 {
     tellObservers([this, fileName, fileSize] { emit loadStarted(fileName, fileSize); });
 }

@@ -34,6 +34,8 @@ public:
     void mount(const QString& path);
     // Whether a driver mounts files of this name (by its extension).
     bool hasDriverFor(const QString& fileName);
+    // The extensions of every image and container the engine mounts (D64, P00, ...).
+    QStringList imageExtensions() const;
     void resetBoard();
     // After the settings record was edited: serves its folder with its filters, and reopens the
     // port when its name or speed differ from before.
@@ -52,7 +54,7 @@ public:
     void hostDirectoryChanged(const QString& path) override;
     void imageMounted(const QString& imageName, FileDriverBase* driver) override;
     void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
     void bytesRead(int count) override;
@@ -68,7 +70,7 @@ signals:
     void folderChanged(const QString& path);
     void mounted(const QString& imageName, FileDriverBase* driver);
     void unmounted();
-    void loadStarted(const QString& fileName, quint16 fileSize);
+    void loadStarted(const QString& fileName, qint64 fileSize);
     void saveStarted(const QString& fileName);
     void saveRefused(const QString& fileName, int code);
     void loadProgress(int count);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, ASan and UBSan and runs each for a bounded time.
 # Usage: tools/run-fuzz.sh [seconds per target, default 30] [target ...]
-# Targets: decoder dos d64 t64 x00 m2i (default: all). Each starts from the inputs kept in
+# Targets: decoder dos d64 d71 d81 t64 x00 m2i (default: all). Each starts from the inputs kept in
 # tests/fuzz-corpus/<target>; what it finds lands in <build>/fuzz-crashes/<target>/.
 # Exits non-zero when any target crashed, hung, ran out of memory, leaked or broke an invariant.
 # Prints each target's executions and executions per second.
@@ -15,7 +15,7 @@ root=$PWD
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(decoder dos d64 t64 x00 m2i)
+[ ${#targets[@]} -eq 0 ] && targets=(decoder dos d64 d71 d81 t64 x00 m2i)
 
 build=${KORVENT_FUZZ_BUILD_DIR:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac

@@ -1,51 +1,33 @@
-// The event log dock: one coloured line per log record, pause, clear and saving the log.
+// The event log dock: records handed to the batching writer, pause, clear and saving the log.
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "logging/logger.h"
+#include "ui/logviewwriter.h"
 
 #include <QFileDialog>
 #include <QTextStream>
-#include <QVector>
-
-namespace {
-
-const QVector<QColor>& levelColors()
-{
-    static const QVector<QColor> colors{QColor(Qt::red), QColor(QStringLiteral("orange")),
-                                        QColor(Qt::blue), QColor(Qt::darkGreen)};
-    return colors;
-}
-
-} // namespace
 
 void MainWindow::appendTime(const QString& timeText)
 {
-    if (ui->pauseLog->isChecked())
-        return;
-    QTextCursor cursor = ui->log->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    ui->log->setTextCursor(cursor);
-    ui->log->setTextColor(Qt::darkGray);
-    ui->log->insertPlainText(timeText);
+    if (!ui->pauseLog->isChecked())
+        logWriter->setTime(timeText);
 }
 
 void MainWindow::appendLevel(Logging::LogLevel level, const QString& levelText)
 {
-    if (ui->pauseLog->isChecked())
-        return;
-    ui->log->setFontWeight(75);
-    ui->log->setTextColor(levelColors().value(level, QColor(Qt::blue)));
-    ui->log->insertPlainText(QLatin1Char(' ') + levelText + QLatin1Char(' '));
+    if (!ui->pauseLog->isChecked())
+        logWriter->setLevel(level, levelText);
 }
 
 void MainWindow::appendMessage(const QString& message)
 {
-    if (ui->pauseLog->isChecked())
-        return;
-    ui->log->setFontWeight(50);
-    ui->log->setTextColor(Qt::darkBlue);
-    ui->log->insertPlainText(message + QLatin1Char('\n'));
+    if (!ui->pauseLog->isChecked())
+        logWriter->addMessage(message);
+}
+
+void MainWindow::onLogRecordsWritten()
+{
     if (!ui->log->document()->isEmpty() && !ui->saveHtml->isEnabled())
         setLogButtonsEnabled(true);
 }
@@ -62,11 +44,14 @@ void MainWindow::setLogButtonsEnabled(bool enabled)
 void MainWindow::on_pauseLog_toggled(bool checked)
 {
     ui->pauseLog->setText(checked ? tr("Resume") : tr("Pause"));
+    // Records that arrived before the pause but were not written yet are dropped with it.
+    if (checked)
+        logWriter->dropQueued();
 }
 
 void MainWindow::on_clearLog_clicked()
 {
-    ui->log->clear();
+    logWriter->clear();
     setLogButtonsEnabled(false);
 }
 
@@ -86,13 +71,14 @@ void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool
     if (path.isEmpty())
         return;
 
+    logWriter->flush();
     QFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (written) {
         QTextStream out(&file);
         // The HTML export declares UTF-8, so both forms are written in it.
         out.setCodec("UTF-8");
-        out << (asHtml ? ui->log->toHtml() : ui->log->toPlainText());
+        out << (asHtml ? ui->log->document()->toHtml() : ui->log->toPlainText());
         out.flush();
         written = out.status() == QTextStream::Ok && file.flush();
     }

@@ -7,15 +7,20 @@
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
 #include "ui/browserfilter.h"
+#include "ui/logviewwriter.h"
 #include "ui/screenlooks.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemWatcher>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#include <utility>
 
 using Logging::Log;
 
@@ -55,10 +60,19 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
-    // The oldest records scroll out, so that a long session does not grow without bound.
-    ui->log->document()->setMaximumBlockCount(maxLogLines);
+    logWriter = new LogViewWriter(*ui->log, this);
+    connect(logWriter, &LogViewWriter::recordsWritten, this, &MainWindow::onLogRecordsWritten);
+    transferDisplayTimer = new QTimer(this);
+    transferDisplayTimer->setSingleShot(true);
+    transferDisplayTimer->setInterval(displayIntervalMs);
+    connect(transferDisplayTimer, &QTimer::timeout, this, &MainWindow::showTransfer);
+    imageListReloadTimer = new QTimer(this);
+    imageListReloadTimer->setSingleShot(true);
+    connect(imageListReloadTimer, &QTimer::timeout, this, &MainWindow::reloadImageListWhenIdle);
     imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
     ui->dirList->setModel(imageListModel);
+    // Row heights are not measured row by row.
+    ui->dirList->setUniformRowHeights(true);
 
     Logging::Logger::instance().addTransport(this);
 
@@ -88,6 +102,8 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
+    // The first list is there when the window first shows.
+    reloadImageList();
     observeSession();
     applyScreenStyle();
     ui->imageDirList->installEventFilter(this);
@@ -220,6 +236,10 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
                                       Qt::EditRole);
     for (const QFileInfo& entry : qAsConst(shownEntries))
         imageListModel->appendRow(browserRow(entry));
+    // The widths follow the rows the user can see rather than a thousand of them.
+    const int visibleRows =
+        ui->dirList->viewport()->height() / qMax(1, ui->dirList->fontMetrics().height()) + 1;
+    ui->dirList->header()->setResizeContentsPrecision(visibleRows);
     for (int column = 0; column < imageListModel->columnCount(); ++column)
         ui->dirList->resizeColumnToContents(column);
     highlightMountedImage();
@@ -249,6 +269,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->imageDirList && event->type() == QEvent::Resize)
         fitScreen();
+    // What the user types on the screen comes after the echo that is still waiting.
+    if (watched == ui->imageDirList && event->type() == QEvent::KeyPress)
+        showScreenEcho();
     if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
         handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
         return true;
@@ -324,10 +347,37 @@ void MainWindow::on_directoryChanged(const QString& path)
 {
     if (path.compare(browsedFolder, Qt::CaseInsensitive) != 0)
         return;
+    // A burst of changes (images copied in) gives one re-read after it, not one per change.
+    folderChangeSeen = true;
+    scheduleImageListReload(folderReloadDelayMs);
+}
+
+void MainWindow::scheduleImageListReload(int delayMs)
+{
+    if (!imageListReloadTimer->isActive() || imageListReloadTimer->remainingTime() > delayMs)
+        imageListReloadTimer->start(delayMs);
+}
+
+void MainWindow::reloadImageListWhenIdle()
+{
+    // A request that has begun to arrive is answered first; the re-read waits for its reply,
+    // but not for ever behind bytes that never become a whole request.
+    if (drive.link().pendingBytes() > 0 && ++reloadDeferrals < maxReloadDeferrals) {
+        imageListReloadTimer->start(displayIntervalMs);
+        return;
+    }
+    reloadImageList();
+}
+
+void MainWindow::reloadImageList()
+{
+    imageListReloadTimer->stop();
+    reloadDeferrals = 0;
     refreshImageList(true);
-    Log(facility, Logging::info,
-        QStringLiteral(
-            "Directory of monitored CBM image list was changed, updated all items in view."));
+    if (std::exchange(folderChangeSeen, false))
+        Log(facility, Logging::info,
+            QStringLiteral(
+                "Directory of monitored CBM image list was changed, updated all items in view."));
 }
 
 void MainWindow::mountPath(const QString& path)
@@ -360,7 +410,7 @@ void MainWindow::on_unmountCurrent_clicked()
 
 void MainWindow::on_actionSingle_file_mount_triggered()
 {
-    MountSpecificFile dialog(settings.singleImageName, this);
+    MountSpecificFile dialog(settings.singleImageName, drive.imageExtensions(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings.singleImageName = dialog.filePath();
@@ -381,6 +431,8 @@ void MainWindow::on_actionSettings_triggered()
         settings.imageDirectory != before.imageDirectory) {
         drive.applyFolderChange();
         hostDirectoryChanged(QDir::currentPath());
+        // The user's own change: the list follows at once.
+        reloadImageList();
     }
     drive.applyLinkChange(before);
     showConnectionState();

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class FileDriverBase;
+class LogViewWriter;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -23,6 +24,7 @@ class QLabel;
 class QMimeData;
 class QModelIndex;
 class QStandardItemModel;
+class QTimer;
 class ScreenGrid;
 struct ScreenColors;
 struct MachineLook;
@@ -37,8 +39,12 @@ class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISe
     Q_OBJECT
 
 public:
-    // The event log view keeps this many records (lines) at most.
-    static constexpr int maxLogLines = 10000;
+    // The transfer display redraws at most this often.
+    static constexpr int displayIntervalMs = 40;
+    // The image folder is re-read this long after the first change of a burst.
+    static constexpr int folderReloadDelayMs = 300;
+    // ... and held back at most this many display intervals behind a request still arriving.
+    static constexpr int maxReloadDeferrals = 25;
 
     // A folder or port given here is served without being written to the settings store.
     explicit MainWindow(QWidget* parent = nullptr, const StartOverrides& overrides = {});
@@ -90,7 +96,7 @@ private:
     void hostDirectoryChanged(const QString& path);
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
-    void fileLoading(const QString& fileName, quint16 fileSize);
+    void fileLoading(const QString& fileName, qint64 fileSize);
     void fileSaving(const QString& fileName);
     void fileSaveRefused(const QString& fileName, int code);
     void bytesRead(int count);
@@ -108,10 +114,14 @@ private:
     void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
+    void scheduleImageListReload(int delayMs);
+    void reloadImageListWhenIdle();
+    void reloadImageList();
 
     // Event log view.
     void saveLogFile(const QString& caption, const QString& filter, bool asHtml);
     void setLogButtonsEnabled(bool enabled);
+    void onLogRecordsWritten();
 
     // Commodore screen view.
     void buildLookMenus();
@@ -124,6 +134,13 @@ private:
     void showListing(FileDriverBase* driver);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
+
+    // Transfer display: events are collected and drawn at display rate.
+    void echoOnScreen(const QString& text);
+    void scheduleTransferDisplay();
+    void showTransfer();
+    void showScreenEcho();
+    void showTransferPhase();
 
     // Status bar.
     void buildStatusBar();
@@ -141,6 +158,7 @@ private:
     // Values given on the command line are written back as they were stored, not as given.
     StartOverrides overrides;
     AppSettings storedValues;
+    LogViewWriter* logWriter = nullptr;
     QStandardItemModel* imageListModel = nullptr;
     QFileInfoList shownEntries;
     // The folder the browser and the engine are in; the image folder setting is its root.
@@ -157,7 +175,28 @@ private:
     // The style sheet last given to the screen and the width of one character cell in it.
     QString screenStyleSheet;
     int screenCellWidth = 16;
-    quint16 transferredBytes = 0;
-    QString transferFileName;
+    // The transfer the display shows.
+    struct Transfer
+    {
+        enum Phase
+        {
+            Idle,
+            Loading,
+            Saving,
+            Closed
+        };
+        Phase phase = Idle;
+        QString fileName;
+        qint64 size = 0;
+        qint64 bytes = 0;
+    };
+    Transfer transfer;
+    bool transferPhaseChanged = false;
+    // Screen echo of the transfer not drawn yet, in order.
+    QStringList pendingEcho;
+    QTimer* transferDisplayTimer = nullptr;
     QFileSystemWatcher* folderWatcher = nullptr;
+    QTimer* imageListReloadTimer = nullptr;
+    bool folderChangeSeen = false;
+    int reloadDeferrals = 0;
 };

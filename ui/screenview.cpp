@@ -125,6 +125,7 @@ void MainWindow::fitScreen()
 void MainWindow::deviceReset()
 {
     // The engine's reset leaves every image.
+    showScreenEcho();
     showPowerOnText();
     showLocalFolder();
 }
@@ -173,6 +174,8 @@ void MainWindow::showListing(FileDriverBase* driver)
 
 void MainWindow::printOnScreen(const QString& text, bool atCursor)
 {
+    // A transfer's echo still waiting comes before anything printed after it.
+    showScreenEcho();
     const ScreenColors colors = screenColors();
     QCmdTextEdit* screen = ui->imageDirList;
     QTextCursor cursor = screen->textCursor();

@@ -1,9 +1,14 @@
-// The window's reactions to the drive engine: mount label, LOAD and SAVE echo, progress display.
+// The window's reactions to the drive session: mount label, and the LOAD and SAVE echo with the
+// progress display, both shown at display rate rather than per request.
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QFileInfo>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#include <climits>
+#include <utility>
 
 namespace {
 const QString localFsText = QStringLiteral("None, Local FS: ");
@@ -19,11 +24,14 @@ void MainWindow::hostDirectoryChanged(const QString& path)
     }
     // The watcher follows the folder so that changes in the new folder refresh the list too.
     watchDirectory(path);
-    refreshImageList(true);
+    // Called while a request is served: the list is re-read after the reply.
+    scheduleImageListReload(0);
 }
 
 void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
+    // The listing replaces the screen: what was echoed before it comes first.
+    showScreenEcho();
     mountedImage = QFileInfo(imageName).absoluteFilePath();
     ui->nowMounted->setText(imageName);
     showDriveState();
@@ -35,6 +43,7 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 
 void MainWindow::imageUnmounted()
 {
+    showScreenEcho();
     ui->imageDirList->clear();
     showLocalFolder();
 }
@@ -48,66 +57,130 @@ void MainWindow::showLocalFolder()
     showDriveState();
 }
 
-void MainWindow::fileLoading(const QString& fileName, quint16 fileSize)
+void MainWindow::fileLoading(const QString& fileName, qint64 fileSize)
 {
-    transferFileName = fileName;
-    ui->progressInfoText->clear();
-    ui->progressInfoText->setEnabled(true);
-    ui->loadProgress->setEnabled(true);
-    ui->loadProgress->setRange(0, fileSize);
-    ui->loadProgress->show();
-    transferredBytes = 0;
-    ui->loadProgress->setValue(0);
-    printOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
-                      .arg(fileName, QString::number(settings.deviceNumber)),
-                  true);
-    setScreenCursorVisible(false);
+    transfer = {Transfer::Loading, fileName, fileSize, 0};
+    transferPhaseChanged = true;
+    echoOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
+                     .arg(fileName, QString::number(settings.deviceNumber)));
 }
 
 void MainWindow::fileSaving(const QString& fileName)
 {
-    transferFileName = fileName;
-    ui->loadProgress->hide();
-    ui->progressInfoText->clear();
-    ui->progressInfoText->setEnabled(true);
-    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
-                      .arg(fileName, QString::number(settings.deviceNumber)),
-                  true);
-    transferredBytes = 0;
-    setScreenCursorVisible(false);
+    transfer = {Transfer::Saving, fileName, 0, 0};
+    transferPhaseChanged = true;
+    echoOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
+                     .arg(fileName, QString::number(settings.deviceNumber)));
 }
 
 void MainWindow::fileSaveRefused(const QString& fileName, int code)
 {
     const QString status = Interface::dosStatusText(code);
+    transfer = {Transfer::Idle, fileName, 0, 0};
     ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
-    printOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
-                      .arg(fileName, QString::number(settings.deviceNumber), status),
-                  true);
+    echoOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
+                     .arg(fileName, QString::number(settings.deviceNumber), status));
 }
 
 void MainWindow::bytesRead(int count)
 {
-    transferredBytes = static_cast<quint16>(transferredBytes + count);
-    ui->loadProgress->setValue(transferredBytes);
-    ui->progressInfoText->setText(
-        tr("LOADING: %1 (%2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
+    transfer.bytes += count;
+    scheduleTransferDisplay();
 }
 
 void MainWindow::bytesWritten(int count)
 {
-    transferredBytes = static_cast<quint16>(transferredBytes + count);
-    ui->progressInfoText->setText(
-        tr("SAVING: %1 (%2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
+    transfer.bytes += count;
+    scheduleTransferDisplay();
 }
 
 void MainWindow::fileClosed(const QString& /*fileName*/)
 {
-    ui->progressInfoText->setText(
-        tr("READY. (%1 %2 bytes)").arg(transferFileName, QString::number(transferredBytes)));
-    ui->loadProgress->setEnabled(false);
-    ui->loadProgress->setValue(0);
-    ui->loadProgress->show();
-    printOnScreen(QStringLiteral("READY."), true);
-    setScreenCursorVisible(true);
+    transfer.phase = Transfer::Closed;
+    transferPhaseChanged = true;
+    echoOnScreen(QStringLiteral("READY."));
+}
+
+void MainWindow::echoOnScreen(const QString& text)
+{
+    pendingEcho.append(text);
+    scheduleTransferDisplay();
+}
+
+void MainWindow::scheduleTransferDisplay()
+{
+    // Not restarted by later events: the display lags one interval at most.
+    if (!transferDisplayTimer->isActive())
+        transferDisplayTimer->start();
+}
+
+void MainWindow::showTransfer()
+{
+    transferDisplayTimer->stop();
+    showScreenEcho();
+    // Phases that began and ended within one interval are not drawn; the latest one is.
+    if (transferPhaseChanged) {
+        showTransferPhase();
+        transferPhaseChanged = false;
+    }
+    switch (transfer.phase) {
+    case Transfer::Loading:
+        ui->loadProgress->setValue(static_cast<int>(qMin(transfer.bytes, transfer.size)));
+        if (transfer.bytes > 0)
+            ui->progressInfoText->setText(
+                tr("LOADING: %1 (%2 bytes)")
+                    .arg(transfer.fileName, QString::number(transfer.bytes)));
+        break;
+    case Transfer::Saving:
+        if (transfer.bytes > 0)
+            ui->progressInfoText->setText(
+                tr("SAVING: %1 (%2 bytes)")
+                    .arg(transfer.fileName, QString::number(transfer.bytes)));
+        break;
+    case Transfer::Closed:
+        ui->progressInfoText->setText(
+            tr("READY. (%1 %2 bytes)").arg(transfer.fileName, QString::number(transfer.bytes)));
+        break;
+    case Transfer::Idle:
+        break;
+    }
+}
+
+void MainWindow::showScreenEcho()
+{
+    if (pendingEcho.isEmpty())
+        return;
+    const QStringList texts = std::exchange(pendingEcho, QStringList());
+    for (const QString& text : texts)
+        printOnScreen(text, true);
+    setScreenCursorVisible(transfer.phase == Transfer::Closed);
+}
+
+void MainWindow::showTransferPhase()
+{
+    switch (transfer.phase) {
+    case Transfer::Loading:
+        ui->progressInfoText->clear();
+        ui->progressInfoText->setEnabled(true);
+        ui->loadProgress->setEnabled(true);
+        // A size of 0 gives the range 0 .. 0, which the bar draws as busy.
+        ui->loadProgress->setRange(0, static_cast<int>(qMin<qint64>(transfer.size, INT_MAX)));
+        ui->loadProgress->setValue(0);
+        ui->loadProgress->show();
+        break;
+    case Transfer::Saving:
+        ui->loadProgress->hide();
+        ui->progressInfoText->clear();
+        ui->progressInfoText->setEnabled(true);
+        break;
+    case Transfer::Closed:
+        // Every finished transfer ends on a full bar, whatever its size or kind.
+        ui->loadProgress->setEnabled(false);
+        ui->loadProgress->setRange(0, 1);
+        ui->loadProgress->setValue(1);
+        ui->loadProgress->show();
+        break;
+    case Transfer::Idle:
+        break;
+    }
 }

@@ -1,7 +1,9 @@
 // D64 driver: images made by cc1541 and cbmconvert, wildcard opens, exact delivery, damage.
 #include "drivers/d64.h"
+#include "drivers/diskgeometry.h"
 #include "hostfiles.h"
 
+#include "diskcheck.h"
 #include "driverreader.h"
 #include "externaltool.h"
 #include "listingrecorder.h"
@@ -21,13 +23,9 @@ namespace {
 constexpr int imageSize = 174848;
 constexpr int directoryEntryOffset = 357 * 256 + 256; // sector (18, 1)
 
-// A program file: load address 0x0801, then bytes that differ per seed and position.
 int sectorOffset(int track, int sector)
 {
-    int index = sector;
-    for (int t = 1; t < track; ++t)
-        index += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-    return index * 256;
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
 }
 
 // The listing text of one entry as a 1541 prints it, before the column alignment.
@@ -62,6 +60,7 @@ private slots:
     void mountNeedsAFull35TrackImage_data();
     void mountNeedsAFull35TrackImage();
     void listsCc1541Directory();
+    void entryLinesAsCc1541PrintsThem();
     void deliversEveryProgramExactly_data();
     void deliversEveryProgramExactly();
     void wildcardOpen_data();
@@ -78,6 +77,7 @@ private slots:
     void loopingDirectoryEndsTheListing();
     void entryStartingOutsideTheImageDoesNotOpen();
     void truncatedImageStopsAtItsEnd();
+    void fileReachingTrack41Loads();
 
 private:
     QString copyOfDisk(const QString& name);
@@ -187,7 +187,7 @@ void TestD64::listsCc1541Directory()
         {1, entryText("A", "PRG", '<')},
         {1, entryText("USER", "USR")},
         {1, entryText("BLOCK", "PRG")},
-        {0, blocksFree()}};
+        {TestSupport::cc1541Listing(m_disk).blocksFree, blocksFree()}};
     QCOMPARE(listing.lines.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(int(listing.lines.at(i).number), expected.at(i).first);
@@ -199,8 +199,76 @@ void TestD64::listsCc1541Directory()
     QCOMPARE(info.lines.size(), 3);
     QCOMPARE(info.lines.at(0).text, "D64 FS -> " + m_disk.toUpper());
     QCOMPARE(info.lines.at(1).text, QStringLiteral("FILE SIZE: 174848"));
-    QCOMPARE(info.lines.at(2).text, QStringLiteral("8 ENTRIES IN IMAGE."));
+    QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
     QCOMPARE(int(info.lines.at(2).number), 2);
+}
+
+// Splat and lock marks, a name with characters after its shifted space, a full 16-character
+// name and forced block counts of four and five digits, against cc1541's own printout.
+void TestD64::entryLinesAsCc1541PrintsThem()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeHostFile(dir.filePath("p.prg"), programBytes(300, 10)));
+    QVERIFY(runTool("cc1541",
+                    {"-q",
+                     "-f",
+                     "start#a0,8,1",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "locked",
+                     "-P",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "open",
+                     "-O",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "both",
+                     "-O",
+                     "-P",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "abcdefghijklmnop",
+                     "-T",
+                     "SEQ",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "forced",
+                     "-B",
+                     "1234",
+                     "-w",
+                     "p.prg",
+                     "-f",
+                     "wide",
+                     "-B",
+                     "43210",
+                     "-w",
+                     "p.prg",
+                     "marks.d64"},
+                    dir.path()));
+    const QString path = dir.filePath("marks.d64");
+    D64 driver(path);
+    ListingRecorder listing;
+    QVERIFY(driver.sendListing(listing, {}));
+    const TestSupport::ToolListing printout = TestSupport::cc1541Listing(path);
+    QVERIFY(printout.ok);
+    QCOMPARE(listing.lines.size(), printout.entries.size() + 2);
+    for (int i = 0; i < printout.entries.size(); ++i) {
+        QCOMPARE(int(ushort(listing.lines.at(i + 1).number)), printout.entries.at(i).first);
+        QCOMPARE(TestSupport::asCc1541Prints(listing.lines.at(i + 1).text),
+                 printout.entries.at(i).second);
+    }
+    QCOMPARE(int(listing.lines.last().number), printout.blocksFree);
+    // The columns before the quote: three blanks up to 9 blocks, one from 1000 on.
+    QCOMPARE(listing.lines.at(1).text, QStringLiteral("   \"START\",8,1        PRG  "));
+    QCOMPARE(listing.lines.at(4).text, QStringLiteral("   \"BOTH\"            *PRG< "));
+    QCOMPARE(listing.lines.at(6).text, QStringLiteral(" \"FORCED\"           PRG  "));
+    QCOMPARE(listing.lines.at(7).text, QStringLiteral(" \"WIDE\"             PRG  "));
 }
 
 void TestD64::deliversEveryProgramExactly_data()
@@ -339,7 +407,7 @@ void TestD64::blankImageListsNoEntries()
     QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"BLANK           \" 00 2A"));
-    QCOMPARE(int(listing.lines.at(1).number), 0);
+    QCOMPARE(int(listing.lines.at(1).number), 664);
     QCOMPARE(listing.lines.at(1).text, blocksFree());
     QVERIFY(!driver.fopen("*"));
 }
@@ -374,8 +442,9 @@ void TestD64::damagedFileChainEndsTheWalk_data()
     QTest::newRow("first sector links to itself") << 0 << -1 << -1 << 0;
     QTest::newRow("third sector links back to the first") << 2 << -1 << -1 << 0;
     QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0 << 0;
-    // An oversized host file holds bytes there, but the zone table ends at track 40.
-    QTest::newRow("link to track 41") << 1 << 41 << 0 << (2 << 20);
+    // An oversized host file holds bytes there, but a 1541 reaches no further than track 41.
+    QTest::newRow("link to track 42") << 1 << 42 << 0 << (2 << 20);
+    QTest::newRow("link to sector 21 of track 17") << 1 << 17 << 21 << 0;
     QTest::newRow("link to track 255") << 0 << 255 << 3 << (2 << 20);
 }
 
@@ -406,13 +475,11 @@ void TestD64::damagedFileChainEndsTheWalk()
     const int whole = (brokenSector + 1) * 254;
     QCOMPARE(delivered, m_programs.value("hello").left(whole));
     QVERIFY(driver.isEOF());
-    QCOMPARE(driver.status(), uchar(0));
+    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK | FileDriverBase::FILE_OPEN |
+                                    FileDriverBase::FILE_EOF));
 
-    // The image behaves as unmounted until the next mount, which recovers it.
-    ListingRecorder listing;
-    driver.sendListing(listing, {});
-    QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
-    QVERIFY(driver.mountHostImage(path));
+    // The image stays mounted: the other files still load.
+    QVERIFY(driver.close());
     QVERIFY(driver.fopen("BLOCK"));
     QCOMPARE(TestSupport::readOpenFile(driver), m_programs.value("block"));
 }
@@ -420,13 +487,15 @@ void TestD64::damagedFileChainEndsTheWalk()
 void TestD64::damagedLastIndexDeliversWholeSector_data()
 {
     QTest::addColumn<int>("lastIndex");
-    QTest::newRow("index 0") << 0;
-    QTest::newRow("index 1") << 1;
+    QTest::addColumn<int>("delivered");
+    QTest::newRow("index 0 names no end: the whole sector") << 0 << 254;
+    QTest::newRow("index 1: an empty file") << 1 << 0;
 }
 
 void TestD64::damagedLastIndexDeliversWholeSector()
 {
     QFETCH(int, lastIndex);
+    QFETCH(int, delivered);
     const QString path = copyOfDisk("lastindex.d64");
     const QByteArray image = readHostFile(path);
     const int entry = directoryEntryOffset + 2 * 32; // A, one byte in one block
@@ -436,10 +505,7 @@ void TestD64::damagedLastIndexDeliversWholeSector()
 
     D64 driver(path);
     QVERIFY(driver.fopen("A"));
-    const QByteArray delivered = TestSupport::readOpenFile(driver);
-    QCOMPARE(delivered.size(), 254);
-    QCOMPARE(delivered.left(1), m_programs.value("tiny"));
-    QCOMPARE(delivered, image.mid(offset + 2, 254));
+    QCOMPARE(TestSupport::readOpenFile(driver), image.mid(offset + 2, delivered));
 }
 
 void TestD64::loopingDirectoryEndsTheListing()
@@ -450,14 +516,16 @@ void TestD64::loopingDirectoryEndsTheListing()
     D64 driver(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
-    QCOMPARE(info.lines.at(2).text, QStringLiteral("8 ENTRIES IN IMAGE."));
+    QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
 
-    QVERIFY(driver.mountHostImage(path));
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 7);
     QCOMPARE(listing.lines.at(1).text, entryText("HELLO", "PRG").mid(1));
     QCOMPARE(listing.lines.last().text, blocksFree());
+    // The entries read before the loop still load.
+    QVERIFY(driver.fopen("BLOCK"));
+    QCOMPARE(TestSupport::readOpenFile(driver), m_programs.value("block"));
 }
 
 void TestD64::entryStartingOutsideTheImageDoesNotOpen()
@@ -492,7 +560,38 @@ void TestD64::truncatedImageStopsAtItsEnd()
     QVERIFY(delivered.size() < big.size());
     QCOMPARE(delivered.size() % 254, 0);
     QCOMPARE(delivered, big.left(delivered.size()));
-    QCOMPARE(driver.status(), uchar(0));
+    QVERIFY(driver.close());
+    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+}
+
+void TestD64::fileReachingTrack41Loads()
+{
+    QTemporaryDir dir;
+    const QByteArray far = programBytes(600, 9);
+    QVERIFY(writeHostFile(dir.filePath("far.prg"), far));
+    QVERIFY(runTool("cc1541", {"-q", "-4", "-f", "far", "-r", "40", "-w", "far.prg", "far.d64"},
+                    dir.path()));
+    const QString path = dir.filePath("far.d64");
+    QByteArray image = readHostFile(path);
+    // Move the file's last sector to track 41 of an image grown to 41 tracks.
+    int last = sectorOffset(uchar(image.at(directoryEntryOffset + 3)),
+                            uchar(image.at(directoryEntryOffset + 4)));
+    int previous = -1;
+    while (image.at(last) != 0) {
+        previous = last;
+        last = sectorOffset(uchar(image.at(last)), uchar(image.at(last + 1)));
+    }
+    QVERIFY(previous >= 0);
+    const QByteArray lastSector = image.mid(last, 256);
+    image.append(QByteArray(17 * 256, '\0'));
+    image.replace(sectorOffset(41, 5), 256, lastSector);
+    image[previous] = char(41);
+    image[previous + 1] = char(5);
+    QVERIFY(writeHostFile(path, image));
+
+    D64 driver(path);
+    QVERIFY(driver.fopen("FAR"));
+    QCOMPARE(TestSupport::readOpenFile(driver), far);
 }
 
 QTEST_GUILESS_MAIN(TestD64)

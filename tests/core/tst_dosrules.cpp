@@ -376,8 +376,8 @@ void TestDosRules::commands_data()
         << host << QByteArray("S:NOPE") << QByteArray("01,FILES SCRATCHED,00,00") << all << 8;
     QTest::newRow("one bad name: nothing is scratched")
         << host << QByteArray("S:A1,../A2") << QByteArray("30,SYNTAX ERROR,00,00") << all << 8;
-    QTest::newRow("scratch on a read-only image")
-        << QByteArray("DISK.D64") << QByteArray("S:*") << QByteArray("26,WRITE PROTECT ON,00,00")
+    QTest::newRow("scratch on an image: every entry")
+        << QByteArray("DISK.D64") << QByteArray("S:*") << QByteArray("01,FILES SCRATCHED,04,00")
         << all << 8;
     QTest::newRow("scratch on an index: programs only")
         << QByteArray("GAMES.M2I") << QByteArray("S:G*") << QByteArray("01,FILES SCRATCHED,02,00")

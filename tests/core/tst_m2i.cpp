@@ -214,7 +214,7 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("DISK.M2I"));
         const QByteArray program = everyByteValue();
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 0);
         QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
         for (char c : program)
             QVERIFY(driver.putc(c));
@@ -230,8 +230,8 @@ private slots:
         QCOMPARE(readThrough(driver), program);
         QVERIFY(driver.close());
 
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 63);
-        QCOMPARE(driver.fopenWrite("NEW", false), 63); // the CBM name is taken
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 63);
+        QCOMPARE(driver.fopenWrite("NEW", false, CbmFileType::None), 63); // the CBM name is taken
         QCOMPARE(readHostFile("NEW.PRG"), program);
 
         // The rewritten index mounts again and lists the new program.
@@ -260,7 +260,7 @@ private slots:
         LogCapture log;
         M2I driver;
         QVERIFY(driver.mountHostImage("D.M2I"));
-        QCOMPARE(driver.fopenWrite(name, true), 30);
+        QCOMPARE(driver.fopenWrite(name, true, CbmFileType::None), 30);
         QVERIFY(!driver.putc('x'));
         QCOMPARE(driver.renameFile("OLD", name), 30);
         QCOMPARE(driver.newDisk(name, "01"), 30);
@@ -359,13 +359,13 @@ private slots:
         QCOMPARE(readHostFile("G.M2I"), gamesIndex);
         QCOMPARE(listingOf(driver), QStringList{"0 M2I FILE ERROR"});
         // Nothing is mounted now: a SAVE must not write its entry into the old index.
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 74);
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 74);
         QCOMPARE(readHostFile("G.M2I"), gamesIndex);
         QVERIFY(!QFile::exists("NEW.PRG"));
 
         // Formatting the mounted index empties it and keeps it mounted.
         QVERIFY(driver.mountHostImage("DISK.M2I"));
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false), 0);
+        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 0);
         QVERIFY(driver.close());
         QCOMPARE(driver.newDisk("DISK", QString()), 0);
         QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));

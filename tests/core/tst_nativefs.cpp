@@ -273,7 +273,7 @@ private slots:
         QFETCH(QByteArray, contents);
         writeFile("F", "old");
         NativeFS fs;
-        QCOMPARE(fs.fopenWrite("F", replace), result);
+        QCOMPARE(fs.fopenWrite("F", replace, CbmFileType::None), result);
         for (const char c : QByteArray("new"))
             fs.putc(c);
         fs.close();
@@ -283,12 +283,12 @@ private slots:
     void newFileForWriting()
     {
         NativeFS fs;
-        QCOMPARE(fs.fopenWrite("N", false), 0);
+        QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
         QCOMPARE(readFile("N"), QByteArray("\xff"));
-        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false), 26);
+        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 26);
         QCOMPARE(fs.status(), uchar(0));
         QVERIFY(!fs.putc('x'));
     }

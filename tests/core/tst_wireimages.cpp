@@ -1,5 +1,6 @@
 // Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
+#include "drivers/diskgeometry.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int imageSize = 174848;
 constexpr int directoryEntries = 357 * 256 + 256; // sector (18, 1)
 
-// A program file: load address 0x0801, then bytes that differ per seed and position.
 bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)
 {
     const ToolResult result = TestSupport::runTool(program, arguments, folder);
@@ -28,10 +28,7 @@ bool toolSucceeds(const QString& program, const QStringList& arguments, const QS
 
 int sectorOffset(int track, int sector)
 {
-    int index = sector;
-    for (int t = 1; t < track; ++t)
-        index += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-    return index * 256;
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
 }
 
 QByteArray patched(QByteArray image, int offset, const QByteArray& bytes)
@@ -94,6 +91,10 @@ private slots:
     void t64ListsAndDeliversLoadAddressFirst();
     void p00OpensAtOnceAndHandsBackTheFolder();
     void m2iSaveLoadScratch();
+    void d64SaveCopyScratchAndDiskFull();
+    void d64SaveTakesTheTypeAndAnAbandonedSaveKeepsNothing();
+    void d71AndD81MountByExtension_data();
+    void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
@@ -177,8 +178,8 @@ void TestWireImages::d64ListsItsDirectory()
         listingFrame(1, "   \"X\xC1"
                         "B\"" +
                             blanks(14) + "PRG  "),
-        listingFrame(0, blocksFree),
-        "l"};
+        // 664 on a fresh disk, less the 20 blocks of the files.
+        listingFrame(644, blocksFree), "l"};
     QCOMPARE(w.listing(), expected);
     w.board.send("L");
     QCOMPARE(w.board.receive(1), QByteArray("l"));
@@ -249,7 +250,8 @@ void TestWireImages::cbmconvertD64()
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + raw.left(16) + '"' + raw.mid(17)),
         listingFrame(3, "   \"FIRST\"" + blanks(12) + "PRG  "),
-        listingFrame(10, "  \"SECOND\"" + blanks(11) + "PRG  "), listingFrame(0, blocksFree), "l"};
+        listingFrame(10, "  \"SECOND\"" + blanks(11) + "PRG  "), listingFrame(651, blocksFree),
+        "l"};
     QCOMPARE(w.listing(), expected);
 
     QCOMPARE(w.load("SECOND"), m_programs.value("second"));
@@ -325,6 +327,134 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
     QCOMPARE(frames.at(2).mid(4), blocksFree);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
+}
+
+// Writing into a mounted D64 through the wire: the image changes, the status tells the outcome.
+void TestWireImages::d64SaveCopyScratchAndDiskFull()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+    const auto save = [&](const QByteArray& name, const QByteArray& data) {
+        w.board.send(Requests::open(1, name));
+        const QByteArray opened = w.board.receive(3);
+        if (opened != openReply(0))
+            return opened;
+        for (int offset = 0; offset < data.size(); offset += 253)
+            w.board.send(Requests::write(data.mid(offset, 253)));
+        w.board.send("C");
+        return w.board.receiveCloseReply();
+    };
+
+    const QByteArray score = programBytes(2000, 30);
+    QCOMPARE(save("SCORE", score), QByteArray("n\x05SCORE"));
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.load("SCORE"), score);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05SCORE"));
+    QCOMPARE(save("HELLO", score), openReply(63));
+    QVERIFY(w.f.notify.events.contains("fileSaveRefused HELLO 63"));
+
+    w.board.send(Requests::open(15, "C:TOP=SCORE"));
+    QVERIFY(w.board.receiveFor(100).isEmpty());
+    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.load("TOP"), score);
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03TOP"));
+    for (const QByteArray& name : {QByteArray("TOP"), QByteArray("SCORE")}) {
+        w.board.send(Requests::open(15, "S:" + name));
+        QVERIFY(w.board.receiveFor(100).isEmpty());
+        QCOMPARE(w.statusRead(), 1);
+    }
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 8);
+    QCOMPARE(listing.at(6), listingFrame(644, blocksFree));
+
+    // 644 blocks free: a program of 645 blocks is refused at its close, the image unchanged.
+    const QByteArray before = readHostFile(w.f.path("GAME.D64"));
+    QCOMPARE(save("HUGE", programBytes(645 * 254, 31)), QByteArray("n\x04HUGE"));
+    QCOMPARE(w.statusRead(), 72);
+    QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
+}
+
+// The type suffix of a SAVE name reaches the image; a save the board abandons leaves the image
+// file as it was.
+void TestWireImages::d64SaveTakesTheTypeAndAnAbandonedSaveKeepsNothing()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("GAME.D64"), m_disk));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 8);
+
+    w.board.send(Requests::open(1, "0:LOG,S,W"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::write("entry"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03LOG"));
+    QCOMPARE(w.statusRead(), 0);
+    w.board.send(Requests::open(0, "$:LOG"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 4); // header, LOG, blocks free, end
+    QCOMPARE(listing.at(1), listingFrame(1, "   \"LOG\"" + blanks(14) + "SEQ  "));
+
+    const QByteArray before = readHostFile(w.f.path("GAME.D64"));
+    w.board.send(Requests::open(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::write(QByteArray(253, 'x')) + Requests::write(QByteArray(253, 'y')));
+    w.board.send("connect_arduino:2\r");
+    QVERIFY(w.board.receiveLine().startsWith("OK>"));
+    QCOMPARE(readHostFile(w.f.path("GAME.D64")), before);
+    QCOMPARE(w.statusRead(), 74);
+    w.board.send(Requests::open(0, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(0)); // nothing opened
+}
+
+void TestWireImages::d71AndD81MountByExtension_data()
+{
+    QTest::addColumn<QString>("program"); // the tool that writes the image
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("freeCount");
+    QTest::newRow("cc1541 D71") << "cc1541"
+                                << "DISK.D71" << 1328 - 12;
+    QTest::newRow("cbmconvert D81") << "cbmconvert"
+                                    << "DISK.D81" << 3160 - 12;
+}
+
+void TestWireImages::d71AndD81MountByExtension()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, image);
+    QFETCH(int, freeCount);
+    Wire w;
+    const QString made = image.toLower();
+    const QStringList arguments =
+        program == "cc1541"
+            ? QStringList{"-q", "-f", "hello", "-w", m_tools.filePath("hello.prg"), made}
+            : QStringList{image.endsWith("D71") ? "-D7" : "-D8", made, "-n",
+                          m_tools.filePath("hello.prg")};
+    QVERIFY(toolSucceeds(program, arguments, w.f.path(".")));
+    QVERIFY(QFile::rename(w.f.path(made), w.f.path(image)));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, image.toLatin1()));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    const QList<QByteArray> listing = w.listing();
+    QCOMPARE(listing.size(), 4);
+    QCOMPARE(listing.at(1), listingFrame(12, "  \"HELLO\"" + blanks(12) + "PRG  "));
+    QCOMPARE(listing.at(2), listingFrame(quint16(freeCount), blocksFree));
+    QCOMPARE(w.load("HELLO"), m_programs.value("hello"));
+    w.board.send("C");
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05HELLO"));
+    QCOMPARE(w.f.engine.imageExtensions(),
+             QStringList({"D64", "D71", "D81", "T64", "M2I", "P00", "R00", "S00"}));
 }
 
 void TestWireImages::m2iSaveLoadScratch()

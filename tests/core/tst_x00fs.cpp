@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, header);
         x00FS driver;
-        QCOMPARE(driver.fopenWrite(name, false), 0);
+        QCOMPARE(driver.fopenWrite(name, false, CbmFileType::None), 0);
         QVERIFY(driver.putc('A'));
         QVERIFY(driver.putc('\0'));
         QVERIFY(!driver.close());
@@ -161,9 +161,9 @@ private slots:
     {
         QVERIFY(writeHostFile("OLD.P00", "keep"));
         x00FS driver;
-        QCOMPARE(driver.fopenWrite("OLD.P00", false), 63);
+        QCOMPARE(driver.fopenWrite("OLD.P00", false, CbmFileType::None), 63);
         QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
-        QCOMPARE(driver.fopenWrite("OLD.P00", true), 0);
+        QCOMPARE(driver.fopenWrite("OLD.P00", true, CbmFileType::None), 0);
         QVERIFY(!driver.close());
         QCOMPARE(readHostFile("OLD.P00"), savedHeader("OLD"));
     }

@@ -5,8 +5,10 @@
 #include "fakeboard.h"
 #include "windowfixture.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeView>
@@ -58,23 +60,48 @@ private slots:
         auto* progress = widget<QProgressBar>(*window, "loadProgress");
         auto* label = widget<QLabel>(*window, "progressInfoText");
         QCOMPARE(session->open(0, "DEMO"), 2);
-        QCOMPARE(progress->maximum(), 600);
+        QTRY_COMPARE(progress->maximum(), 600);
         QVERIFY(progress->isEnabled());
 
         QByteArray data;
         QVERIFY2(session->read(data), qPrintable(session->error()));
         QCOMPARE(data, program);
+        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: DEMO (600 bytes)"));
         QCOMPARE(progress->value(), 600);
-        QCOMPARE(label->text(), QStringLiteral("LOADING: DEMO (600 bytes)"));
 
         QCOMPARE(session->close(), QByteArray("N\x04"
                                               "DEMO"));
-        QCOMPARE(label->text(), QStringLiteral("READY. (DEMO 600 bytes)"));
+        QTRY_COMPARE(label->text(), QStringLiteral("READY. (DEMO 600 bytes)"));
         QVERIFY(!progress->isEnabled());
+        QCOMPARE(progress->value(), progress->maximum());
         const QString screen = widget<QTextEdit>(*window, "imageDirList")->toPlainText();
         QVERIFY2(screen.contains(QStringLiteral("LOAD\"DEMO\",8\n\nSEARCHING FOR DEMO\nLOADING\n"
                                                 "READY.")),
                  qPrintable(screen));
+    }
+
+    // The folder is not re-read while a request has begun to arrive and waits for its reply.
+    void folderReReadWaitsForTheReply()
+    {
+        writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 10);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
+        const QByteArray request = Requests::open(0, "DEMO.PRG");
+        board->send(request.left(3));
+        QCOMPARE(board->receiveFor(50), QByteArray());
+        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
+                                  Q_ARG(QString, images->path()));
+
+        QCOMPARE(board->receiveFor(2 * MainWindow::folderReloadDelayMs), QByteArray());
+        QCOMPARE(rebuilds.count(), 0);
+        board->send(request.mid(3));
+        QCOMPARE(board->receive(3), QByteArray(">\x02\r", 3));
+        QTRY_COMPARE(rebuilds.count(), 1);
+        QCOMPARE(view->model()
+                     ->match(view->model()->index(0, 0), Qt::DisplayRole, "DEMO.PRG", 1,
+                             Qt::MatchExactly)
+                     .size(),
+                 1);
     }
 
     void imageMountedByTheBoardListsOnTheScreen()
@@ -102,12 +129,12 @@ private slots:
         QVERIFY(run.fragment().text().startsWith(QLatin1Char('"')));
         QCOMPARE(reverse.foreground().color(), normal.background().color());
         QCOMPARE(reverse.background().color(), normal.foreground().color());
-        QVERIFY(screen->toPlainText().contains(QStringLiteral("0 BLOCKS FREE.")));
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("664 BLOCKS FREE.")));
 
-        const QModelIndexList selected =
-            widget<QTreeView>(*window, "dirList")->selectionModel()->selectedRows();
-        QCOMPARE(selected.size(), 1);
-        QCOMPARE(selected.first().data().toString(), QStringLiteral("GAME.D64"));
+        // The image was made after the folder was read: it is selected once the watcher re-read it.
+        QItemSelectionModel* selection = widget<QTreeView>(*window, "dirList")->selectionModel();
+        QTRY_COMPARE(selection->selectedRows().size(), 1);
+        QCOMPARE(selection->selectedRows().first().data().toString(), QStringLiteral("GAME.D64"));
     }
 
 private:

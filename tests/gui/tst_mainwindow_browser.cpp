@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTreeView>
@@ -188,11 +189,27 @@ private slots:
 
         QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
                                   Q_ARG(QString, folder + QStringLiteral("/GAMES")));
+        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
         QVERIFY(!column(*view, 0).contains(QStringLiteral("added.prg")));
 
         QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
                                   Q_ARG(QString, folder.toUpper()));
-        QVERIFY(column(*view, 0).contains(QStringLiteral("added.prg")));
+        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("added.prg")));
+    }
+
+    void burstOfFolderChangesReadsTheFolderOnce()
+    {
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
+        for (int i = 0; i < 30; ++i) {
+            writeFile(folder + QStringLiteral("/copied%1.d64").arg(i), 10);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("copied29.d64")));
+        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
+        QCOMPARE(rebuilds.count(), 1);
     }
 
     void watcherFollowsTheImageFolder()
@@ -224,7 +241,7 @@ private slots:
         QTRY_COMPARE(widget<QLabel>(*window, "nowMounted")->text(),
                      QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(QDir::currentPath(), folder);
-        QVERIFY(column(*view, 0).contains(QStringLiteral("beta.prg")));
+        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("beta.prg")));
     }
 
     // The browser hands the engine the name as it shows it, whatever the locale encoding.

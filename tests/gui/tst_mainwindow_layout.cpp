@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QTextBlock>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTreeView>
@@ -68,7 +69,7 @@ private slots:
     void logIsShownInAReadableFont()
     {
         auto* dock = widget<QDockWidget>(*window, "dockWidget");
-        auto* log = widget<QTextEdit>(*window, "log");
+        auto* log = widget<QPlainTextEdit>(*window, "log");
         QVERIFY(dock->isVisible());
         const QFontMetrics metrics(log->font());
         QVERIFY(log->viewport()->height() >= 4 * metrics.lineSpacing());

@@ -1,10 +1,13 @@
 // The event log dock: coloured runs per record, pause, clear and saving the log.
 #include "logging/logger.h"
+#include "ui/logviewwriter.h"
 #include "windowfixture.h"
 
+#include <QSignalSpy>
+
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
 
 using namespace WindowFixture;
 using Logging::Log;
@@ -19,7 +22,7 @@ struct Run
 };
 
 // The character runs of the last record (the block before the trailing empty one).
-QList<Run> lastRecordRuns(QTextEdit& log)
+QList<Run> lastRecordRuns(QPlainTextEdit& log)
 {
     QTextBlock block = log.document()->lastBlock();
     if (block.text().isEmpty())
@@ -31,6 +34,17 @@ QList<Run> lastRecordRuns(QTextEdit& log)
                      fragment.charFormat().fontWeight()});
     }
     return runs;
+}
+
+// Records reach the view in batches: waits until the text shows up there.
+bool shows(QPlainTextEdit& log, const QString& text)
+{
+    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
+}
+
+void logInfo(const QString& message)
+{
+    Log(QStringLiteral("TESTFAC"), Logging::info, message);
 }
 
 QString fileText(const QString& path)
@@ -59,8 +73,9 @@ private slots:
         resetStore();
         images = std::make_unique<QTemporaryDir>();
         window = openWindow(images->path());
-        log = widget<QTextEdit>(*window, "log");
+        log = widget<QPlainTextEdit>(*window, "log");
         QVERIFY(log);
+        QVERIFY(shows(*log, QStringLiteral("Application Initialized.")));
     }
     void cleanup() { window.reset(); }
 
@@ -80,6 +95,7 @@ private slots:
         QFETCH(QString, letter);
         QFETCH(QColor, levelColor);
         Log(QStringLiteral("TESTFAC"), Logging::LogLevel(level), QStringLiteral("hello there"));
+        QVERIFY(shows(*log, QStringLiteral("hello there")));
 
         const QList<Run> runs = lastRecordRuns(*log);
         QCOMPARE(runs.size(), 3);
@@ -100,27 +116,75 @@ private slots:
     void pausedRecordsAreDropped()
     {
         auto* pause = widget<QPushButton>(*window, "pauseLog");
+        // Queued before the pause, not yet written: dropped with the pause too.
+        logInfo(QStringLiteral("while paused, queued"));
         pause->click();
         QCOMPARE(pause->text(), QStringLiteral("Resume"));
         for (int i = 0; i < 3; ++i)
             Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("while paused %1").arg(i));
         pause->click();
         QCOMPARE(pause->text(), QStringLiteral("Pause"));
-        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("after resume"));
+        logInfo(QStringLiteral("after resume"));
 
+        QVERIFY(shows(*log, QStringLiteral("after resume")));
         QVERIFY(!log->toPlainText().contains(QStringLiteral("while paused")));
-        QVERIFY(log->toPlainText().contains(QStringLiteral("after resume")));
     }
 
-    void oldestRecordsScrollOut()
+    // A burst reaches the document in whole batches, each one edit, never record by record.
+    void burstIsWrittenInBatches_data()
     {
-        const int records = MainWindow::maxLogLines + 5;
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("edits");
+        QTest::newRow("one batch") << LogViewWriter::maxBatch << 1;
+        QTest::newRow("three batches") << 3 * LogViewWriter::maxBatch << 3;
+    }
+    void burstIsWrittenInBatches()
+    {
+        QFETCH(int, records);
+        QFETCH(int, edits);
+        const int before = log->document()->blockCount();
+        QSignalSpy written(log->document(), &QTextDocument::contentsChanged);
         for (int i = 0; i < records; ++i)
-            Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("record %1").arg(i));
-        QVERIFY(log->document()->blockCount() <= MainWindow::maxLogLines);
-        QVERIFY(!log->toPlainText().contains(QStringLiteral("record 5\n")));
-        QVERIFY(log->toPlainText().contains(QStringLiteral("record 6\n")));
-        QVERIFY(log->toPlainText().contains(QStringLiteral("record %1\n").arg(records - 1)));
+            logInfo(QStringLiteral("burst %1").arg(i));
+        QCOMPARE(written.count(), 0);
+        QVERIFY(shows(*log, QStringLiteral("burst %1\n").arg(records - 1)));
+        QCOMPARE(written.count(), edits);
+        QCOMPARE(log->document()->blockCount(), before + records);
+    }
+
+    void oldestRecordsGoInLargeSteps()
+    {
+        const int cap = LogViewWriter::maxRecords;
+        const int step = LogViewWriter::trimStep;
+        // The window logged its start; two bursts fill the view to one step beyond the cap.
+        const int before = log->document()->blockCount() - 1;
+        for (int i = before; i < cap; ++i)
+            logInfo(QStringLiteral("record %1").arg(i));
+        QVERIFY(shows(*log, QStringLiteral("record %1\n").arg(cap - 1)));
+        for (int i = cap; i < cap + step; ++i)
+            logInfo(QStringLiteral("record %1").arg(i));
+        QVERIFY(shows(*log, QStringLiteral("record %1\n").arg(cap + step - 1)));
+        QCOMPARE(log->document()->blockCount() - 1, cap + step);
+
+        logInfo(QStringLiteral("one more"));
+        QVERIFY(shows(*log, QStringLiteral("one more")));
+        QCOMPARE(log->document()->blockCount() - 1, cap);
+        // Trimmed records must not live on in an undo history.
+        QVERIFY(!log->document()->isUndoAvailable());
+        QVERIFY(log->document()->firstBlock().text().endsWith(
+            QStringLiteral("record %1").arg(step + 1)));
+    }
+
+    void queueKeepsTheNewestRecords()
+    {
+        const int overflow = 5;
+        for (int i = 0; i < LogViewWriter::maxQueued + overflow; ++i)
+            logInfo(QStringLiteral("queued %1").arg(i));
+        const QString last =
+            QStringLiteral("queued %1\n").arg(LogViewWriter::maxQueued + overflow - 1);
+        QVERIFY(shows(*log, last));
+        QVERIFY(!log->toPlainText().contains(QStringLiteral("queued %1\n").arg(overflow - 1)));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("queued %1\n").arg(overflow)));
     }
 
     void clearDisablesButtonsUntilNextRecord()
@@ -128,12 +192,16 @@ private slots:
         const QList<QPushButton*> buttons{
             widget<QPushButton>(*window, "saveHtml"), widget<QPushButton>(*window, "saveLog"),
             widget<QPushButton>(*window, "clearLog"), widget<QPushButton>(*window, "pauseLog")};
+        // A record still queued when the view is cleared goes with it.
+        logInfo(QStringLiteral("queued at the clear"));
         widget<QPushButton>(*window, "clearLog")->click();
+        QTest::qWait(3 * LogViewWriter::flushIntervalMs);
         QVERIFY(log->toPlainText().isEmpty());
         for (QPushButton* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
 
-        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("next"));
+        logInfo(QStringLiteral("next"));
+        QVERIFY(shows(*log, QStringLiteral("next")));
         for (QPushButton* button : buttons)
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
@@ -145,8 +213,8 @@ private slots:
         widget<QPushButton>(*window, "clearLog")->click();
         QVERIFY(pause->isEnabled());
         pause->click();
-        Log(QStringLiteral("TESTFAC"), Logging::info, QStringLiteral("back again"));
-        QVERIFY(log->toPlainText().contains(QStringLiteral("back again")));
+        logInfo(QStringLiteral("back again"));
+        QVERIFY(shows(*log, QStringLiteral("back again")));
     }
 
     void saveWritesTheView_data()
@@ -163,14 +231,14 @@ private slots:
         Log(QStringLiteral("TESTFAC"), Logging::warning, QStringLiteral("first record"));
         Log(QStringLiteral("TESTFAC"), Logging::error, QStringLiteral("second record"));
         const QString path = images->filePath(button + QStringLiteral(".out"));
-        const QString expected = html ? log->toHtml() : log->toPlainText();
 
+        // Saved straight away: the queued records are written out first.
         const auto answer = answerFileDialog(path);
         widget<QPushButton>(*window, qPrintable(button))->click();
         QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
 
         const QString saved = fileText(path);
-        QCOMPARE(saved, expected);
+        QCOMPARE(saved, html ? log->document()->toHtml() : log->toPlainText());
         if (html) {
             QVERIFY(saved.contains(QStringLiteral("font-weight:600")));
             QVERIFY(saved.contains(QColor(Qt::red).name()));
@@ -197,6 +265,7 @@ private slots:
         QCOMPARE(answer->seen(), QStringLiteral("QFileDialog"));
 
         QVERIFY(!QFile::exists(path));
+        QVERIFY(shows(*log, QStringLiteral("Could not write the log file ")));
         const QList<Run> runs = lastRecordRuns(*log);
         QCOMPARE(runs.size(), 3);
         QCOMPARE(runs.at(1).text, QStringLiteral(" E MAIN "));
@@ -209,7 +278,7 @@ private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;
-    QTextEdit* log = nullptr;
+    QPlainTextEdit* log = nullptr;
 };
 
 QTEST_MAIN(TestMainWindowLog)

@@ -164,7 +164,8 @@ private slots:
         QVERIFY(QDir::setCurrent(folder + QStringLiteral("/sub")));
         static_cast<Interface::IFileOpsNotify&>(window->session())
             .hostDirectoryChanged(QDir::currentPath());
-        QCOMPARE(names(*list()), (QStringList{"..", "inner.prg"}));
+        // The list is re-read once the request that moved the folder has its reply.
+        QTRY_COMPARE(names(*list()), (QStringList{"..", "inner.prg"}));
         // The filter finds names; the way up stays.
         widget<QLineEdit>(*window, "imageFilter")->setText(QStringLiteral("*.d64"));
         QCOMPARE(names(*list()), QStringList{".."});
@@ -176,6 +177,7 @@ private slots:
         QCOMPARE(QDir::currentPath(), folder);
         QCOMPARE(label(), QStringLiteral("None, Local FS: ") + folder);
         // At the image folder itself there is nothing further up.
+        QTRY_VERIFY(!names(*list()).contains(QStringLiteral("..")));
         QTest::keyClick(list(), Qt::Key_Backspace);
         QCOMPARE(QDir::currentPath(), folder);
 

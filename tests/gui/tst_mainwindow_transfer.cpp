@@ -1,11 +1,12 @@
-// The transfer display: LOAD and SAVE echo on the screen, the progress label and bar, the
-// 16-bit byte counter and the answers to the engine.
+// The transfer display: LOAD and SAVE echo on the screen, the progress label and bar drawn at
+// display rate, and the answers to the engine.
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QtMath>
@@ -45,21 +46,22 @@ private slots:
     {
         const int bootLines = screen->document()->blockCount();
         notify->fileLoading(QStringLiteral("DEMO"), 300);
+        QTRY_VERIFY(progress->isEnabled());
         QVERIFY(label->isEnabled());
-        QVERIFY(progress->isEnabled());
         QCOMPARE(progress->maximum(), 300);
         QCOMPARE(progress->value(), 0);
         QCOMPARE(screen->cursorWidth(), 0);
 
         notify->bytesRead(254);
         notify->bytesRead(46);
+        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: DEMO (300 bytes)"));
         QCOMPARE(progress->value(), 300);
-        QCOMPARE(label->text(), QStringLiteral("LOADING: DEMO (300 bytes)"));
 
         notify->fileClosed(QStringLiteral("ignored"));
-        QCOMPARE(label->text(), QStringLiteral("READY. (DEMO 300 bytes)"));
+        QTRY_COMPARE(label->text(), QStringLiteral("READY. (DEMO 300 bytes)"));
         QVERIFY(!progress->isEnabled());
-        QCOMPARE(progress->value(), 0);
+        // A finished transfer ends on a full bar.
+        QCOMPARE(progress->value(), progress->maximum());
         // Visible again as a block over one character cell.
         QCOMPARE(screen->cursorWidth(),
                  qCeil(QFontMetricsF(screen->font()).horizontalAdvance(QLatin1Char('A'))));
@@ -69,36 +71,94 @@ private slots:
                                                         "LOADING", "READY.", ""}));
     }
 
-    void saveHidesTheBarAndCountsWrapping()
+    // A chunk per request must not redraw the bar per request.
+    void progressIsDrawnAtDisplayRate()
+    {
+        QSignalSpy drawn(progress, &QProgressBar::valueChanged);
+        notify->fileLoading(QStringLiteral("LONG"), 200 * 254);
+        for (int i = 0; i < 200; ++i)
+            notify->bytesRead(254);
+        QCOMPARE(drawn.count(), 0);
+        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: LONG (50800 bytes)"));
+        QCOMPARE(progress->value(), 200 * 254);
+        QVERIFY2(drawn.count() <= 2, qPrintable(QString::number(drawn.count())));
+    }
+
+    void everyTransferEndsOnAFullBar_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("load") << false << 300 << 300 << "LOADING: DEMO (300 bytes)"
+                              << "READY. (DEMO 300 bytes)";
+        QTest::newRow("load over 64 KiB")
+            << false << 100000 << 100000 << "LOADING: DEMO (100000 bytes)"
+            << "READY. (DEMO 100000 bytes)";
+        QTest::newRow("empty load") << false << 0 << 0 << ""
+                                    << "READY. (DEMO 0 bytes)";
+        QTest::newRow("abandoned load") << false << 3000 << 508 << "LOADING: DEMO (508 bytes)"
+                                        << "READY. (DEMO 508 bytes)";
+        QTest::newRow("save over 64 KiB") << true << 0 << 66000 << "SAVING: DEMO (66000 bytes)"
+                                          << "READY. (DEMO 66000 bytes)";
+    }
+    void everyTransferEndsOnAFullBar()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, size);
+        QFETCH(int, sent);
+        QFETCH(QString, during);
+        QFETCH(QString, after);
+        if (save)
+            notify->fileSaving(QStringLiteral("DEMO"));
+        else
+            notify->fileLoading(QStringLiteral("DEMO"), size);
+        // A 'W' block carries 253 data bytes, an 'R' chunk 254.
+        const int chunk = save ? 253 : 254;
+        for (int left = sent; left > 0; left -= chunk) {
+            if (save)
+                notify->bytesWritten(qMin(left, chunk));
+            else
+                notify->bytesRead(qMin(left, chunk));
+        }
+        QTest::qWait(3 * MainWindow::displayIntervalMs);
+        QCOMPARE(label->text(), during);
+        QCOMPARE(progress->isHidden(), save);
+        if (!save)
+            QCOMPARE(progress->maximum(), size);
+
+        notify->fileClosed(QStringLiteral("DEMO"));
+        QTRY_COMPARE(label->text(), after);
+        QVERIFY(!progress->isHidden());
+        QVERIFY(progress->maximum() > 0);
+        QCOMPARE(progress->value(), progress->maximum());
+    }
+
+    void saveIsEchoedWithTheDeviceNumber()
     {
         notify->setDeviceNumber(0x10009);
         QCOMPARE(notify->deviceNumber(), 9);
         notify->fileSaving(QStringLiteral("NOTES"));
-        QVERIFY(progress->isHidden());
-        QVERIFY(
+        QTRY_VERIFY(
             screen->toPlainText().endsWith(QStringLiteral("SAVE\"NOTES\",9\n\nSAVING NOTES\n")));
-
-        notify->bytesWritten(65000);
-        notify->bytesWritten(1000);
-        QCOMPARE(label->text(), QStringLiteral("SAVING: NOTES (464 bytes)"));
-        QCOMPARE(progress->value(), 0);
-        notify->fileClosed(QStringLiteral("NOTES"));
-        QCOMPARE(label->text(), QStringLiteral("READY. (NOTES 464 bytes)"));
-        QVERIFY(!progress->isHidden());
+        QCOMPARE(screen->cursorWidth(), 0);
     }
 
-    void loadCounterWrapsAtSixteenBits()
+    // The screen keeps the order of events, whether drawn at once or at display rate.
+    void echoComesBeforeALaterMount()
     {
-        notify->fileLoading(QStringLiteral("BIG"), 65535);
-        for (int i = 0; i < 260; ++i)
-            notify->bytesRead(254);
-        QCOMPARE(label->text(), QStringLiteral("LOADING: BIG (504 bytes)"));
-        QCOMPARE(progress->value(), 504);
+        notify->fileLoading(QStringLiteral("DEMO"), 10);
+        notify->imageMounted(QStringLiteral("GAMES.D64"), nullptr);
+        QTest::qWait(3 * MainWindow::displayIntervalMs);
+        QVERIFY2(!screen->toPlainText().contains(QStringLiteral("SEARCHING FOR DEMO")),
+                 qPrintable(screen->toPlainText()));
     }
 
     void emptyFileGivesABusyBar()
     {
         notify->fileLoading(QStringLiteral("EMPTY"), 0);
+        QTRY_VERIFY(progress->isEnabled());
         QCOMPARE(progress->minimum(), 0);
         QCOMPARE(progress->maximum(), 0);
     }

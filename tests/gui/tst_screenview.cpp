@@ -366,6 +366,7 @@ private slots:
 
         // The close of a transfer prints READY. over the cursor line.
         static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
+        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
 
         const QStringList lines = screenLines(*screen);
         QCOMPARE(lines.size(), 25);

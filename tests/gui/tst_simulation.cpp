@@ -8,6 +8,7 @@
 #include "listingrecorder.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextEdit>
 
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(tail(5), (QStringList{command, "LOAD\"GAME\",8", "SEARCHING FOR GAME", "LOADING",
                                        "READY."}));
         QCOMPARE(contents(simulated), pattern(700));
-        QVERIFY(logText().contains(
+        QTRY_VERIFY(logText().contains(
             QStringLiteral("Got close response of file: GAME, last operation was: LOAD")));
         // Nothing of the simulation shows up among the images.
         QCOMPARE(QDir(images->path()).entryList(QDir::Files), QStringList{"GAME"});
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
         QCOMPARE(contents(QStringLiteral("SAVED")), pattern(size));
         QCOMPARE(contents(simulated), pattern(size));
-        QVERIFY(logText().contains(
+        QTRY_VERIFY(logText().contains(
             QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
 
         issue(QStringLiteral("@S:SAVED"));
@@ -267,10 +268,11 @@ private slots:
         for (int i = 0; i < steps; ++i)
             QCoreApplication::sendPostedEvents(window->findChild<CommandLineSimulation*>(),
                                                QEvent::MetaCall);
-        QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
 
         issue(QStringLiteral("@"));
         QTRY_VERIFY(endsWith({status, "READY."}));
+        // The load's echo, drawn at display rate, still comes before the new command.
+        QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
         QTest::qWait(50);
         QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
         // The load never reached its close: the earlier file stays.
@@ -285,7 +287,7 @@ private slots:
         issue(QStringLiteral("@$"));
         issue(QStringLiteral("@S:NOFILE"));
         QTRY_VERIFY(endsWith({"@S:NOFILE", "READY."}));
-        QVERIFY(logText().contains(QStringLiteral("simulation ended")));
+        QTRY_VERIFY(logText().contains(QStringLiteral("simulation ended")));
         QVERIFY(!simulationTakesReplies());
     }
 
@@ -324,7 +326,7 @@ private:
         window = openWindow(images->path());
     }
     QTextEdit* screen() { return widget<QTextEdit>(*window, "imageDirList"); }
-    QString logText() { return widget<QTextEdit>(*window, "log")->toPlainText(); }
+    QString logText() { return widget<QPlainTextEdit>(*window, "log")->toPlainText(); }
 
     void issue(const QString& command)
     {

@@ -1,5 +1,6 @@
 // Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
 #include "app/singlefilemount.h"
+#include "engine/interface.h"
 #include "modalfiledialog.h"
 
 #include <QFile>
@@ -49,7 +50,7 @@ private slots:
         QFETCH(QString, initial);
         QFETCH(QString, typed);
         QFETCH(QString, returned);
-        MountSpecificFile dialog(initial);
+        MountSpecificFile dialog(initial, {"D64"});
         QLineEdit* path = child<QLineEdit>(dialog, "singleImageName");
         QCOMPARE(path->text(), initial);
         if (!typed.isEmpty()) {
@@ -70,7 +71,7 @@ private slots:
     void rejected()
     {
         QFETCH(bool, byEscape);
-        MountSpecificFile dialog(QStringLiteral("/games/last.d64"));
+        MountSpecificFile dialog(QStringLiteral("/games/last.d64"), {"D64"});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (byEscape)
@@ -84,7 +85,7 @@ private slots:
     // No button is a default button: Enter in the path field must not mount.
     void enterDoesNotMount()
     {
-        MountSpecificFile dialog(QStringLiteral("/games/last.d64"));
+        MountSpecificFile dialog(QStringLiteral("/games/last.d64"), {"D64"});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QLineEdit* path = child<QLineEdit>(dialog, "singleImageName");
@@ -107,7 +108,8 @@ private slots:
         const QString current = folder.filePath(QStringLiteral("current.d64"));
         const QString other = folder.filePath(QStringLiteral("other.t64"));
         QVERIFY(touch(current) && touch(other));
-        MountSpecificFile dialog(current);
+        // The engine's own list: every image and container it mounts is offered.
+        MountSpecificFile dialog(current, Interface().imageExtensions());
 
         QString openedIn;
         QString nameFilter;
@@ -124,7 +126,8 @@ private slots:
         child<QPushButton>(dialog, "browseSingle")->click();
 
         QCOMPARE(openedIn, QDir(folder.path()).absolutePath());
-        QCOMPARE(nameFilter, QStringLiteral("CBM Images (*.d64 *.t64 *.m2i)"));
+        QCOMPARE(nameFilter,
+                 QStringLiteral("CBM Images (*.d64 *.d71 *.d81 *.t64 *.m2i *.p00 *.r00 *.s00)"));
         QCOMPARE(QFileInfo(dialog.filePath()).absoluteFilePath(),
                  QFileInfo(choose ? other : current).absoluteFilePath());
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -105,7 +106,13 @@ inline std::unique_ptr<ModalAnswer> answerFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed as the user would: selectFile() depends on the folder the dialog is still
+        // reading in the background, and the accept then sometimes does not take.
+        auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed)
+            typed->setText(path);
+        else
+            dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }

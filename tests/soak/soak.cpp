@@ -75,6 +75,10 @@ public:
     void prepare();
     // logOff switches every log level off, to tell the event log's growth from other growth.
     void start(bool logOff);
+    // Status reads per second, the best of a few rounds: the same requests at any time.
+    double probeRate();
+    // Board log lines, so that the event log is past its cap before memory is first taken.
+    void fillLog(int records);
     // Runs mixed operations until requestTarget requests have been sent.
     void run(int requestTarget, qint64 timeLimitMs);
     void verifyFolder();
@@ -260,6 +264,39 @@ void Soak::start(bool logOff)
           "korvent did not open the port: " + QString::fromLocal8Bit(program.output()));
     check(session.handshake().startsWith("OK>8|5|4|3|7|2|"), "handshake");
     // Also ends the media info state of the start, in which 'L' would answer.
+    readStatus();
+}
+
+double Soak::probeRate()
+{
+    constexpr int reads = 2000;
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < reads; ++i)
+            readStatus();
+        best = qMax(best, reads * 1e9 / qMax<qint64>(1, timer.nsecsElapsed()));
+    }
+    return best;
+}
+
+void Soak::fillLog(int records)
+{
+    constexpr int fillerLength = 120;
+    QByteArray lines;
+    for (int i = 0; i < records; ++i) {
+        // As long as the longer records of a run, so that the view's memory is what a full
+        // view of real records takes.
+        lines += (QByteArrayLiteral("DIXsoak filler record ") + QByteArray::number(i))
+                     .leftJustified(fillerLength, '.') +
+                 '\r';
+        if (lines.size() > 30000 || i == records - 1) {
+            board.send(lines);
+            lines.clear();
+        }
+    }
+    // Answered once every line before it was logged.
     readStatus();
 }
 
@@ -722,11 +759,26 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription("Soak run of korvent over a pseudo-terminal.");
     options.addHelpOption();
-    options.addOption({"requests", "Requests to send (default 40000).", "n", "40000"});
+    options.addOption({"requests", "Requests to send (default 150000).", "n", "150000"});
     options.addOption({"seed", "Random seed (default: from the clock).", "n"});
     options.addOption({"max-growth", "Allowed growth of VmRSS in MiB (default 20).", "n", "20"});
     options.addOption({"time-limit", "Seconds the run may take (default 900).", "n", "900"});
     options.addOption({"log-off", "Switch every log level off in the program's settings."});
+    options.addOption({"warm-up",
+                       "Requests before memory and throughput are first taken (default: a third "
+                       "of the requests; a long run fills the event log past its cap in it).",
+                       "n"});
+    options.addOption({"log-fill",
+                       "Board log lines sent before the warm-up (default 12000: the event log "
+                       "keeps 10,000 records and trims 1,000 at a time).",
+                       "n", "12000"});
+    options.addOption({"max-growth-percent",
+                       "Allowed growth of the peak VmRSS after warm-up in percent (default 5).",
+                       "n", "5"});
+    options.addOption({"min-throughput",
+                       "Lowest allowed ratio of the status read rate at the end to the one "
+                       "after warm-up (default 0.75; 0 switches the check off).",
+                       "r", "0.75"});
     options.process(app);
 
     const int requestTarget = options.value("requests").toInt();
@@ -742,25 +794,47 @@ int main(int argc, char* argv[])
     try {
         soak.prepare();
         soak.start(options.isSet("log-off"));
-        // The first requests fill caches (fonts, listing, log view); memory is compared from
-        // there on.
-        const int warmUp = qMin(1000, requestTarget / 10);
-        soak.run(warmUp, options.value("time-limit").toLongLong() * 1000);
+        soak.fillLog(options.value("log-fill").toInt());
+        // The first requests fill caches (fonts, listing) and the log view up to its cap;
+        // memory and throughput are compared from there on.
+        const int warmUp =
+            options.isSet("warm-up") ? options.value("warm-up").toInt() : requestTarget / 3;
+        const qint64 timeLimitMs = options.value("time-limit").toLongLong() * 1000;
+        soak.run(warmUp, timeLimitMs);
         const MemoryUse first = soak.memory();
         report("after warm-up", first);
-        soak.run(requestTarget, options.value("time-limit").toLongLong() * 1000);
+        // A run that does not judge throughput spends no requests on measuring it.
+        const double minThroughput = options.value("min-throughput").toDouble();
+        const double firstRate = minThroughput > 0 ? soak.probeRate() : 0;
+        soak.run(requestTarget, timeLimitMs);
+        const double lastRate = minThroughput > 0 ? soak.probeRate() : 0;
+        std::printf("status reads per second: %.0f after warm-up, %.0f at the end\n", firstRate,
+                    lastRate);
         const MemoryUse last = soak.memory();
         report("at the end", last);
         soak.verifyFolder();
         std::printf("%d requests in %.1f s (%s)\n", soak.requests(), timer.elapsed() / 1000.0,
                     qPrintable(soak.counts()));
         const qint64 growthKiB = last.residentKiB - first.residentKiB;
-        std::printf("VmRSS growth %lld KiB\n", static_cast<long long>(growthKiB));
         soak.stop();
+        // The log view breathes by a trim step; a leak shows as a rising peak.
+        const double growthPercent =
+            100.0 * (last.peakKiB - first.peakKiB) / qMax<qint64>(1, first.peakKiB);
+        std::printf("VmRSS growth %lld KiB, VmHWM growth %.1f %%; throughput at the end / after "
+                    "warm-up %.2f\n",
+                    static_cast<long long>(growthKiB), growthPercent,
+                    lastRate / qMax(1e-9, firstRate));
         if (first.residentKiB < 0 || last.residentKiB < 0 ||
-            growthKiB > options.value("max-growth").toLongLong() * 1024) {
-            std::printf("FAIL: memory grew beyond %s MiB\n",
-                        qPrintable(options.value("max-growth")));
+            growthKiB > options.value("max-growth").toLongLong() * 1024 ||
+            growthPercent > options.value("max-growth-percent").toDouble()) {
+            std::printf("FAIL: memory grew beyond %s MiB or %s %%\n",
+                        qPrintable(options.value("max-growth")),
+                        qPrintable(options.value("max-growth-percent")));
+            return 1;
+        }
+        if (lastRate < minThroughput * firstRate) {
+            std::printf("FAIL: throughput fell from %.0f to %.0f status reads/s\n", firstRate,
+                        lastRate);
             return 1;
         }
     } catch (const Failure& failure) {

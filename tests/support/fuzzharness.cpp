@@ -1,10 +1,14 @@
 // Fuzz harness: fixtures, the write sandbox, and the invariant checks of every fuzz target.
 #include "fuzzharness.h"
 
+#include "diskcheck.h"
 #include "fuzzharnessworkarea.h"
 
 #include "dos/command.h"
 #include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
+#include "drivers/diskgeometry.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
@@ -23,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -76,15 +81,12 @@ QByteArray program(int bodySize, char seed)
 
 int d64SectorsOnTrack(int track)
 {
-    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
+    return DiskGeometry::drive1541().sectorsOnTrack(track);
 }
 
 int d64Offset(int track, int sector)
 {
-    int sectors = 0;
-    for (int t = 1; t < track; ++t)
-        sectors += d64SectorsOnTrack(t);
-    return (sectors + sector) * 256;
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
 }
 
 void putPadded(QByteArray& image, int offset, const QByteArray& text, int width, char fill)
@@ -316,7 +318,7 @@ public:
             violation(m_target, QStringLiteral("mount without a driver"));
     }
     void imageUnmounted() override {}
-    void fileLoading(const QString&, quint16) override {}
+    void fileLoading(const QString&, qint64) override {}
     void fileSaving(const QString&) override {}
     void bytesRead(int count) override { checkCount(count, 254); }
     void bytesWritten(int count) override { checkCount(count, 253); }
@@ -419,11 +421,80 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
     } while (!driver.isEOF());
 }
 
+// Every change to a fuzzed disk image either leaves it consistent (an independent walk finds
+// nothing wrong and the saved file reads back) or is refused with the host file unchanged.
+void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
+                     const QStringList& names)
+{
+    const auto hostBytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = program(300, 's');
+    const QString first = names.value(0, QStringLiteral("*"));
+    const QList<std::pair<QString, std::function<int()>>> operations = {
+        {QStringLiteral("save"),
+         [&] {
+             const int code =
+                 driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false, CbmFileType::Prg);
+             if (code != 0)
+                 return code;
+             for (const char c : saved)
+                 driver.putc(c);
+             driver.close();
+             return driver.saveStatus();
+         }},
+        {QStringLiteral("rename"),
+         [&] { return driver.renameFile(first, QStringLiteral("FUZZ RENAMED")); }},
+        {QStringLiteral("scratch"),
+         [&] {
+             int count = 0;
+             return driver.scratchFiles(first, count);
+         }},
+        {QStringLiteral("copy"),
+         [&] {
+             return driver.copyFiles({QStringLiteral("FUZZ SAVE")}, QStringLiteral("FUZZ COPY"));
+         }},
+        {QStringLiteral("validate"), [&] { return driver.validateDisk(); }},
+    };
+    for (const auto& operation : operations) {
+        const QByteArray before = hostBytes();
+        const bool validating = operation.first == QLatin1String("validate");
+        const int code = operation.second();
+        const QByteArray after = hostBytes();
+        if (code != 0 && after != before)
+            violation(target, QStringLiteral("%1 answered %2 but changed the image")
+                                  .arg(operation.first)
+                                  .arg(code));
+        // A validate rebuilds only the BAM: chains damaged before stay damaged.
+        if (code == 0 && !validating) {
+            const auto& disk = static_cast<const DiskDriver&>(driver);
+            const QString fault =
+                TestSupport::diskFault(after, TestSupport::formatOf(disk.image().geometry()));
+            if (!fault.isEmpty())
+                violation(target, QStringLiteral("%1 left the image inconsistent: %2")
+                                      .arg(operation.first, fault));
+        }
+    }
+    if (driver.fopen(QStringLiteral("FUZZ SAVE"))) {
+        QByteArray read;
+        while (!driver.isEOF() && read.size() <= saved.size())
+            read += driver.getc();
+        driver.close();
+        if (read != saved)
+            violation(target, QStringLiteral("a saved file reads back differently"));
+    }
+}
+
 std::unique_ptr<FileDriverBase> makeDriver(Image kind)
 {
     switch (kind) {
     case Image::D64:
         return std::make_unique<D64>();
+    case Image::D71:
+        return std::make_unique<D71>();
+    case Image::D81:
+        return std::make_unique<D81>();
     case Image::T64:
         return std::make_unique<T64>();
     case Image::X00:
@@ -439,6 +510,10 @@ QString imageExtension(Image kind)
     switch (kind) {
     case Image::D64:
         return QStringLiteral("D64");
+    case Image::D71:
+        return QStringLiteral("D71");
+    case Image::D81:
+        return QStringLiteral("D81");
     case Image::T64:
         return QStringLiteral("T64");
     case Image::X00:
@@ -668,6 +743,8 @@ void runImageDriver(Image kind, const QByteArray& input)
                 driver->close();
             }
         }
+        if (auto* disk = dynamic_cast<DiskDriver*>(driver.get()); disk && mounted)
+            checkDiskWrites(target, *disk, path, names);
         driver->unmountHostImage();
         if (!driver->isEOF())
             violation(target, QStringLiteral("more to read after the image was unmounted"));
@@ -678,7 +755,8 @@ void runImageDriver(Image kind, const QByteArray& input)
 QStringList targetNames()
 {
     return {QStringLiteral("decoder"), QStringLiteral("dos"), QStringLiteral("d64"),
-            QStringLiteral("t64"),     QStringLiteral("x00"), QStringLiteral("m2i")};
+            QStringLiteral("d71"),     QStringLiteral("d81"), QStringLiteral("t64"),
+            QStringLiteral("x00"),     QStringLiteral("m2i")};
 }
 
 bool runTarget(const QString& name, const QByteArray& input)
@@ -689,6 +767,10 @@ bool runTarget(const QString& name, const QByteArray& input)
         runDosCommands(input);
     else if (name == QLatin1String("d64"))
         runImageDriver(Image::D64, input);
+    else if (name == QLatin1String("d71"))
+        runImageDriver(Image::D71, input);
+    else if (name == QLatin1String("d81"))
+        runImageDriver(Image::D81, input);
     else if (name == QLatin1String("t64"))
         runImageDriver(Image::T64, input);
     else if (name == QLatin1String("x00"))

@@ -10,6 +10,8 @@ namespace FuzzHarness {
 enum class Image
 {
     D64,
+    D71,
+    D81,
     T64,
     X00,
     M2I
@@ -48,10 +50,12 @@ void runDecoder(const QByteArray& input);
 void runDosCommands(const QByteArray& input);
 
 // Mounts the input as an image of the given kind, lists it, gives its media information and
-// reads every file it lists; nothing beside the scratch folder may change.
+// reads every file it lists; on a disk image it also saves, renames, scratches, copies and
+// validates. Nothing beside the scratch folder may change.
 void runImageDriver(Image kind, const QByteArray& input);
 
-// The targets by name (decoder, dos, d64, t64, x00, m2i: also their tests/fuzz-corpus folders).
+// The targets by name (decoder, dos, d64, d71, d81, t64, x00, m2i: also their
+// tests/fuzz-corpus folders).
 QStringList targetNames();
 // Runs the named target on the input; false when there is no target of that name.
 bool runTarget(const QString& name, const QByteArray& input);

@@ -21,7 +21,7 @@ void RecordingNotify::imageUnmounted()
     events << QStringLiteral("imageUnmounted");
 }
 
-void RecordingNotify::fileLoading(const QString& fileName, quint16 fileSize)
+void RecordingNotify::fileLoading(const QString& fileName, qint64 fileSize)
 {
     events << QStringLiteral("fileLoading %1 %2").arg(fileName).arg(fileSize);
 }

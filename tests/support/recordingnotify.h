@@ -18,7 +18,7 @@ public:
     void hostDirectoryChanged(const QString& path) override;
     void imageMounted(const QString& imageName, FileDriverBase* driver) override;
     void imageUnmounted() override;
-    void fileLoading(const QString& fileName, quint16 fileSize) override;
+    void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
     void bytesRead(int count) override;

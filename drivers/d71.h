@@ -1,0 +1,16 @@
+// Driver for 1571 disk images (D71): both sides, either layout of the second side's counts.
+#pragma once
+
+#include "drivers/diskdriver.h"
+
+class D71 : public DiskDriver
+{
+public:
+    explicit D71(const QString& hostPath = QString());
+
+    const QStringList& extensions() const override;
+
+protected:
+    const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
+    const DiskGeometry& formattedGeometry(const DiskGeometry& current) const override;
+};

@@ -1,0 +1,20 @@
+// The 1581 image driver.
+#include "drivers/d81.h"
+
+D81::D81(const QString& hostPath) : DiskDriver(QStringLiteral("D81"))
+{
+    if (!hostPath.isEmpty())
+        mountHostImage(hostPath);
+}
+
+const QStringList& D81::extensions() const
+{
+    static const QStringList list{QStringLiteral("D81")};
+    return list;
+}
+
+const DiskGeometry* D81::geometryFor(const QByteArray& bytes) const
+{
+    const DiskGeometry& geometry = DiskGeometry::drive1581();
+    return geometry.tracksInImage(bytes.size()) == 0 ? nullptr : &geometry;
+}

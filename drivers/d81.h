@@ -1,0 +1,15 @@
+// Driver for 1581 disk images (D81).
+#pragma once
+
+#include "drivers/diskdriver.h"
+
+class D81 : public DiskDriver
+{
+public:
+    explicit D81(const QString& hostPath = QString());
+
+    const QStringList& extensions() const override;
+
+protected:
+    const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
+};

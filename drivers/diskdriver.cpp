@@ -1,0 +1,565 @@
+// Disk image driver: reads and changes an image through the disk layer, saving it crash-safe.
+#include "drivers/diskdriver.h"
+
+#include "drivers/directoryline.h"
+#include "drivers/dirnamepattern.h"
+#include "drivers/dosstatus.h"
+#include "drivers/isendline.h"
+#include "logging/logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+using Logging::Log;
+
+namespace {
+
+const QString blocksFreeText = QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' '));
+
+QString typeText(unsigned char type)
+{
+    static const QString texts[] = {
+        QStringLiteral("DEL"), QStringLiteral("SEQ"), QStringLiteral("PRG"), QStringLiteral("USR"),
+        QStringLiteral("REL"), QStringLiteral("CBM"), QStringLiteral("???")};
+    return texts[qMin(type & DiskImage::typeMask, 6)];
+}
+
+bool isLoadable(const DiskImage::Entry& entry)
+{
+    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg;
+}
+
+bool isCopyable(const DiskImage::Entry& entry)
+{
+    return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
+}
+
+CbmFileType cbmType(const DiskImage::Entry& entry)
+{
+    static const CbmFileType types[] = {CbmFileType::Del, CbmFileType::Seq, CbmFileType::Prg,
+                                        CbmFileType::Usr, CbmFileType::Rel};
+    return entry.fileType() <= DiskImage::Rel ? types[entry.fileType()] : CbmFileType::None;
+}
+
+// The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
+unsigned char savedType(CbmFileType type)
+{
+    switch (type) {
+    case CbmFileType::Seq:
+        return DiskImage::Seq;
+    case CbmFileType::Usr:
+        return DiskImage::Usr;
+    default:
+        return DiskImage::Prg;
+    }
+}
+
+QString nameOf(const DiskImage::Entry& entry)
+{
+    return DirNamePattern::storedName(
+        reinterpret_cast<const unsigned char*>(entry.name.constData()), DiskImage::fill);
+}
+
+} // namespace
+
+DiskDriver::DiskDriver(const QString& facility) : m_facility(facility) {}
+
+const DiskGeometry& DiskDriver::formattedGeometry(const DiskGeometry& current) const
+{
+    return current;
+}
+
+bool DiskDriver::mountHostImage(const QString& hostPath)
+{
+    unmountHostImage();
+    m_path = hostPath;
+    if (load()) {
+        m_status = IMAGE_OK;
+        m_name = QStringLiteral("Image: ") + hostPath;
+        return true;
+    }
+    m_path.clear();
+    m_name.clear();
+    return false;
+}
+
+void DiskDriver::unmountHostImage()
+{
+    discardPendingWrite();
+    m_image = DiskImage();
+    m_saved.clear();
+    m_data.clear();
+    m_status = 0;
+}
+
+bool DiskDriver::load()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const DiskGeometry* geometry = geometryFor(bytes);
+    if (geometry == nullptr)
+        return false;
+    m_image = DiskImage(*geometry, bytes);
+    m_saved = bytes;
+    rememberFileState();
+    return m_image.isValid();
+}
+
+void DiskDriver::rememberFileState()
+{
+    const QFileInfo info(m_path);
+    m_fileSize = info.size();
+    m_fileTime = info.lastModified();
+}
+
+// Another program may change the image while it is mounted: its size or time tells.
+void DiskDriver::refreshIfChanged()
+{
+    if (!(m_status & IMAGE_OK) || m_writing)
+        return;
+    const QFileInfo info(m_path);
+    if (info.size() == m_fileSize && info.lastModified() == m_fileTime)
+        return;
+    Log(m_facility, Logging::warning,
+        QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
+    if (!load()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("Image %1 can no longer be read.").arg(m_path));
+        m_status = 0;
+    }
+}
+
+// The changed image goes to a temporary file beside the original, reaches the disk and then
+// replaces the original in one rename: a crash leaves either the old image or the new one.
+bool DiskDriver::commit(const QString& what)
+{
+    QSaveFile file(m_path);
+    const QFile::Permissions permissions = QFile::permissions(m_path);
+    if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
+        file.setPermissions(permissions) && file.commit()) {
+        m_saved = m_image.bytes();
+        rememberFileState();
+        Log(m_facility, Logging::success,
+            QStringLiteral("%1 written to %2, %3 blocks free.")
+                .arg(what, m_path)
+                .arg(m_image.blocksFree()));
+        return true;
+    }
+    Log(m_facility, Logging::error,
+        QStringLiteral("%1 could not be written to %2: %3").arg(what, m_path, file.errorString()));
+    revert();
+    return false;
+}
+
+void DiskDriver::revert()
+{
+    if (m_image.isValid())
+        m_image = DiskImage(m_image.geometry(), m_saved);
+}
+
+void DiskDriver::discardPendingWrite()
+{
+    if (!m_writing)
+        return;
+    Log(m_facility, Logging::warning,
+        QStringLiteral("Save of %1 never closed: the image stays as it was.").arg(m_name));
+    m_writing = false;
+    m_status &= IMAGE_OK;
+    revert();
+}
+
+// A host file marked read-only is a write-protected disk, also for a user who could write it.
+bool DiskDriver::hostFileWritable() const
+{
+    const QFileInfo info(m_path);
+    return info.isWritable() &&
+           (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+int DiskDriver::changeRefusal()
+{
+    if (!(m_status & IMAGE_OK))
+        return DosStatus::driveNotReady;
+    if (!hostFileWritable())
+        return DosStatus::writeProtectOn;
+    if (!m_image.isConsistent()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("The BAM of %1 contradicts its directory: no change before a validate.")
+                .arg(m_path));
+        return DosStatus::directoryError;
+    }
+    return DosStatus::ok;
+}
+
+int DiskDriver::writeRefusal()
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    return changeRefusal();
+}
+
+bool DiskDriver::findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const
+{
+    for (const DiskImage::Entry& entry : m_image.entries()) {
+        if (!entry.isUsed() || (filesOnly && !isLoadable(entry)))
+            continue;
+        if (DirNamePattern::matches(pattern,
+                                    reinterpret_cast<const unsigned char*>(entry.name.constData()),
+                                    DiskImage::fill)) {
+            found = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DiskDriver::supportsListing() const
+{
+    return true;
+}
+
+bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    if (!(m_status & IMAGE_OK)) {
+        out.sendLine(0, QStringLiteral("ERROR: ") + m_facility);
+        return true;
+    }
+    const QByteArray raw = m_image.headerText();
+    QString header = QChar(0x12) + QStringLiteral("\"");
+    for (int i = 0; i < raw.size(); ++i) {
+        const uchar byte = uchar(raw.at(i));
+        header += i == DiskImage::nameLength ? QChar('"')
+                  : byte == DiskImage::fill  ? QChar(' ')
+                                             : QChar(byte);
+    }
+    out.sendLine(0, header);
+    for (const DiskImage::Entry& stored : m_image.entries()) {
+        if (!stored.isUsed() || !filter.accepts(nameOf(stored), cbmType(stored)))
+            continue;
+        DirectoryLine::Entry line;
+        DirectoryLine::splitStoredName(stored.name, line);
+        line.type = typeText(stored.type);
+        line.closed = stored.isClosed();
+        line.locked = stored.isLocked();
+        line.blocks = stored.blocks;
+        out.sendLine(short(stored.blocks), DirectoryLine::text(line));
+    }
+    out.sendLine(short(m_image.blocksFree()), blocksFreeText);
+    return true;
+}
+
+bool DiskDriver::supportsMediaInfo() const
+{
+    return true;
+}
+
+bool DiskDriver::sendMediaInfo(ISendLine& out)
+{
+    refreshIfChanged();
+    Log(m_facility, Logging::info, QStringLiteral("sendMediaInfo."));
+    out.sendLine(0, QStringLiteral("%1 FS -> %2").arg(m_facility, m_path.toUpper()));
+    out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(QFileInfo(m_path).size()));
+    int used = 0;
+    for (const DiskImage::Entry& entry : m_image.entries())
+        used += entry.isUsed() ? 1 : 0;
+    out.sendLine(2, QStringLiteral("%1 ENTRIES IN IMAGE.").arg(used));
+    return true;
+}
+
+bool DiskDriver::fopen(const QString& name)
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    m_status &= IMAGE_OK;
+    m_name.clear();
+    // The drive counts a name's length in one byte.
+    const QString pattern = name.left(name.size() % 256);
+    if (!(m_status & IMAGE_OK))
+        return false;
+    DiskImage::Entry partition;
+    if (findEntry(pattern, partition, false) && partition.fileType() == DiskImage::Cbm) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 is a partition: entering partitions is not supported.").arg(name));
+        return false;
+    }
+    if (!findEntry(pattern, m_entry, true))
+        return false;
+    bool damaged = false;
+    m_data = m_image.fileData(m_entry, &damaged);
+    if (damaged)
+        Log(m_facility, Logging::warning,
+            QStringLiteral("The sector chain of %1 loops or leaves the image: %2 byte(s) readable.")
+                .arg(name)
+                .arg(m_data.size()));
+    // A first sector outside the image leaves nothing to read.
+    if (m_image.chain(m_entry.first).sectors.isEmpty())
+        return false;
+    m_pos = 0;
+    m_status = IMAGE_OK | FILE_OPEN;
+    if (m_data.isEmpty())
+        m_status |= FILE_EOF;
+    m_name = nameOf(m_entry);
+    return true;
+}
+
+int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType requested)
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    m_saveStatus = DosStatus::ok;
+    const unsigned char type = savedType(requested);
+    const QByteArray stored = name.toLatin1().left(DiskImage::nameLength);
+    if (stored.isEmpty())
+        return DosStatus::noName;
+    if (DosName::isPattern(name))
+        return DosStatus::invalidName;
+    if (const int refusal = changeRefusal())
+        return refusal;
+    m_write = PendingWrite();
+    DiskImage::Entry existing;
+    if (findEntry(QString::fromLatin1(stored), existing, false)) {
+        if (!replace)
+            return DosStatus::fileExists;
+        if (existing.isLocked())
+            return DosStatus::writeProtectOn;
+        m_write.entry = existing;
+        m_write.old = existing;
+        m_write.replacing = true;
+        m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
+    } else {
+        if (m_image.blocksFree() == 0 || !m_image.freeSlot(m_write.entry)) {
+            revert();
+            return DosStatus::diskFull;
+        }
+        m_write.capacity = m_image.blocksFree() * DiskImage::bytesPerBlock;
+        // Marked unclosed until the close, as a 1541 leaves a file being written.
+        m_write.entry.type = type;
+        m_write.entry.first = {0, 0};
+        m_write.entry.blocks = 0;
+        m_write.entry.name = stored;
+        m_write.entry.extra.clear();
+        m_image.writeEntry(m_write.entry);
+    }
+    m_write.entry.type = type;
+    m_write.entry.name = stored;
+    m_write.entry.extra.clear();
+    m_writing = true;
+    m_status = IMAGE_OK | FILE_OPEN;
+    m_name = name;
+    return DosStatus::ok;
+}
+
+QString DiskDriver::openedFileName() const
+{
+    return m_name;
+}
+
+qint64 DiskDriver::openedFileSize() const
+{
+    return qint64(m_entry.blocks) * DiskImage::bytesPerBlock;
+}
+
+CbmFileType DiskDriver::openedFileType() const
+{
+    return cbmType(m_entry);
+}
+
+bool DiskDriver::fileExists(const QString& name)
+{
+    refreshIfChanged();
+    DiskImage::Entry found;
+    return (m_status & IMAGE_OK) && findEntry(name, found, false);
+}
+
+int DiskDriver::renameFile(const QString& oldName, const QString& newName)
+{
+    if (const int refusal = writeRefusal())
+        return refusal;
+    const QByteArray stored = newName.toLatin1().left(DiskImage::nameLength);
+    if (DosName::isPattern(newName))
+        return DosStatus::invalidName;
+    DiskImage::Entry entry;
+    if (findEntry(newName, entry, false))
+        return DosStatus::fileExists;
+    if (!findEntry(oldName, entry, false))
+        return DosStatus::fileNotFound;
+    entry.name = stored;
+    m_image.writeEntry(entry);
+    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
+                                                               : DosStatus::writeError;
+}
+
+int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QByteArray& data)
+{
+    DiskImage::Entry entry;
+    if (!m_image.freeSlot(entry) || !m_image.writeFile(data, entry.first, entry.blocks)) {
+        revert();
+        return DosStatus::diskFull;
+    }
+    entry.type = type;
+    entry.name = name;
+    entry.extra.clear();
+    m_image.writeEntry(entry);
+    return DosStatus::ok;
+}
+
+int DiskDriver::copyFiles(const QStringList& sources, const QString& destination)
+{
+    if (const int refusal = writeRefusal())
+        return refusal;
+    const QByteArray stored = destination.toLatin1().left(DiskImage::nameLength);
+    if (DosName::isPattern(destination))
+        return DosStatus::invalidName;
+    DiskImage::Entry entry;
+    if (findEntry(destination, entry, false))
+        return DosStatus::fileExists;
+    QByteArray data;
+    unsigned char type = 0;
+    for (const QString& source : sources) {
+        if (!findEntry(source, entry, false) || !isCopyable(entry))
+            return DosStatus::fileNotFound;
+        if (type == 0)
+            type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
+        data += m_image.fileData(entry);
+    }
+    if (const int code = createFile(stored, type, data))
+        return code;
+    return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
+                                                                 : DosStatus::writeError;
+}
+
+int DiskDriver::scratchFiles(const QString& pattern, int& count)
+{
+    if (const int refusal = writeRefusal())
+        return refusal;
+    const QVector<DiskImage::Entry> entries = m_image.entries();
+    QVector<bool> scratch(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const DiskImage::Entry& entry = entries.at(i);
+        scratch[i] = entry.isUsed() && !entry.isLocked() &&
+                     DirNamePattern::matches(
+                         pattern, reinterpret_cast<const unsigned char*>(entry.name.constData()),
+                         DiskImage::fill);
+    }
+    const int matched = int(scratch.count(true));
+    if (matched == 0)
+        return DosStatus::ok;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!scratch.at(i))
+            continue;
+        DiskImage::Entry entry = entries.at(i);
+        // A chain that an entry staying on the disk also names stays allocated for it.
+        bool shared = false;
+        for (int j = 0; j < entries.size(); ++j)
+            shared = shared || (!scratch.at(j) && entries.at(j).isUsed() &&
+                                entries.at(j).first == entry.first);
+        if (entry.isClosed() && entry.first.track != 0 && !shared)
+            m_image.freeSectors(entry);
+        entry.type = 0;
+        m_image.writeEntry(entry);
+    }
+    if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
+        return DosStatus::writeError;
+    count += matched;
+    return DosStatus::ok;
+}
+
+char DiskDriver::getc()
+{
+    if (isEOF() || m_pos >= m_data.size())
+        return 0;
+    const char byte = m_data.at(m_pos++);
+    if (m_pos >= m_data.size())
+        m_status |= FILE_EOF;
+    return byte;
+}
+
+bool DiskDriver::isEOF() const
+{
+    if (m_writing)
+        return true;
+    if ((m_status & (IMAGE_OK | FILE_OPEN)) == (IMAGE_OK | FILE_OPEN))
+        return m_status & FILE_EOF;
+    return true;
+}
+
+bool DiskDriver::putc(char c)
+{
+    if (!m_writing || m_write.data.size() > m_write.capacity)
+        return false;
+    // One byte past the capacity marks the file as too large for the disk.
+    m_write.data.append(c);
+    return m_write.data.size() <= m_write.capacity;
+}
+
+bool DiskDriver::close()
+{
+    if (m_writing) {
+        m_writing = false;
+        const TrackSector old = m_write.entry.first;
+        DiskImage::Entry& entry = m_write.entry;
+        if (m_write.data.size() > m_write.capacity ||
+            !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
+            Log(m_facility, Logging::error,
+                QStringLiteral("Disk full: %1 (%2 bytes) not saved.")
+                    .arg(m_name)
+                    .arg(m_write.data.size()));
+            revert();
+            m_saveStatus = DosStatus::diskFull;
+        } else {
+            entry.type |= DiskImage::closedBit;
+            m_image.writeEntry(entry);
+            // The old file's sectors are freed only now that the new one is complete.
+            if (m_write.replacing && old.track != 0)
+                m_image.freeSectors(m_write.old);
+            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
+                                                                            : DosStatus::writeError;
+        }
+        m_write = PendingWrite();
+    }
+    m_status &= IMAGE_OK;
+    return true;
+}
+
+int DiskDriver::saveStatus() const
+{
+    return m_saveStatus;
+}
+
+// Nothing of a save reaches the host file before its close, so dropping it leaves the image as
+// it was.
+void DiskDriver::cancelSave()
+{
+    discardPendingWrite();
+}
+
+int DiskDriver::newDisk(const QString& name, const QString& id)
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    if (!(m_status & IMAGE_OK))
+        return DosStatus::driveNotReady;
+    if (!hostFileWritable())
+        return DosStatus::writeProtectOn;
+    m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
+    m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
+    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+}
+
+int DiskDriver::validateDisk()
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    if (!(m_status & IMAGE_OK))
+        return DosStatus::driveNotReady;
+    if (!hostFileWritable())
+        return DosStatus::writeProtectOn;
+    m_image.validate();
+    return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
+}

@@ -1,0 +1,83 @@
+// The driver of every disk image format: listing, delivery and writing on the disk layer.
+#pragma once
+
+#include "drivers/diskimage.h"
+#include "drivers/filedriverbase.h"
+
+#include <QDateTime>
+
+class DiskDriver : public FileDriverBase
+{
+public:
+    bool mountHostImage(const QString& hostPath) override;
+    void unmountHostImage() override;
+    bool supportsListing() const override;
+    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
+    bool supportsMediaInfo() const override;
+    bool sendMediaInfo(ISendLine& out) override;
+    bool fopen(const QString& name) override;
+    int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    QString openedFileName() const override;
+    qint64 openedFileSize() const override;
+    CbmFileType openedFileType() const override;
+    bool fileExists(const QString& name) override;
+    int renameFile(const QString& oldName, const QString& newName) override;
+    int copyFiles(const QStringList& sources, const QString& destination) override;
+    int scratchFiles(const QString& pattern, int& count) override;
+    char getc() override;
+    bool isEOF() const override;
+    bool putc(char c) override;
+    bool close() override;
+    int saveStatus() const override;
+    void cancelSave() override;
+    int newDisk(const QString& name, const QString& id) override;
+    int validateDisk() override;
+    // 0 when the image may be changed now, else the DOS code that refuses a change.
+    int writeRefusal();
+
+    // The image as the driver holds it (the host file's content after every change).
+    const DiskImage& image() const { return m_image; }
+
+protected:
+    explicit DiskDriver(const QString& facility);
+    // The format description of an image of these bytes; nullptr when they are none.
+    virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
+    // The format description a new disk (N:NAME,ID) is written in.
+    virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
+
+private:
+    struct PendingWrite
+    {
+        DiskImage::Entry entry; // the slot the file gets
+        bool replacing = false; // the slot holds the old file until the new one is written
+        DiskImage::Entry old;
+        QByteArray data;
+        int capacity = 0;
+    };
+
+    bool load();
+    void refreshIfChanged();
+    void rememberFileState();
+    bool commit(const QString& what);
+    void revert();
+    void discardPendingWrite();
+    // 0 when the image may be changed now, else the DOS code that refuses it.
+    int changeRefusal();
+    bool hostFileWritable() const;
+    bool findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const;
+    int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);
+
+    QString m_facility;
+    QString m_path;
+    qint64 m_fileSize = -1;
+    QDateTime m_fileTime;
+    DiskImage m_image;
+    QByteArray m_saved; // the host file's content, to go back to when a change fails
+    QString m_name;
+    DiskImage::Entry m_entry;
+    QByteArray m_data;
+    int m_pos = 0;
+    bool m_writing = false;
+    PendingWrite m_write;
+    int m_saveStatus = 0;
+};
