@@ -7,6 +7,7 @@
 #include "hostfiles.h"
 #include "korventprocess.h"
 #include "smallfolder.h"
+#include "socatcable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariant>
 
 #include <cstdio>
@@ -116,6 +118,7 @@ private:
     void m2iLongNames();
     void replaceMountedImage();
     void saveOntoFullDisk();
+    void portOutage();
     void checkOutside();
     QByteArray makeD64(const QString& path, QMap<QByteArray, QByteArray>& files);
 
@@ -136,6 +139,10 @@ private:
                                              : QString();
     QTemporaryDir work;
     FakeBoard board;
+    // Where socat can make one, the board talks through a cable that can be pulled.
+    QTemporaryDir cableFolder;
+    SocatCable cable{cableFolder.path()};
+    bool cabled = false;
     BoardSession session{board};
     KorventProcess program;
 
@@ -275,7 +282,10 @@ void Soak::checkOutside()
 
 void Soak::start(bool logOff)
 {
-    QVariantMap settings{{"portName", board.portName()},
+    cabled = cableFolder.isValid() && cable.plug() && board.attach(cable.boardPath());
+    if (!cabled)
+        std::printf("no port outages: socat made no cable\n");
+    QVariantMap settings{{"portName", cabled ? cable.hostPath() : board.portName()},
                          {"imageDirectory", imageFolder},
                          {"lastProgramVersion", KORVENT_VERSION}};
     if (logOff) {
@@ -284,7 +294,7 @@ void Soak::start(bool logOff)
             settings[QStringLiteral("logLevels/%1/isEnabled").arg(level)] = false;
     }
     program.writeSettings(settings);
-    check(program.startAndWaitForPort(board.portName()),
+    check(program.startAndWaitForPort(cabled ? cable.hostDevice() : board.portName()),
           "korvent did not open the port: " + QString::fromLocal8Bit(program.output()));
     check(session.handshake().startsWith("OK>8|5|4|3|7|2|"), "handshake");
     // Also ends the media info state of the start, in which 'L' would answer.
@@ -755,6 +765,38 @@ void Soak::saveOntoFullDisk()
           "a save onto a full disk changed " + name);
 }
 
+// The cable is pulled in the middle of a LOAD or a SAVE and plugged in again: the program
+// reopens the port by itself, the abandoned SAVE leaves nothing, and the next connection starts
+// clean.
+void Soak::portOutage()
+{
+    const bool saving = random.bounded(2);
+    QByteArray name;
+    if (saving) {
+        name = randomPoolName();
+        expectEqual(session.open(1, "@:" + name), 0, "save code of " + name);
+        session.write(randomBytes(random.bounded(1, 2000)));
+    } else {
+        name = nativeNames.at(random.bounded(nativeNames.size())).toLatin1();
+        expectEqual(session.open(0, name), 2, "open code of " + name);
+        board.send("R");
+        check(!board.receiveChunk().isEmpty(), "first chunk of " + name);
+        ++noiseSends;
+    }
+    cable.pull();
+    QThread::msleep(random.bounded(50, 300));
+    check(cable.plug() && board.attach(cable.boardPath()), QStringLiteral("cable plugged in"));
+    check(program.waitForPort(cable.hostDevice(), 15000), QStringLiteral("port reopened"));
+    check(session.handshake().startsWith("OK>8|"), QStringLiteral("handshake after an outage"));
+    expectEqual(session.readStatus(), 74, QStringLiteral("status after an outage"));
+    status = 0;
+    check(readHostFile(imageFile(name)) == host.value(name) &&
+              QFile::exists(imageFile(name)) == host.contains(name),
+          "an outage changed " + name);
+    if (!saving)
+        loadAndCompare(name, host[name], host[name].size(), name);
+}
+
 void Soak::run(int requestTarget, qint64 timeLimitMs)
 {
     QElapsedTimer timer;
@@ -781,7 +823,8 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                              {"reconnect-mid-save", 2, &Soak::reconnectMidSave},
                              {"m2i-long", 3, &Soak::m2iLongNames},
                              {"replace-image", 2, &Soak::replaceMountedImage},
-                             {"full-disk", small.isMounted() ? 2 : 0, &Soak::saveOntoFullDisk}};
+                             {"full-disk", small.isMounted() ? 2 : 0, &Soak::saveOntoFullDisk},
+                             {"port-outage", cabled ? 1 : 0, &Soak::portOutage}};
     int totalWeight = 0;
     for (const Operation& operation : mix)
         totalWeight += operation.weight;
