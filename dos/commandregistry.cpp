@@ -70,18 +70,39 @@ bool matchPrefixed(const QStringList& aliases, const QString& text, const QByteA
     return false;
 }
 
+// A command's aliases and separator, split out of its keyword text once per process.
+struct KeywordEntry
+{
+    Command* command;
+    QStringList aliases;
+    char separator; // '\0' for a prefixed command
+};
+
+const QList<KeywordEntry>& keywordTable()
+{
+    static const QList<KeywordEntry> table = [] {
+        QList<KeywordEntry> entries;
+        for (Command* command : commandRegistry) {
+            const QChar separator = command->separator();
+            const bool separated = !separator.isNull() && separator.unicode() < 256;
+            entries.append({command, command->keywords().split(QLatin1Char('|')),
+                            separated ? separator.toLatin1() : '\0'});
+        }
+        return entries;
+    }();
+    return table;
+}
+
 } // namespace
 
 Command* Command::parseCommand(const QByteArray& commandLine, QByteArray& params)
 {
     const QString text = textOf(commandLine);
-    for (Command* command : commandRegistry) {
-        const QStringList aliases = command->keywords().split(QLatin1Char('|'));
-        const QChar separator = command->separator();
-        const bool separated = !separator.isNull() && separator.unicode() < 256;
-        if (separated ? matchSeparated(aliases, separator.toLatin1(), commandLine, params)
-                      : matchPrefixed(aliases, text, commandLine, params))
-            return command;
+    for (const KeywordEntry& entry : keywordTable()) {
+        if (entry.separator != '\0'
+                ? matchSeparated(entry.aliases, entry.separator, commandLine, params)
+                : matchPrefixed(entry.aliases, text, commandLine, params))
+            return entry.command;
     }
     return nullptr;
 }

@@ -33,17 +33,25 @@ void copyInto(QByteArray& target, int offset, const QByteArray& data)
 }
 } // namespace
 
+// Read once per process; every engine shares the bytes (QByteArray copies on write).
+static const QByteArray& driveRom()
+{
+    static const QByteArray image = [] {
+        initEngineResources();
+        QFile rom(romPath);
+        if (!rom.open(QIODevice::ReadOnly)) {
+            qDebug().noquote() << QStringLiteral("couldn't open romfile: ") + rom.fileName();
+            return QByteArray();
+        }
+        return rom.readAll();
+    }();
+    return image;
+}
+
 Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
-    initEngineResources();
     hostPath.setRoot(QDir::currentPath());
-    QFile rom(romPath);
-    if (rom.open(QIODevice::ReadOnly)) {
-        romImage = rom.readAll();
-        rom.close();
-    } else {
-        qDebug().noquote() << QStringLiteral("couldn't open romfile: ") + rom.fileName();
-    }
+    romImage = driveRom();
     reset(false);
 }
 

@@ -1,7 +1,52 @@
 // The request decoder: cuts whole requests off the front of a buffer and hands each to the engine.
 #include "engine/interface.h"
-#include "engine/wiretext.h"
 #include "link/boardlink.h"
+
+namespace {
+
+// The bytes that open a request; any other byte in front is skipped.
+bool opensRequest(char byte)
+{
+    return byte != '\0' && QByteArrayLiteral("!DCLRSENOW").contains(byte);
+}
+
+// Where the text line from `from` on ends: its CR, or the NUL that cuts it short, or -1 while
+// neither has arrived. Scans in place: a buffer can hold many kilobytes.
+int textLineEnd(const QByteArray& buffer, int from)
+{
+    for (int i = from; i < buffer.size(); ++i) {
+        if (buffer.at(i) == '\r' || buffer.at(i) == '\0')
+            return i;
+    }
+    return -1;
+}
+
+// The CR that ends the text line at `from`, or -1 when a NUL or the buffer's end comes first.
+int crLineEnd(const QByteArray& buffer, int from)
+{
+    const int end = textLineEnd(buffer, from);
+    return end >= 0 && buffer.at(end) == '\r' ? end : -1;
+}
+
+// How many bytes from the front would each be skipped alone, one pass at a time: those that
+// open no request and whose text line has no CR, short of a tail that could be the first bytes
+// of `heldLine` (empty for none). Taking them together keeps a long run of unknown bytes linear.
+int unknownRunLength(const QByteArray& buffer, const QByteArray& heldLine)
+{
+    int i = 1; // the front byte is known to go
+    while (i < buffer.size() && !opensRequest(buffer.at(i))) {
+        if (buffer.at(i) != '\0' && buffer.at(i - 1) == '\0' && crLineEnd(buffer, i) >= 0)
+            break; // a new text line that ends in a CR: the next pass drops it whole
+        ++i;
+    }
+    for (int tail = qMax(1, buffer.size() - heldLine.size() + 1); tail < i; ++tail) {
+        if (!heldLine.isEmpty() && heldLine.startsWith(buffer.mid(tail)))
+            return tail;
+    }
+    return i;
+}
+
+} // namespace
 
 void BoardLink::decodeBoardBytes()
 {
@@ -28,13 +73,11 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
     switch (buffer.at(0)) {
     case '!':
     case 'D': {
-        const QByteArray text = upToNul(buffer);
-        const int lineEnd = text.indexOf('\r');
         // A NUL ends a line as its CR would; the line could never complete otherwise.
-        const int end = lineEnd >= 0 ? lineEnd : (text.size() < size ? text.size() : -1);
+        const int end = textLineEnd(buffer, 0);
         if (end < 0)
             return false;
-        const QString line = QString::fromLatin1(text.left(end));
+        const QString line = QString::fromLatin1(buffer.left(end));
         buffer.remove(0, end + 1);
         if (line.at(0) == QLatin1Char('!'))
             registerBoardFacility(line);
@@ -107,7 +150,7 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
         return true;
     }
     default: {
-        const int lineEnd = upToNul(buffer).indexOf('\r');
+        const int lineEnd = crLineEnd(buffer, 0);
         // Connection lines come only from the board, never from a composed buffer; one counts
         // when it starts in this stretch of non-request bytes.
         if (source == Source::Board) {
@@ -121,7 +164,13 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
                 return true;
             }
         }
-        buffer.remove(0, lineEnd < 0 ? 1 : lineEnd + 1);
+        if (lineEnd >= 0) {
+            buffer.remove(0, lineEnd + 1);
+            return true;
+        }
+        const int run = unknownRunLength(buffer, source == Source::Board ? connectionLineStart()
+                                                                         : QByteArray());
+        buffer.remove(0, run);
         return true;
     }
     }

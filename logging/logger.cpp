@@ -47,7 +47,9 @@ void Logger::write(const QString& facility, const QString& message, LogLevel lev
 
     if (level < error || level > success)
         level = info;
-    if (!m_levelFilter.value(level, true))
+    // The facility is known to the filter dialog from now on, but with no sink listening the
+    // time stamp is not worth formatting.
+    if (!m_levelFilter.value(level, true) || m_transports.isEmpty())
         return;
 
     const QDateTime now = QDateTime::currentDateTime();

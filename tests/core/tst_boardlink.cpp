@@ -61,6 +61,11 @@ private slots:
                                                                "DEAboom\rS")
                                                  << size << QByteArray();
         QTest::newRow("NUL is noise") << QByteArray("\x00\x00S", 3) << size << QByteArray();
+        QTest::newRow("noise run stops at a request")
+            << QByteArray("xyzS\x00", 5) << size << QByteArray();
+        QTest::newRow("noise line after a NUL swallows a request")
+            << QByteArray("xy\x00zS\rS", 8) << size << QByteArray();
+        QTest::newRow("long noise run") << QByteArray(100000, 'x') + "S" << size << QByteArray();
         QTest::newRow("D line waits for its CR")
             << QByteArray("DIAhel") << QByteArray() << QByteArray("DIAhel");
         QTest::newRow("NUL ends a D line")

@@ -50,12 +50,31 @@ private slots:
     }
     void cleanup() { Logger::instance().removeTransport(&sink); }
 
-    void newFacilityWithDisabledLevelIsRegisteredButDropped()
+    // A record nobody receives still makes its facility known to the filters; a sink added
+    // later gets only what comes after it.
+    void droppedRecordStillRegistersItsFacility_data()
     {
-        Logger::instance().levelFilter()[warning] = false;
+        QTest::addColumn<bool>("levelOn");
+        QTest::addColumn<bool>("sinkListening");
+        QTest::newRow("level switched off") << false << true;
+        QTest::newRow("no sink") << true << false;
+    }
+    void droppedRecordStillRegistersItsFacility()
+    {
+        QFETCH(bool, levelOn);
+        QFETCH(bool, sinkListening);
+        Logger& logger = Logger::instance();
+        logger.levelFilter()[warning] = levelOn;
+        if (!sinkListening)
+            logger.removeTransport(&sink);
         Log(QStringLiteral("NEWFAC"), warning, QStringLiteral("dropped"));
         QVERIFY(journal.isEmpty());
-        QCOMPARE(Logger::instance().facilityFilter().value(QStringLiteral("NEWFAC"), false), true);
+        QCOMPARE(logger.facilityFilter().value(QStringLiteral("NEWFAC"), false), true);
+
+        logger.levelFilter()[warning] = true;
+        logger.addTransport(&sink);
+        Log(QStringLiteral("NEWFAC"), warning, QStringLiteral("kept"));
+        QCOMPARE(journal.filter(QStringLiteral("A:message=")), QStringList{"A:message=kept"});
     }
 
     void facilitySwitchedOffAndOn()

@@ -214,7 +214,8 @@ private slots:
         QTest::newRow("save to an absolute path")
             << Requests::open(1, absolute.toLatin1()) << 30 << 30 << absolute;
         QTest::newRow("CD above") << Requests::open(15, "CD:..") << -1 << 62 << "..";
-        QTest::newRow("copy from a link") << Requests::open(15, "C:COPY=LINK") << -1 << 30 << "LINK";
+        QTest::newRow("copy from a link")
+            << Requests::open(15, "C:COPY=LINK") << -1 << 30 << "LINK";
     }
     void hostNamesStayInTheImageFolder()
     {
@@ -347,8 +348,10 @@ private slots:
         QCOMPARE(w.f.readFile("SCORES"), data);
         QVERIFY(w.link.connected());
 
-        // Where a request could start, the line is a reconnection, also when it comes in pieces.
-        w.board.send("conn");
+        // Where a request could start, the line is a reconnection, also when it comes in pieces
+        // behind noise.
+        w.board.send("\xff\xfe"
+                     "conn");
         QVERIFY(w.board.receiveFor(100).isEmpty());
         w.board.send("ect_arduino:2\r");
         QVERIFY(w.board.receiveLine().startsWith("OK>"));
@@ -512,7 +515,8 @@ private slots:
         w.board.send(open);
         QVERIFY(w.board.receive(3).size() == 3);
         if (open.at(2) == 1) {
-            w.board.send(Requests::write(QByteArray(253, 'x')) + Requests::write(QByteArray(253, 'y')));
+            w.board.send(Requests::write(QByteArray(253, 'x')) +
+                         Requests::write(QByteArray(253, 'y')));
         } else {
             w.board.send("R");
             QCOMPARE(w.board.receiveChunk(), "B\xfe" + old.left(254));

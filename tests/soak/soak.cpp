@@ -6,6 +6,8 @@
 #include "fakeboard.h"
 #include "hostfiles.h"
 #include "korventprocess.h"
+#include "smallfolder.h"
+#include "socatcable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,10 +17,12 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariant>
 
 #include <cstdio>
 #include <iterator>
+#include <sys/statvfs.h>
 
 using namespace TestSupport;
 
@@ -112,17 +116,33 @@ private:
     void reconnectMidLoad();
     void reconnectMidSave();
     void m2iLongNames();
+    void replaceMountedImage();
+    void saveOntoFullDisk();
+    void portOutage();
     void checkOutside();
+    QByteArray makeD64(const QString& path, QMap<QByteArray, QByteArray>& files);
 
     void loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
                         const QByteArray& closeName);
     void expectListing(const QStringList& names, bool checkSizes);
     void leaveImage(bool diskImage = false);
 
+    QString imageFile(const QString& name) const { return imageFolder + '/' + name; }
+
     QRandomGenerator random;
+    // The image folder sits on a small file system where one can be mounted, so that a SAVE
+    // can meet a full disk; otherwise on an ordinary temporary folder.
+    SmallFolder small{4096};
     QTemporaryDir images;
+    QString imageFolder = small.isMounted()  ? small.path()
+                          : images.isValid() ? images.path()
+                                             : QString();
     QTemporaryDir work;
     FakeBoard board;
+    // Where socat can make one, the board talks through a cable that can be pulled.
+    QTemporaryDir cableFolder;
+    SocatCable cable{cableFolder.path()};
+    bool cabled = false;
     BoardSession session{board};
     KorventProcess program;
 
@@ -130,6 +150,8 @@ private:
     QMap<QString, QByteArray> outside;     // every file of the folder beside it, never changed
     QStringList nativeNames;               // read-only host files
     QMap<QByteArray, QByteArray> d64Files; // name on the disk -> contents
+    QByteArray spareD64;                   // another SOAK.D64, same names, other contents
+    QMap<QByteArray, QByteArray> spareD64Files;
     QMap<QByteArray, QString> m2iFiles;    // CBM name -> host file
     QMap<QByteArray, QByteArray> p00Files; // host name -> contained bytes
     int status = 73;                       // what the drive status must be now
@@ -181,7 +203,9 @@ void Soak::expectStatus(int code)
 
 void Soak::prepare()
 {
-    check(images.isValid() && work.isValid() && board.isOpen(), "temporary folders or pty");
+    if (!small.isMounted())
+        std::printf("no full-disk saves: %s\n", qPrintable(small.whyNot()));
+    check(!imageFolder.isEmpty() && work.isValid() && board.isOpen(), "temporary folders or pty");
     const int sizes[] = {0, 1, 253, 254, 255, 508, 1024, 3000, 7777, 16000, 40000, 65535};
     for (int i = 0; i < int(std::size(sizes)); ++i) {
         const QString name = QStringLiteral("NAT%1.PRG").arg(i, 2, 10, QChar('0'));
@@ -189,18 +213,8 @@ void Soak::prepare()
         nativeNames << name;
     }
 
-    QStringList cc1541{"-q", "-n", "soak disk", "-i", "id 2a"};
-    for (int i = 1; i <= 8; ++i) {
-        const QString local = QStringLiteral("game%1").arg(i);
-        const QByteArray contents = randomBytes(random.bounded(1, 9000));
-        check(writeHostFile(work.filePath(local + ".prg"), contents), "D64 part");
-        cc1541 << "-f" << local << "-w" << local + ".prg";
-        d64Files[local.toUpper().toLatin1()] = contents;
-    }
-    cc1541 << images.filePath("SOAK.D64");
-    const ToolResult made = runTool("cc1541", cc1541, work.path());
-    check(made.started && made.exitCode == 0, "cc1541: " + made.output);
-    host["SOAK.D64"] = readHostFile(images.filePath("SOAK.D64"));
+    host["SOAK.D64"] = makeD64(imageFile("SOAK.D64"), d64Files);
+    spareD64 = makeD64(work.filePath("SPARE.D64"), spareD64Files);
 
     for (const QString& base : {QStringLiteral("proga"), QStringLiteral("progb")}) {
         const QByteArray contents = randomBytes(random.bounded(1, 5000));
@@ -228,14 +242,31 @@ void Soak::prepare()
 
     for (auto it = host.cbegin(); it != host.cend(); ++it) {
         if (it.key() != "SOAK.D64")
-            check(writeHostFile(images.filePath(it.key()), it.value()), "fixture " + it.key());
+            check(writeHostFile(imageFile(it.key()), it.value()), "fixture " + it.key());
     }
 
     // What hostile names aim at: a file beside the image folder, also through a folder link.
     check(writeHostFile(work.filePath("OUTSIDE.PRG"), randomBytes(300)), "outside file");
-    check(QFile::link(work.path(), images.filePath("OUTLINK")), "link to the outside");
+    check(QFile::link(work.path(), imageFile("OUTLINK")), "link to the outside");
     for (const QString& name : QDir(work.path()).entryList(QDir::Files))
         outside[name] = readHostFile(work.filePath(name));
+}
+
+// Writes a D64 of eight programs with cc1541; returns its bytes.
+QByteArray Soak::makeD64(const QString& path, QMap<QByteArray, QByteArray>& files)
+{
+    QStringList cc1541{"-q", "-n", "soak disk", "-i", "id 2a"};
+    for (int i = 1; i <= 8; ++i) {
+        const QString local = QStringLiteral("game%1").arg(i);
+        const QByteArray contents = randomBytes(random.bounded(1, 9000));
+        check(writeHostFile(work.filePath(local + ".prg"), contents), "D64 part");
+        cc1541 << "-f" << local << "-w" << local + ".prg";
+        files[local.toUpper().toLatin1()] = contents;
+    }
+    cc1541 << path;
+    const ToolResult made = runTool("cc1541", cc1541, work.path());
+    check(made.started && made.exitCode == 0, "cc1541: " + made.output);
+    return readHostFile(path);
 }
 
 void Soak::checkOutside()
@@ -251,8 +282,11 @@ void Soak::checkOutside()
 
 void Soak::start(bool logOff)
 {
-    QVariantMap settings{{"portName", board.portName()},
-                         {"imageDirectory", images.path()},
+    cabled = cableFolder.isValid() && cable.plug() && board.attach(cable.boardPath());
+    if (!cabled)
+        std::printf("no port outages: socat made no cable\n");
+    QVariantMap settings{{"portName", cabled ? cable.hostPath() : board.portName()},
+                         {"imageDirectory", imageFolder},
                          {"lastProgramVersion", KORVENT_VERSION}};
     if (logOff) {
         settings["logLevels/size"] = 4;
@@ -260,7 +294,7 @@ void Soak::start(bool logOff)
             settings[QStringLiteral("logLevels/%1/isEnabled").arg(level)] = false;
     }
     program.writeSettings(settings);
-    check(program.startAndWaitForPort(board.portName()),
+    check(program.startAndWaitForPort(cabled ? cable.hostDevice() : board.portName()),
           "korvent did not open the port: " + QString::fromLocal8Bit(program.output()));
     check(session.handshake().startsWith("OK>8|5|4|3|7|2|"), "handshake");
     // Also ends the media info state of the start, in which 'L' would answer.
@@ -383,7 +417,7 @@ void Soak::save()
         expectEqual(code, 63, "save onto existing " + name);
         expectEqual(session.close(), QByteArray("C\x08"), "close after a refused save");
         expectStatus(63);
-        check(readHostFile(images.filePath(name)) == host[name], "refused save touched " + name);
+        check(readHostFile(imageFile(name)) == host[name], "refused save touched " + name);
         return;
     }
     expectEqual(code, 0, "save code of " + name);
@@ -397,7 +431,7 @@ void Soak::save()
     expectEqual(session.close(), closeReply('n', name), "close reply of save " + name);
     host[name] = data;
     expectStatus(0);
-    check(readHostFile(images.filePath(name)) == data, "saved file differs: " + name);
+    check(readHostFile(imageFile(name)) == data, "saved file differs: " + name);
 }
 
 void Soak::sendCommand(const QByteArray& text)
@@ -638,8 +672,8 @@ void Soak::reconnectMidSave()
     expectStatus(74);
     expectEqual(session.readStatus(), 74, QStringLiteral("status after an abandoned save"));
     status = 0;
-    check(readHostFile(images.filePath(name)) == host.value(name) &&
-              QFile::exists(images.filePath(name)) == host.contains(name),
+    check(readHostFile(imageFile(name)) == host.value(name) &&
+              QFile::exists(imageFile(name)) == host.contains(name),
           "abandoned save changed " + name);
 }
 
@@ -664,7 +698,7 @@ void Soak::m2iLongNames()
         const QByteArray data = randomBytes(random.bounded(0, 3000));
         session.write(data);
         expectEqual(session.close(), closeReply('n', name), "close reply of entry " + name);
-        QStringList added = QDir(images.path()).entryList(QDir::Files);
+        QStringList added = QDir(imageFolder).entryList(QDir::Files);
         for (const QString& existing : host.keys())
             added.removeAll(existing);
         if (!known) {
@@ -676,11 +710,95 @@ void Soak::m2iLongNames()
             expectEqual(added.size(), 0, "new host files for replaced " + name);
         }
         host[m2iFiles[name]] = data;
-        host["SOAK.M2I"] = readHostFile(images.filePath("SOAK.M2I"));
+        host["SOAK.M2I"] = readHostFile(imageFile("SOAK.M2I"));
         expectStatus(0);
         loadAndCompare(name, data, data.size(), name);
     }
     leaveImage();
+}
+
+// The mounted image is replaced on disk (renamed over, as a tool that writes safely does): a
+// load from it is one image's file or the other's, whole, and the new image stays as written.
+void Soak::replaceMountedImage()
+{
+    expectEqual(session.open(0, "SOAK.D64"), 3, QStringLiteral("mount of SOAK.D64"));
+    const QMap<QByteArray, QByteArray> oldFiles = d64Files;
+    check(writeHostFile(imageFile("SOAK.D64.new"), spareD64) &&
+              std::rename(qPrintable(imageFile("SOAK.D64.new")),
+                          qPrintable(imageFile("SOAK.D64"))) == 0,
+          QStringLiteral("replacing SOAK.D64"));
+    std::swap(spareD64, host["SOAK.D64"]);
+    std::swap(spareD64Files, d64Files);
+    const QList<QByteArray> names = d64Files.keys();
+    const QByteArray name = names.at(random.bounded(names.size()));
+    if (session.open(0, name) == 2) {
+        QByteArray data;
+        check(session.read(data, randomChunkSize()), "reading " + name + " of a replaced image");
+        check(data == oldFiles.value(name) || data == d64Files.value(name),
+              name + " of a replaced image is a mix of both");
+        expectEqual(session.close(), closeReply('N', name), "close reply of " + name);
+    }
+    // Whatever the open answered, the status read resets it.
+    session.readStatus();
+    status = 0;
+    leaveImage();
+}
+
+// The disk fills up in the middle of a SAVE: the computer hears 72, nothing partial is left
+// under the name, and a file being replaced keeps its old contents.
+void Soak::saveOntoFullDisk()
+{
+    struct statvfs fs;
+    check(statvfs(qPrintable(imageFolder), &fs) == 0, QStringLiteral("free space of the folder"));
+    const qint64 room = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const QString ballast = imageFile("BALLAST.BIN");
+    check(writeHostFile(ballast, QByteArray(int(qMax<qint64>(0, room - 8192)), 'b')),
+          QStringLiteral("ballast"));
+    const QByteArray name = randomPoolName();
+    const bool replace = host.contains(name);
+    expectEqual(session.open(1, (replace ? "@:" : "") + name), 0, "save code of " + name);
+    const QByteArray data = randomBytes(random.bounded(20000, 40000));
+    for (int offset = 0; offset < data.size(); offset += 253)
+        session.write(data.mid(offset, 253));
+    check(!session.close().isEmpty(), "close reply of a save onto a full disk");
+    expectStatus(72);
+    readStatus();
+    check(QFile::remove(ballast), QStringLiteral("removing the ballast"));
+    check(readHostFile(imageFile(name)) == host.value(name) &&
+              QFile::exists(imageFile(name)) == replace,
+          "a save onto a full disk changed " + name);
+}
+
+// The cable is pulled in the middle of a LOAD or a SAVE and plugged in again: the program
+// reopens the port by itself, the abandoned SAVE leaves nothing, and the next connection starts
+// clean.
+void Soak::portOutage()
+{
+    const bool saving = random.bounded(2);
+    QByteArray name;
+    if (saving) {
+        name = randomPoolName();
+        expectEqual(session.open(1, "@:" + name), 0, "save code of " + name);
+        session.write(randomBytes(random.bounded(1, 2000)));
+    } else {
+        name = nativeNames.at(random.bounded(nativeNames.size())).toLatin1();
+        expectEqual(session.open(0, name), 2, "open code of " + name);
+        board.send("R");
+        check(!board.receiveChunk().isEmpty(), "first chunk of " + name);
+        ++noiseSends;
+    }
+    cable.pull();
+    QThread::msleep(random.bounded(50, 300));
+    check(cable.plug() && board.attach(cable.boardPath()), QStringLiteral("cable plugged in"));
+    check(program.waitForPort(cable.hostDevice(), 15000), QStringLiteral("port reopened"));
+    check(session.handshake().startsWith("OK>8|"), QStringLiteral("handshake after an outage"));
+    expectEqual(session.readStatus(), 74, QStringLiteral("status after an outage"));
+    status = 0;
+    check(readHostFile(imageFile(name)) == host.value(name) &&
+              QFile::exists(imageFile(name)) == host.contains(name),
+          "an outage changed " + name);
+    if (!saving)
+        loadAndCompare(name, host[name], host[name].size(), name);
 }
 
 void Soak::run(int requestTarget, qint64 timeLimitMs)
@@ -707,7 +825,10 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                              {"hostile", 6, &Soak::hostileName},
                              {"reconnect-mid-load", 2, &Soak::reconnectMidLoad},
                              {"reconnect-mid-save", 2, &Soak::reconnectMidSave},
-                             {"m2i-long", 3, &Soak::m2iLongNames}};
+                             {"m2i-long", 3, &Soak::m2iLongNames},
+                             {"replace-image", 2, &Soak::replaceMountedImage},
+                             {"full-disk", small.isMounted() ? 2 : 0, &Soak::saveOntoFullDisk},
+                             {"port-outage", cabled ? 1 : 0, &Soak::portOutage}};
     int totalWeight = 0;
     for (const Operation& operation : mix)
         totalWeight += operation.weight;
@@ -720,6 +841,11 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                 if (recent.size() > 12)
                     recent.removeFirst();
                 (this->*operation.run)();
+                // Every file is whole after every step: the old contents or the new. A status
+                // text round trip first lets the program finish the step's last request.
+                expectEqual(session.statusText(0), QByteArray("00,OK,00,00"),
+                            QStringLiteral("status text after a step"));
+                verifyFolder();
                 ++operations[operation.name];
                 break;
             }
@@ -733,12 +859,12 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
 
 void Soak::verifyFolder()
 {
-    const QStringList onDisk = QDir(images.path()).entryList(QDir::Files, QDir::Name);
+    const QStringList onDisk = QDir(imageFolder).entryList(QDir::Files, QDir::Name);
     QStringList expected = host.keys();
     expected.sort();
     expectEqual(onDisk.join(' '), expected.join(' '), QStringLiteral("files in the folder"));
     for (auto it = host.cbegin(); it != host.cend(); ++it)
-        check(readHostFile(images.filePath(it.key())) == it.value(), it.key() + " differs");
+        check(readHostFile(imageFile(it.key())) == it.value(), it.key() + " differs");
 }
 
 QString Soak::counts() const

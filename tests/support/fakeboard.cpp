@@ -32,13 +32,21 @@ FakeBoard::FakeBoard()
 
 FakeBoard::FakeBoard(const QString& devicePath)
 {
+    attach(devicePath);
+}
+
+bool FakeBoard::attach(const QString& devicePath)
+{
+    closeMaster();
+    pending.clear();
     master = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0)
-        return;
+        return false;
     termios mode{};
     tcgetattr(master, &mode);
     cfmakeraw(&mode);
     tcsetattr(master, TCSANOW, &mode);
+    return true;
 }
 
 FakeBoard::~FakeBoard()

@@ -37,6 +37,8 @@ public:
 
     // Hangs up: the host sees the device vanish.
     void closeMaster();
+    // Hangs up and takes the board's end of another device, e.g. a cable plugged in again.
+    bool attach(const QString& devicePath);
 
 private:
     bool fill(int count, int timeoutMs);
