@@ -741,7 +741,7 @@ void Soak::replaceMountedImage()
     // Whatever the open answered, the status read resets it.
     session.readStatus();
     status = 0;
-    leaveImage();
+    leaveImage(true);
 }
 
 // The disk fills up in the middle of a SAVE: the computer hears 72, nothing partial is left
