@@ -58,6 +58,8 @@ public:
             Q_UNUSED(fileName)
             Q_UNUSED(code)
         }
+        // The mounted image's directory changed (a SAVE into it, a DOS command on it).
+        virtual void imageChanged(FileDriverBase* driver) { Q_UNUSED(driver) }
 
     protected:
         ~IFileOpsNotify() = default;
@@ -123,6 +125,7 @@ private:
     void endContainerLoad();
     void abandonTransfer();
     void announceHostDirectory();
+    void announceImageChange();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
     void processStatusRead();

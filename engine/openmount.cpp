@@ -284,6 +284,12 @@ void Interface::endContainerLoad()
         fileOpsNotify->imageUnmounted();
 }
 
+void Interface::announceImageChange()
+{
+    if (fileOpsNotify && currentDriver != &nativeFs && currentDriver->supportsListing())
+        fileOpsNotify->imageChanged(currentDriver);
+}
+
 void Interface::announceHostDirectory()
 {
     if (fileOpsNotify)
@@ -302,6 +308,8 @@ void Interface::processCommandChannel(const QByteArray& name)
         scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
         dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
+        if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
+            announceImageChange();
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
             QStringLiteral("CmdChannel_Response code: %1 = '%2'")
                 .arg(dosStatus)

@@ -109,6 +109,8 @@ void Interface::processCloseFile()
             dosStatus = closing->saveStatus();
             Log(facility, Logging::error,
                 QStringLiteral("Save of %1 failed: %2").arg(name, dosStatusText(dosStatus)));
+        } else if (lastOperation != FileOpen) {
+            announceImageChange();
         }
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())

@@ -146,6 +146,11 @@ void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver
     tellObservers([this, imageName, driver] { emit mounted(imageName, driver); });
 }
 
+void DriveSession::imageChanged(FileDriverBase* driver)
+{
+    tellObservers([this, driver] { emit mountedImageChanged(driver); });
+}
+
 void DriveSession::imageUnmounted()
 {
     tellObservers([this] { emit unmounted(); });

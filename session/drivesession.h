@@ -57,6 +57,7 @@ public:
     void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
+    void imageChanged(FileDriverBase* driver) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;
@@ -69,6 +70,7 @@ public:
 signals:
     void folderChanged(const QString& path);
     void mounted(const QString& imageName, FileDriverBase* driver);
+    void mountedImageChanged(FileDriverBase* driver);
     void unmounted();
     void loadStarted(const QString& fileName, qint64 fileSize);
     void saveStarted(const QString& fileName);

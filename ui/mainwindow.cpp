@@ -141,6 +141,7 @@ void MainWindow::observeSession()
     connect(&drive, &DriveSession::folderChanged, this, &MainWindow::hostDirectoryChanged);
     connect(&drive, &DriveSession::mounted, this, &MainWindow::imageMounted);
     connect(&drive, &DriveSession::unmounted, this, &MainWindow::imageUnmounted);
+    connect(&drive, &DriveSession::mountedImageChanged, this, &MainWindow::imageChanged);
     connect(&drive, &DriveSession::loadStarted, this, &MainWindow::fileLoading);
     connect(&drive, &DriveSession::saveStarted, this, &MainWindow::fileSaving);
     connect(&drive, &DriveSession::saveRefused, this, &MainWindow::fileSaveRefused);

@@ -96,6 +96,7 @@ private:
     void hostDirectoryChanged(const QString& path);
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
+    void imageChanged(FileDriverBase* driver);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void fileSaving(const QString& fileName);
     void fileSaveRefused(const QString& fileName, int code);

@@ -41,6 +41,13 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
     ui->imageDirList->setFocus();
 }
 
+// The screen shows the mounted image's directory as it is after the change.
+void MainWindow::imageChanged(FileDriverBase* driver)
+{
+    showScreenEcho();
+    showListing(driver);
+}
+
 void MainWindow::imageUnmounted()
 {
     showScreenEcho();

@@ -137,6 +137,29 @@ private slots:
         QCOMPARE(selection->selectedRows().first().data().toString(), QStringLiteral("GAME.D64"));
     }
 
+    // A SAVE into the mounted image and a scratch on it show on the screen's directory.
+    void screenFollowsWritesToTheMountedImage()
+    {
+        const ToolResult made =
+            runTool(QStringLiteral("cc1541"), {QStringLiteral("-q"), QStringLiteral("GAME.D64")},
+                    images->path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        QCOMPARE(session->open(0, "GAME.D64"), 3);
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("664 BLOCKS FREE.")));
+
+        QCOMPARE(session->open(1, "NEWFILE"), 0);
+        session->write(QByteArray(300, 'x'));
+        QCOMPARE(session->close(), QByteArray("n\x07NEWFILE"));
+        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("662 BLOCKS FREE.")));
+        QVERIFY(screen->toPlainText().contains(QStringLiteral("\"NEWFILE\"")));
+
+        session->command("S:NEWFILE");
+        QCOMPARE(session->readStatus(), 1);
+        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("664 BLOCKS FREE.")));
+        QVERIFY(!screen->toPlainText().contains(QStringLiteral("NEWFILE")));
+    }
+
 private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
