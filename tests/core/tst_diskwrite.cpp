@@ -76,6 +76,13 @@ std::unique_ptr<DiskDriver> mount(const QString& path)
     return std::make_unique<D64>(path);
 }
 
+// A 1581 image whose one entry, "PART", is a 40-block partition.
+bool makePartitionImage(const QString& folder)
+{
+    return writeHostFile(folder + "/p.prg", programBytes(40 * 254, 30)) &&
+           tool("cc1541", {"-q", "-f", "part", "-T", "133", "-w", "p.prg", "part.d81"}, folder);
+}
+
 QByteArray load(FileDriverBase& driver, const QString& name)
 {
     if (!driver.fopen(name))
@@ -107,6 +114,8 @@ private slots:
     void scratchKeepsAChainAnotherEntryNames();
     void d71FormatWritesThe1571Layout();
     void d81PartitionIsListedAndRefused();
+    void d81PartitionSectorsAreNoChain_data();
+    void d81PartitionSectorsAreNoChain();
     void fileBeingWrittenIsUnclosedUntilItsClose();
     void writesReplaceTheHostFileAndKeepItsPermissions();
     void folderThatCannotBeWrittenLeavesTheImageAlone();
@@ -529,9 +538,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
 void TestDiskWrite::d81PartitionIsListedAndRefused()
 {
     QTemporaryDir dir;
-    QVERIFY(writeHostFile(dir.filePath("p.prg"), programBytes(40 * 254, 30)));
-    QVERIFY(
-        tool("cc1541", {"-q", "-f", "part", "-T", "133", "-w", "p.prg", "part.d81"}, dir.path()));
+    QVERIFY(makePartitionImage(dir.path()));
     const QString path = dir.filePath("part.d81");
     D81 driver(path);
     ListingRecorder listing;
@@ -548,6 +555,52 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
     QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+}
+
+void TestDiskWrite::d81PartitionSectorsAreNoChain_data()
+{
+    QTest::addColumn<int>("track"); // where the partition starts; 0: where cc1541 put it
+    QTest::addColumn<int>("sector");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("fault");
+    // Its first sector's bytes 0 and 1 are data, not a link.
+    QTest::newRow("first bytes pointing off the disk") << 0 << 0 << 0 << QString();
+    QTest::newRow("running off the disk") << 80 << 30 << 71 << "PART runs off the disk at 81/0";
+    QTest::newRow("running into the header") << 39 << 30 << 71 << "PART and BAM share 40/0";
+}
+
+void TestDiskWrite::d81PartitionSectorsAreNoChain()
+{
+    QFETCH(int, track);
+    QFETCH(int, sector);
+    QFETCH(int, code);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QVERIFY(makePartitionImage(dir.path()));
+    const QString path = dir.filePath("part.d81");
+    QByteArray bytes = readHostFile(path);
+    const int entry = (39 * 40 + 3) * 256; // 40/3, slot 0
+    if (track != 0) {
+        bytes[entry + 3] = char(track);
+        bytes[entry + 4] = char(sector);
+    }
+    const int first = ((uchar(bytes.at(entry + 3)) - 1) * 40 + uchar(bytes.at(entry + 4))) * 256;
+    bytes[first] = char(255);
+    bytes[first + 1] = char(4);
+    QVERIFY(writeHostFile(path, bytes));
+    QCOMPARE(diskFault(bytes, DiskFormat::D81).remove(QChar(0xA0)), fault);
+
+    D81 driver(path);
+    QCOMPARE(save(driver, "BESIDE", programBytes(3000, 31)), code);
+    if (code != DosStatus::ok) {
+        QCOMPARE(readHostFile(path), bytes);
+        return;
+    }
+    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
+    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+    ListingRecorder listing;
+    driver.sendListing(listing, {});
+    QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
 }
 
 void TestDiskWrite::validateMendsTheBam()

@@ -181,19 +181,44 @@ QString diskFault(const QByteArray& image, DiskFormat format)
         return QStringLiteral("not an image of this format");
     const auto byte = [&](int offset) { return uchar(image.at(offset)); };
     QMap<int, QString> owner; // sector offset -> what uses it
+    const auto claim = [&](int at, int track, int sector, const QString& who) -> QString {
+        if (owner.contains(at))
+            return QStringLiteral("%1 and %2 share %3/%4")
+                .arg(who, owner.value(at))
+                .arg(track)
+                .arg(sector);
+        owner.insert(at, who);
+        return QString();
+    };
     const auto walk = [&](int track, int sector, const QString& who) -> QString {
-        for (int steps = 0; track != 0; ++steps) {
+        while (track != 0) {
             const int at = offsetOf(g, tracks, track, sector);
             if (at < 0)
                 return QStringLiteral("%1 links to %2/%3").arg(who).arg(track).arg(sector);
-            if (owner.contains(at))
-                return QStringLiteral("%1 and %2 share %3/%4")
-                    .arg(who, owner.value(at))
-                    .arg(track)
-                    .arg(sector);
-            owner.insert(at, who);
+            const QString fault = claim(at, track, sector, who);
+            if (!fault.isEmpty())
+                return fault;
             track = byte(at);
             sector = byte(at + 1);
+        }
+        return QString();
+    };
+    // A 1581 partition holds consecutive sectors whatever their bytes are: no chain to follow.
+    const auto span = [&](int track, int sector, int blocks, const QString& who) -> QString {
+        for (int i = 0; track != 0 && i < blocks; ++i) {
+            const int at = offsetOf(g, tracks, track, sector);
+            if (at < 0)
+                return QStringLiteral("%1 runs off the disk at %2/%3")
+                    .arg(who)
+                    .arg(track)
+                    .arg(sector);
+            const QString fault = claim(at, track, sector, who);
+            if (!fault.isEmpty())
+                return fault;
+            if (++sector >= g.sectorsOnTrack(track)) {
+                ++track;
+                sector = 0;
+            }
         }
         return QString();
     };
@@ -222,8 +247,12 @@ QString diskFault(const QByteArray& image, DiskFormat format)
                 starts.contains(byte(entry + 3) << 8 | byte(entry + 4)))
                 continue;
             starts.append(byte(entry + 3) << 8 | byte(entry + 4)); // entries may share a chain
-            fault = walk(byte(entry + 3), byte(entry + 4),
-                         QString::fromLatin1(image.mid(entry + 5, 16)));
+            const QString name = QString::fromLatin1(image.mid(entry + 5, 16));
+            constexpr int partitionType = 5;
+            fault = (byte(entry + 2) & 0x07) == partitionType
+                        ? span(byte(entry + 3), byte(entry + 4),
+                               byte(entry + 30) | byte(entry + 31) << 8, name)
+                        : walk(byte(entry + 3), byte(entry + 4), name);
             if (!fault.isEmpty())
                 return fault;
         }
