@@ -44,6 +44,12 @@ CbmFileType cbmType(const DiskImage::Entry& entry)
 }
 
 // The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
+// A name as a directory entry stores it: its first 16 bytes.
+QByteArray storedName(const QString& name)
+{
+    return name.toLatin1().left(DiskImage::nameLength);
+}
+
 unsigned char savedType(CbmFileType type)
 {
     switch (type) {
@@ -202,6 +208,16 @@ int DiskDriver::writeRefusal()
     return changeRefusal();
 }
 
+int DiskDriver::newNameRefusal(const QString& name)
+{
+    if (const int refusal = writeRefusal())
+        return refusal;
+    if (DosName::isPattern(name))
+        return DosStatus::invalidName;
+    DiskImage::Entry existing;
+    return findEntry(name, existing, false) ? DosStatus::fileExists : DosStatus::ok;
+}
+
 bool DiskDriver::findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const
 {
     for (const DiskImage::Entry& entry : m_image.entries()) {
@@ -314,7 +330,7 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
     discardPendingWrite();
     m_saveStatus = DosStatus::ok;
     const unsigned char type = savedType(requested);
-    const QByteArray stored = name.toLatin1().left(DiskImage::nameLength);
+    const QByteArray stored = storedName(name);
     if (stored.isEmpty())
         return DosStatus::noName;
     if (DosName::isPattern(name))
@@ -338,17 +354,16 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
             return DosStatus::diskFull;
         }
         m_write.capacity = m_image.blocksFree() * DiskImage::bytesPerBlock;
-        // Marked unclosed until the close, as a 1541 leaves a file being written.
-        m_write.entry.type = type;
         m_write.entry.first = {0, 0};
         m_write.entry.blocks = 0;
-        m_write.entry.name = stored;
-        m_write.entry.extra.clear();
-        m_image.writeEntry(m_write.entry);
     }
     m_write.entry.type = type;
     m_write.entry.name = stored;
     m_write.entry.extra.clear();
+    // A new entry is marked unclosed until the close, as a 1541 leaves a file being written;
+    // a replaced one keeps its old file in the directory until the new one is complete.
+    if (!m_write.replacing)
+        m_image.writeEntry(m_write.entry);
     m_writing = true;
     m_status = IMAGE_OK | FILE_OPEN;
     m_name = name;
@@ -379,17 +394,12 @@ bool DiskDriver::fileExists(const QString& name)
 
 int DiskDriver::renameFile(const QString& oldName, const QString& newName)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = newNameRefusal(newName))
         return refusal;
-    const QByteArray stored = newName.toLatin1().left(DiskImage::nameLength);
-    if (DosName::isPattern(newName))
-        return DosStatus::invalidName;
     DiskImage::Entry entry;
-    if (findEntry(newName, entry, false))
-        return DosStatus::fileExists;
     if (!findEntry(oldName, entry, false))
         return DosStatus::fileNotFound;
-    entry.name = stored;
+    entry.name = storedName(newName);
     m_image.writeEntry(entry);
     return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
                                                                : DosStatus::writeError;
@@ -411,14 +421,9 @@ int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QBy
 
 int DiskDriver::copyFiles(const QStringList& sources, const QString& destination)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = newNameRefusal(destination))
         return refusal;
-    const QByteArray stored = destination.toLatin1().left(DiskImage::nameLength);
-    if (DosName::isPattern(destination))
-        return DosStatus::invalidName;
     DiskImage::Entry entry;
-    if (findEntry(destination, entry, false))
-        return DosStatus::fileExists;
     QByteArray data;
     unsigned char type = 0;
     for (const QString& source : sources) {
@@ -428,7 +433,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
             type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
         data += m_image.fileData(entry);
     }
-    if (const int code = createFile(stored, type, data))
+    if (const int code = createFile(storedName(destination), type, data))
         return code;
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
                                                                  : DosStatus::writeError;

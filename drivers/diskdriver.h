@@ -64,6 +64,8 @@ private:
     void discardPendingWrite();
     // 0 when the image may be changed now, else the DOS code that refuses it.
     int changeRefusal();
+    // As writeRefusal, and also the code that refuses a new entry of this name.
+    int newNameRefusal(const QString& name);
     bool hostFileWritable() const;
     bool findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const;
     int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);

@@ -4,7 +4,6 @@
 
 #include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
-#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -286,12 +285,8 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
     // A replaced entry keeps its host file; a new one gets a host file of its own.
     const Entry entry =
         existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
-    m_saveStatus = DosStatus::ok;
-    m_saveFile.setFileName(hostPath(entry.dosName));
-    if (!m_saveFile.open(QIODevice::WriteOnly)) {
-        const int code = saveErrorCode(m_saveFile);
-        return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
-    }
+    if (const int code = m_save.open(hostPath(entry.dosName)))
+        return code;
     m_status |= FILE_OPEN;
     if (!existing)
         m_newEntry = entry;
@@ -402,25 +397,19 @@ bool M2I::isEOF() const
 
 bool M2I::putc(char c)
 {
-    return (m_status & FILE_OPEN) && m_saveFile.isOpen() &&
-           m_saveFile.error() == QFileDevice::NoError && m_saveFile.write(&c, 1) == 1;
+    return (m_status & FILE_OPEN) && m_save.putc(c);
 }
 
 bool M2I::close()
 {
-    if (m_saveFile.isOpen()) {
-        if (!m_saveFile.commit()) {
-            m_saveStatus = saveErrorCode(m_saveFile);
-            Log(facility, Logging::error,
-                QStringLiteral("Saving %1 failed, the disk keeps what it had: %2")
-                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
-        } else if (m_newEntry) {
+    if (m_save.isOpen()) {
+        if (m_save.commit(QStringLiteral("the disk")) && m_newEntry) {
             m_entries.append(*m_newEntry);
             if (!writeIndex()) {
                 // A file the index does not name would only take the next save's host name.
                 m_entries.removeLast();
-                QFile::remove(m_saveFile.fileName());
-                m_saveStatus = DosStatus::writeError;
+                QFile::remove(m_save.fileName());
+                m_save.setStatus(DosStatus::writeError);
             }
         }
         m_newEntry.reset();
@@ -431,18 +420,15 @@ bool M2I::close()
 
 int M2I::saveStatus() const
 {
-    return m_saveStatus;
+    return m_save.status();
 }
 
 void M2I::cancelSave()
 {
     m_newEntry.reset();
-    if (!m_saveFile.isOpen())
+    if (!m_save.isOpen())
         return;
-    Log(facility, Logging::warning,
-        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
-    m_saveFile.cancelWriting();
-    m_saveFile.commit(); // removes the temporary file
+    m_save.cancel();
     m_status &= ~FILE_OPEN;
 }
 

@@ -3,9 +3,9 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/hostsave.h"
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <optional>
 
 class M2I : public FileDriverBase
@@ -72,8 +72,7 @@ private:
     QFile m_dataFile;
     // A save goes to a temporary file beside its target; a new entry joins the index only once
     // its file is complete.
-    QSaveFile m_saveFile;
+    HostSave m_save{QStringLiteral("M2I")};
     std::optional<Entry> m_newEntry;
-    int m_saveStatus = 0;
     QString m_openCbmName;
 };

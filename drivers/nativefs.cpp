@@ -4,7 +4,6 @@
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/isendline.h"
-#include "drivers/saveerror.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -147,7 +146,7 @@ void NativeFS::unmountHostImage()
     if (!m_file.fileName().isEmpty() && m_file.isOpen())
         m_file.close();
     // A save that was not closed is incomplete: nothing of it stays.
-    if (m_saveFile.isOpen())
+    if (m_save.isOpen())
         cancelSave();
     m_status = 0;
 }
@@ -255,32 +254,24 @@ bool NativeFS::fopen(const QString& name)
 int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     unmountHostImage();
-    m_saveStatus = DosStatus::ok;
+    m_save.setStatus(DosStatus::ok);
     // A name that a LOAD would find exists, whatever its case; a replace overwrites that file.
     const QString existing = hostNameFor(name);
     if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
-    m_saveFile.setFileName(existing.isEmpty() ? name : existing);
-    if (m_saveFile.open(QIODevice::WriteOnly)) {
-        m_status = FILE_OPEN;
-        return DosStatus::ok;
-    }
-    m_status = 0;
-    const int code = saveErrorCode(m_saveFile);
-    Log(facility, Logging::error,
-        QStringLiteral("Could not save %1: %2").arg(name, m_saveFile.errorString()));
-    // A file that cannot even be started is on a medium that cannot be written.
-    return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+    const int code = m_save.open(existing.isEmpty() ? name : existing);
+    m_status = code == DosStatus::ok ? FILE_OPEN : 0;
+    return code;
 }
 
 bool NativeFS::writeSaved(const QByteArray& bytes)
 {
-    return m_saveFile.isOpen() && m_saveFile.write(bytes) == bytes.size();
+    return m_save.write(bytes);
 }
 
 QString NativeFS::openedFileName() const
 {
-    return m_saveFile.isOpen() ? m_saveFile.fileName() : m_file.fileName();
+    return m_save.isOpen() ? m_save.fileName() : m_file.fileName();
 }
 
 qint64 NativeFS::openedFileSize() const
@@ -349,39 +340,28 @@ bool NativeFS::isEOF() const
 bool NativeFS::putc(char c)
 {
     // Refused without a write attempt, which would warn once per byte of a lost save.
-    if (!m_saveFile.isOpen() || m_saveFile.error() != QFileDevice::NoError)
-        return false;
-    return m_saveFile.write(&c, 1) == 1;
+    return m_save.putc(c);
 }
 
 bool NativeFS::close()
 {
-    if (m_saveFile.isOpen()) {
-        // The complete file replaces the old one only now; a failed one leaves it as it was.
-        if (!m_saveFile.commit()) {
-            m_saveStatus = saveErrorCode(m_saveFile);
-            Log(facility, Logging::error,
-                QStringLiteral("Saving %1 failed, the folder keeps what it had: %2")
-                    .arg(m_saveFile.fileName(), m_saveFile.errorString()));
-        }
-    }
+    // The complete file replaces the old one only now; a failed one leaves it as it was.
+    if (m_save.isOpen())
+        m_save.commit(QStringLiteral("the folder"));
     unmountHostImage();
     return true;
 }
 
 int NativeFS::saveStatus() const
 {
-    return m_saveStatus;
+    return m_save.status();
 }
 
 void NativeFS::cancelSave()
 {
-    if (!m_saveFile.isOpen())
+    if (!m_save.isOpen())
         return;
-    Log(facility, Logging::warning,
-        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_saveFile.fileName()));
-    m_saveFile.cancelWriting();
-    m_saveFile.commit(); // removes the temporary file
+    m_save.cancel();
     m_status = 0;
 }
 

@@ -3,8 +3,8 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/hostsave.h"
 #include <QFile>
-#include <QSaveFile>
 
 class NativeFS : public FileDriverBase
 {
@@ -53,8 +53,7 @@ private:
     QStringList filesMatching(const QString& pattern) const;
 
     // A save goes to a temporary file beside its target and replaces it only when complete.
-    QSaveFile m_saveFile;
-    int m_saveStatus = 0;
+    HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
 };

@@ -97,6 +97,7 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
                 .arg(serialPort.portName(), serialPort.errorString()));
     isConnected = false;
     serialPort.close();
+    emit connectionChanged();
     if (!outage) {
         outage = true;
         reopenDelayMs = firstReopenDelayMs;
@@ -127,6 +128,7 @@ void BoardLink::endOutage()
     outage = false;
     Log(facility, Logging::success,
         QStringLiteral("Port %1 reopened, the board is back.").arg(serialPort.portName()));
+    emit connectionChanged();
 }
 
 void BoardLink::selectPortByName(const QString& name)
@@ -207,6 +209,7 @@ bool BoardLink::checkConnectionLine()
     } else {
         isConnected = true;
         Log(facility, Logging::success, QStringLiteral("Now connected to Arduino."));
+        emit connectionChanged();
     }
     const QDateTime now = QDateTime::currentDateTime();
     const QString reply = QStringLiteral("OK>%1|%2|%3|%4|%5|%6|%7.%8\r")

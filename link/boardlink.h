@@ -52,6 +52,8 @@ signals:
     // in between.
     void boardRequestsStarted();
     void boardRequestsFinished();
+    // The board connected, the port failed, or bytes came back after an outage.
+    void connectionChanged();
 
 public slots:
     void onDataAvailable();

@@ -26,10 +26,8 @@ void MainWindow::buildStatusBar()
     statusDevice = addStatusLabel(bar, "statusDevice", 0);
     statusProtection = addStatusLabel(bar, "statusProtection", 0);
     statusImage = addStatusLabel(bar, "statusImage", 1);
-    // The link reads the port first; the state shown then is the one after the bytes.
-    connect(&drive.link().port(), &QSerialPort::readyRead, this, &MainWindow::showConnectionState);
-    connect(&drive.link().port(), &QSerialPort::errorOccurred, this,
-            &MainWindow::showConnectionState);
+    // Told by the link when the state changes, not on every request.
+    connect(&drive.link(), &BoardLink::connectionChanged, this, &MainWindow::showConnectionState);
     showConnectionState();
     showDriveState();
 }

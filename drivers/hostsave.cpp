@@ -1,0 +1,73 @@
+// A file saved on the host through a temporary file, and the DOS code of a failed save.
+#include "drivers/hostsave.h"
+
+#include "drivers/dosstatus.h"
+#include "drivers/hostpath.h"
+#include "logging/logger.h"
+
+namespace {
+
+// A full disk, a folder that cannot be written, a current folder that is gone, or another
+// write error.
+int saveErrorCode(const QFileDevice& file)
+{
+    if (!HostPath::currentFolderExists())
+        return DosStatus::driveNotReady;
+    switch (file.error()) {
+    case QFileDevice::ResourceError:
+        return DosStatus::diskFull;
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        return DosStatus::writeProtectOn;
+    default:
+        return DosStatus::writeError;
+    }
+}
+
+} // namespace
+
+int HostSave::open(const QString& target)
+{
+    m_status = DosStatus::ok;
+    m_file.setFileName(target);
+    if (m_file.open(QIODevice::WriteOnly))
+        return DosStatus::ok;
+    const int code = saveErrorCode(m_file);
+    Logging::Log(m_facility, Logging::error,
+                 QStringLiteral("Could not save %1: %2").arg(target, m_file.errorString()));
+    // A file that cannot even be started is on a medium that cannot be written.
+    return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+bool HostSave::write(const QByteArray& bytes)
+{
+    return m_file.isOpen() && m_file.error() == QFileDevice::NoError &&
+           m_file.write(bytes) == bytes.size();
+}
+
+bool HostSave::putc(char c)
+{
+    return write(QByteArray(1, c));
+}
+
+bool HostSave::commit(const QString& keeping)
+{
+    if (m_file.commit())
+        return true;
+    m_status = saveErrorCode(m_file);
+    Logging::Log(m_facility, Logging::error,
+                 QStringLiteral("Saving %1 failed, %2 keeps what it had: %3")
+                     .arg(m_file.fileName(), keeping, m_file.errorString()));
+    return false;
+}
+
+void HostSave::cancel()
+{
+    if (!m_file.isOpen())
+        return;
+    Logging::Log(
+        m_facility, Logging::warning,
+        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_file.fileName()));
+    m_file.cancelWriting();
+    m_file.commit(); // removes the temporary file
+}

@@ -1,0 +1,32 @@
+// A file saved on the host: written to a temporary file beside its target, which replaces the
+// target only when it is complete, with the DOS code of a save that could not be completed.
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+class HostSave
+{
+public:
+    explicit HostSave(const QString& facility) : m_facility(facility) {}
+
+    // 0, or the code of a save that cannot even be started (a medium that cannot be written).
+    int open(const QString& target);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
+    bool write(const QByteArray& bytes);
+    bool putc(char c);
+    // Replaces the target; false, with status() set and the target as it was, when that fails.
+    // keeping names what keeps its old contents ("the folder", "the disk") for the log line.
+    bool commit(const QString& keeping);
+    // Drops the save: nothing of it is kept.
+    void cancel();
+    // The DOS code of the last save: 0 unless it could not be completed.
+    int status() const { return m_status; }
+    void setStatus(int code) { m_status = code; }
+
+private:
+    QString m_facility;
+    QSaveFile m_file;
+    int m_status = 0;
+};
