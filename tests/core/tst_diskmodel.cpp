@@ -163,14 +163,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     };
     const auto existing = [&] { return model.keys().value(random.bounded(qMax(1, model.size()))); };
     const auto save = [&](const QString& name, const QByteArray& data, bool replace) {
-        const DosName request = DosName::parse(name);
-        const int opened = driver.fopenWrite(request.name, replace, request.type);
-        if (opened != DosStatus::ok)
-            return opened;
-        for (const char c : data)
-            driver.putc(c);
-        driver.close();
-        return driver.saveStatus();
+        return saveThroughDriver(driver, name, data, replace);
     };
     constexpr int operations = 2000;
     for (int step = 1; step <= operations; ++step) {

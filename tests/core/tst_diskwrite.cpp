@@ -47,19 +47,6 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
     return result.started && result.exitCode == 0;
 }
 
-// SAVE through the driver as the engine does it: the name parsed, open, the bytes, close.
-int save(FileDriverBase& driver, const QString& name, const QByteArray& data, bool replace = false)
-{
-    const DosName request = DosName::parse(name);
-    const int opened = driver.fopenWrite(request.name, replace, request.type);
-    if (opened != DosStatus::ok)
-        return opened;
-    for (const char c : data)
-        driver.putc(c);
-    driver.close();
-    return driver.saveStatus();
-}
-
 // S: of one pattern through the driver; -1 when it is refused, else how many files went.
 int scratch(FileDriverBase& driver, const QString& pattern)
 {
@@ -236,23 +223,23 @@ void TestDiskWrite::changesReadBackByTheTools()
     checkWithTools(driver, path, files, format);
 
     const QByteArray game = programBytes(9000, 11);
-    QCOMPARE(save(driver, "GAME", game), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "GAME", game), DosStatus::ok);
     files.insert("GAME", {game, "prg"});
     checkWithTools(driver, path, files, format);
 
     const QByteArray log = programBytes(300, 12).mid(2);
-    QCOMPARE(save(driver, "LOG,S,W", log), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "LOG,S,W", log), DosStatus::ok);
     const QByteArray user = programBytes(254, 13);
-    QCOMPARE(save(driver, "RAW,U", user), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "RAW,U", user), DosStatus::ok);
     const QByteArray empty;
-    QCOMPARE(save(driver, "NOTHING", empty), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "NOTHING", empty), DosStatus::ok);
     files.insert("LOG", {log, "seq"});
     files.insert("RAW", {user, "usr"});
     files.insert("NOTHING", {empty, "prg"});
     checkWithTools(driver, path, files, format);
 
     const QByteArray shorter = programBytes(500, 14);
-    QCOMPARE(save(driver, "GAME", shorter, true), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "GAME", shorter, true), DosStatus::ok);
     files["GAME"].data = shorter;
     QCOMPARE(driver.renameFile("LOG", "JOURNAL"), DosStatus::ok);
     files.insert("JOURNAL", files.take("LOG"));
@@ -348,7 +335,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     D64 driver(path);
     int result = -1;
     if (operation == "save") {
-        result = save(driver, name, programBytes(size, 20));
+        result = saveThroughDriver(driver, name, programBytes(size, 20));
     } else if (operation == "rename") {
         result = driver.renameFile(name == "GONE" ? name : "HELLO", name);
     } else if (operation == "copy") {
@@ -373,10 +360,11 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
     const QString path = fixture("nearly.d64");
     const QByteArray before = readHostFile(path);
     D64 driver(path);
-    QCOMPARE(save(driver, "BIG", programBytes(40 * 254, 21), true), DosStatus::diskFull);
+    QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(40 * 254, 21), true),
+             DosStatus::diskFull);
     QCOMPARE(readHostFile(path), before);
     QCOMPARE(load(driver, "BIG"), programBytes(160000, 3));
-    QCOMPARE(save(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
     checkWithTools(driver, path, {{"BIG", {programBytes(30 * 254, 21), "prg"}}});
     QCOMPARE(cc1541Listing(path).blocksFree, 664 - 30);
 }
@@ -386,9 +374,10 @@ void TestDiskWrite::directoryHolds144Entries()
     const QString path = fixture("empty.d64");
     D64 driver(path);
     for (int i = 0; i < 144; ++i)
-        QCOMPARE(save(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))), DosStatus::ok);
+        QCOMPARE(saveThroughDriver(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))),
+                 DosStatus::ok);
     const QByteArray before = readHostFile(path);
-    QCOMPARE(save(driver, "ONE MORE", "x"), DosStatus::diskFull);
+    QCOMPARE(saveThroughDriver(driver, "ONE MORE", "x"), DosStatus::diskFull);
     QCOMPARE(readHostFile(path), before);
     const ToolListing printout = cc1541Listing(path);
     QCOMPARE(printout.entries.size(), 144);
@@ -409,7 +398,7 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(int(listing.lines.at(1).number), 664);
     checkWithTools(driver, path, {});
 
-    QCOMPARE(save(driver, "KEPT", programBytes(800, 22)), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "KEPT", programBytes(800, 22)), DosStatus::ok);
     QCOMPARE(driver.newDisk("RENAMED", QString()), DosStatus::ok);
     listing.lines.clear();
     driver.sendListing(listing, {});
@@ -530,7 +519,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"DOUBLE          \" DS 2A"));
     QCOMPARE(int(listing.lines.last().number), 1328);
     const QByteArray data = programBytes(200000, 29); // 788 blocks: onto the second side
-    QCOMPARE(save(driver, "LONG", data), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "LONG", data), DosStatus::ok);
     checkWithTools(driver, path, {{"LONG", {data, "prg"}}}, DiskFormat::D71);
 }
 
@@ -548,7 +537,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     QVERIFY(!driver.fopen("PART"));
     QVERIFY(!driver.fopen("P*"));
 
-    QCOMPARE(save(driver, "BESIDE", programBytes(3000, 31)), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), DosStatus::ok);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
     listing.lines.clear();
@@ -591,7 +580,7 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
     QCOMPARE(diskFault(bytes, DiskFormat::D81).remove(QChar(0xA0)), fault);
 
     D81 driver(path);
-    QCOMPARE(save(driver, "BESIDE", programBytes(3000, 31)), code);
+    QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), code);
     if (code != DosStatus::ok) {
         QCOMPARE(readHostFile(path), bytes);
         return;
@@ -617,11 +606,11 @@ void TestDiskWrite::validateMendsTheBam()
     QVERIFY(writeHostFile(path, bytes));
 
     D64 driver(path);
-    QCOMPARE(save(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
+    QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     checkWithTools(driver, path, {{"KEPT", {programBytes(2000, 23), "prg"}}});
     QCOMPARE(cc1541Listing(path).blocksFree, 664 - 8);
-    QCOMPARE(save(driver, "NEW", programBytes(10, 24)), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(10, 24)), DosStatus::ok);
 }
 
 void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
@@ -653,7 +642,7 @@ void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile(path).setPermissions(permissions));
     D64 driver(path);
-    QCOMPARE(save(driver, "NEW", programBytes(5000, 26)), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(5000, 26)), DosStatus::ok);
     const QFile::Permissions checked = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFile(path).permissions() & checked, permissions);
@@ -676,7 +665,7 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
     const QByteArray before = readHostFile(inside);
     QVERIFY(QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     D64 lockedDriver(inside);
-    QVERIFY(save(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
+    QVERIFY(saveThroughDriver(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
     QCOMPARE(readHostFile(inside), before);
     QCOMPARE(load(lockedDriver, "HELLO"), m_made["HELLO"].data);
     QVERIFY(QFile(locked.path())
@@ -693,7 +682,7 @@ void TestDiskWrite::changeByAnotherProgramIsReadAgain()
                  m_dir.path()));
     QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);
     // And the next write goes into the image as the other program left it.
-    QCOMPARE(save(driver, "MINE", programBytes(700, 28)), DosStatus::ok);
+    QCOMPARE(saveThroughDriver(driver, "MINE", programBytes(700, 28)), DosStatus::ok);
     Files files = m_made;
     files.insert("ADDED", {m_made["NOTES"].data, "prg"});
     files.insert("MINE", {programBytes(700, 28), "prg"});

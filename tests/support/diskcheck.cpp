@@ -2,6 +2,9 @@
 #include "diskcheck.h"
 
 #include "drivers/diskgeometry.h"
+#include "drivers/dosname.h"
+#include "drivers/dosstatus.h"
+#include "drivers/filedriverbase.h"
 #include "externaltool.h"
 
 #include <QDir>
@@ -330,6 +333,19 @@ QStringList d64FilesBeyondTrack35(const QByteArray& image)
         dir = byte(dir) == 0 ? -1 : offsetOf(g, tracks, byte(dir), byte(dir + 1));
     }
     return names;
+}
+
+int saveThroughDriver(FileDriverBase& driver, const QString& name, const QByteArray& data,
+                      bool replace)
+{
+    const DosName request = DosName::parse(name);
+    const int opened = driver.fopenWrite(request.name, replace, request.type);
+    if (opened != DosStatus::ok)
+        return opened;
+    for (const char c : data)
+        driver.putc(c);
+    driver.close();
+    return driver.saveStatus();
 }
 
 } // namespace TestSupport

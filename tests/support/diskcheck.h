@@ -8,6 +8,8 @@
 
 class DiskGeometry;
 
+class FileDriverBase;
+
 namespace TestSupport {
 
 // cc1541's printout of an image: each entry line from its opening quote on, with the block
@@ -53,5 +55,10 @@ int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format);
 // The names (up to the first shifted space) of the files whose chains reach past track 35,
 // which cbmconvert cannot read.
 QStringList d64FilesBeyondTrack35(const QByteArray& image);
+
+// SAVE through a driver as the engine does it: the name parsed, open, the bytes, close; the DOS
+// code of the outcome.
+int saveThroughDriver(FileDriverBase& driver, const QString& name, const QByteArray& data,
+                      bool replace = false);
 
 } // namespace TestSupport
