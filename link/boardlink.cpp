@@ -10,6 +10,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 using Logging::Log;
 
 namespace {
@@ -147,9 +152,38 @@ void BoardLink::write(const QByteArray& bytes, bool flush)
 {
     if (!serialPort.isOpen())
         return;
-    serialPort.write(bytes);
+    const qint64 done = writeDirectly(bytes);
+    if (done == bytes.size())
+        return;
+    serialPort.write(bytes.constData() + done, bytes.size() - done);
     if (flush)
         serialPort.flush();
+}
+
+// Writes what the device takes at once while nothing waits in the port's own queue, and
+// returns how much that was. The port's queued path arms a write notifier for every reply and
+// disarms it on the next pass: two more wake-ups of the event loop per request.
+qint64 BoardLink::writeDirectly(const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    if (serialPort.bytesToWrite() > 0)
+        return 0;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(serialPort.handle(), bytes.constData() + done,
+                                  static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // full or failing: the port queues the rest and reports any error
+    }
+    return done;
+#else
+    Q_UNUSED(bytes)
+    return 0;
+#endif
 }
 
 void BoardLink::onDataAvailable()

@@ -74,6 +74,7 @@ private:
     void decodeAll(QByteArray& buffer, Source source);
     bool decodeOneRequest(QByteArray& buffer, Source source);
     bool openPort();
+    qint64 writeDirectly(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
     void scheduleReopen();
     void tryReopen();
