@@ -1,7 +1,6 @@
 // The process-wide event logger.
 #include "logging/logger.h"
 
-#include <QDateTime>
 #include <QSettings>
 
 namespace Logging {
@@ -52,9 +51,7 @@ void Logger::write(const QString& facility, const QString& message, LogLevel lev
     if (!m_levelFilter.value(level, true) || m_transports.isEmpty())
         return;
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString timeText = now.date().toString(QStringLiteral("yyyy-MM-dd")) +
-                             now.time().toString(QStringLiteral(" hh:mm:ss:zzz"));
+    const QString timeText = m_timeStamp.now();
     const QString levelText = levelLetters.at(level) + QLatin1Char(' ') + facility;
 
     // A sink may add or remove sinks while it is served; this record goes to the sinks it found.

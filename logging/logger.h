@@ -2,6 +2,7 @@
 #pragma once
 
 #include "logging/ilogtransport.h"
+#include "logging/timestamp.h"
 
 #include <QList>
 #include <QMap>
@@ -38,6 +39,7 @@ private:
     QList<ILogTransport*> m_transports;
     QMap<QString, bool> m_facilityFilter;
     QVector<bool> m_levelFilter;
+    TimeStamp m_timeStamp;
 };
 
 } // namespace Logging

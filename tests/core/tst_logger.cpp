@@ -112,6 +112,23 @@ private slots:
         QVERIFY(qAbs(parsed.msecsTo(before)) < 5000);
     }
 
+    // One stamp object sees a run of moments, as the logger's does: the text reused within a
+    // second must never outlive that second, whichever way the clock moves.
+    void timeStampFollowsTheClock()
+    {
+        const qint64 base =
+            QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58, 0)).toMSecsSinceEpoch();
+        const QList<qint64> moments{base,        base + 1,    base + 999,
+                                    base + 1000, base + 1999, base + 2000,
+                                    base + 2001, base + 998,  base + 3600 * 1000 + 7};
+        TimeStamp stamp;
+        for (const qint64 moment : moments) {
+            const QDateTime expected = QDateTime::fromMSecsSinceEpoch(moment);
+            QCOMPARE(stamp.text(moment),
+                     expected.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")));
+        }
+    }
+
     void sameSinkTwiceIsRefused()
     {
         QVERIFY(!Logger::instance().addTransport(&sink));
