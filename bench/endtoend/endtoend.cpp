@@ -48,16 +48,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// One round of each request kind; times in milliseconds, medians of many rounds.
-struct Figures
-{
-    double size = 0;
-    double read = 0;
-    double smallLoad = 0;
-    double bigLoad = 0;
-    double listing = 0;
-};
-
 // Bytes on the wire of one operation, both ways, to tell its wire time at the board's speed.
 struct WireBytes
 {
@@ -156,14 +146,44 @@ void leaveImage(Client& client)
     client.listing();
 }
 
-Figures measure(Client& client, WireBytes* wire)
+// The program and the bare peer, each behind its own pseudo-terminal.
+struct Sides
 {
-    Figures figures;
-    check(client.open("BIG.PRG") == fileOpened, "did not open BIG.PRG");
-    figures.size = median(timed(1000, [&] { client.size(); }));
+    Client& program;
+    Client& peer;
+};
+
+// Times in milliseconds, medians of many rounds.
+struct Medians
+{
+    double program = 0;
+    double peer = 0;
+};
+
+// Runs `block` on each side in turn, one untimed block each first: a machine whose load or
+// clock changes meanwhile meets both sides alike, which taking one side after the other did not.
+template <typename Block> Medians alternate(const Sides& sides, int blocks, Block block)
+{
+    block(sides.program);
+    block(sides.peer);
+    std::vector<double> program;
+    std::vector<double> peer;
+    for (int i = 0; i < blocks; ++i) {
+        const std::vector<double> programTimes = block(sides.program);
+        program.insert(program.end(), programTimes.begin(), programTimes.end());
+        const std::vector<double> peerTimes = block(sides.peer);
+        peer.insert(peer.end(), peerTimes.begin(), peerTimes.end());
+    }
+    return {median(program), median(peer)};
+}
+
+// Chunks of the big file, reopened at its end; the reopening is not timed.
+std::vector<double> timedReads(Client& client, int count)
+{
     std::vector<double> reads;
     QElapsedTimer timer;
-    while (reads.size() < 1000) {
+    client.open("BIG.PRG");
+    while (int(reads.size()) < count) {
         timer.start();
         const bool last = client.read();
         reads.push_back(timer.nsecsElapsed() / 1e6);
@@ -172,23 +192,50 @@ Figures measure(Client& client, WireBytes* wire)
             client.open("BIG.PRG");
         }
     }
-    figures.read = median(reads);
     client.close();
+    return reads;
+}
 
-    figures.smallLoad = median(timed(400, [&] { client.load("SMALL.PRG"); }));
-    client.wire = 0;
-    figures.bigLoad = median(timed(15, [&] { client.load("BIG.PRG"); }));
+struct Comparison
+{
+    Medians size;
+    Medians read;
+    Medians smallLoad;
+    Medians bigLoad;
+    Medians listing;
+};
+
+Comparison measure(const Sides& sides, WireBytes* wire)
+{
+    Comparison figures;
+    figures.size = alternate(sides, 10, [](Client& client) {
+        check(client.open("BIG.PRG") == fileOpened, "did not open BIG.PRG");
+        const std::vector<double> times = timed(100, [&] { client.size(); });
+        client.close();
+        return times;
+    });
+    figures.read = alternate(sides, 10, [](Client& client) { return timedReads(client, 100); });
+    figures.smallLoad = alternate(
+        sides, 10, [](Client& client) { return timed(40, [&] { client.load("SMALL.PRG"); }); });
+    sides.program.wire = 0;
+    figures.bigLoad = alternate(
+        sides, 5, [](Client& client) { return timed(3, [&] { client.load("BIG.PRG"); }); });
+    // Six blocks of three: the untimed first one and five timed.
     if (wire)
-        wire->bigLoad = client.wire / 15;
-    mountListedImage(client);
-    client.wire = 0;
-    figures.listing = median(timed(31, [&] {
-        client.open("$");
-        client.listing();
-    }));
+        wire->bigLoad = sides.program.wire / 18;
+    mountListedImage(sides.program);
+    mountListedImage(sides.peer);
+    sides.program.wire = 0;
+    figures.listing = alternate(sides, 5, [](Client& client) {
+        return timed(6, [&] {
+            client.open("$");
+            client.listing();
+        });
+    });
     if (wire)
-        wire->listing = client.wire / 31;
-    leaveImage(client);
+        wire->listing = sides.program.wire / 36;
+    leaveImage(sides.program);
+    leaveImage(sides.peer);
     return figures;
 }
 
@@ -242,42 +289,45 @@ void floodLog(FakeBoard& board, Client& client)
         board.receiveFor(50);
 }
 
-Figures measurePeer(Client& client, FakeBoard& board, const QString& framesFile)
+void printRow(const char* name, const Medians& fresh, const Medians& flooded)
 {
-    QProcess peer;
-    peer.start(QStringLiteral(BARE_PEER), {board.portName(), QString::number(smallSize),
-                                           QString::number(bigSize), framesFile});
-    check(peer.waitForStarted(), "the bare peer did not start");
-    // The peer has the device open and raw once it answers.
-    QThread::msleep(200);
-    std::printf("measuring the bare peer...\n");
-    std::fflush(stdout);
-    const Figures figures = measure(client, nullptr);
-    peer.kill();
-    peer.waitForFinished();
-    return figures;
+    std::printf("%-28s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f\n", name, fresh.peer, fresh.program,
+                fresh.program / fresh.peer, flooded.peer, flooded.program,
+                flooded.program / flooded.peer);
 }
 
-Figures lower(const Figures& a, const Figures& b)
-{
-    return {std::min(a.size, b.size), std::min(a.read, b.read), std::min(a.smallLoad, b.smallLoad),
-            std::min(a.bigLoad, b.bigLoad), std::min(a.listing, b.listing)};
-}
-
-void printRow(const char* name, double peer, double fresh, double flooded)
-{
-    std::printf("%-34s %10.3f %10.3f %7.2f %10.3f %7.2f\n", name, peer, fresh, fresh / peer,
-                flooded, flooded / peer);
-}
-
-void printHostShare(const char* name, double peer, double fresh, double flooded, qint64 bytes)
+void printHostShare(const char* name, const Medians& fresh, const Medians& flooded, qint64 bytes)
 {
     const double wireMs = bytes * bitsPerByte / baud * 1000.0;
-    std::printf("%-34s %9.0f ms wire (%lld bytes); host %7.3f ms = %6.3f %%, after the "
+    const double freshHost = fresh.program - fresh.peer;
+    const double floodedHost = flooded.program - flooded.peer;
+    std::printf("%-28s %6.0f ms wire (%lld bytes); host %7.3f ms = %6.3f %%, after the "
                 "records %7.3f ms = %6.3f %%\n",
-                name, wireMs, static_cast<long long>(bytes), fresh - peer,
-                100.0 * (fresh - peer) / wireMs, flooded - peer, 100.0 * (flooded - peer) / wireMs);
+                name, wireMs, static_cast<long long>(bytes), freshHost, 100.0 * freshHost / wireMs,
+                floodedHost, 100.0 * floodedHost / wireMs);
 }
+
+// The bare peer on its own pseudo-terminal, replaying the program's listing frames.
+class PeerProcess
+{
+public:
+    PeerProcess(FakeBoard& board, const QString& framesFile)
+    {
+        peer.start(QStringLiteral(BARE_PEER), {board.portName(), QString::number(smallSize),
+                                               QString::number(bigSize), framesFile});
+        check(peer.waitForStarted(), "the bare peer did not start");
+        // The peer has the device open and raw once it answers.
+        QThread::msleep(200);
+    }
+    ~PeerProcess()
+    {
+        peer.kill();
+        peer.waitForFinished();
+    }
+
+private:
+    QProcess peer;
+};
 
 } // namespace
 
@@ -289,8 +339,10 @@ int main(int argc, char* argv[])
         check(folder.isValid(), "no temporary folder");
         makeFolder(folder.path());
         FakeBoard board;
-        check(board.isOpen(), "no pseudo-terminal");
+        FakeBoard peerBoard;
+        check(board.isOpen() && peerBoard.isOpen(), "no pseudo-terminal");
         Client client(board);
+        Client peerClient(peerBoard);
         BoardSession session(board);
 
         KorventProcess program(QStringLiteral(KORVENT_PROGRAM));
@@ -305,37 +357,34 @@ int main(int argc, char* argv[])
         const QByteArray frames = client.listing();
         check(frameCount(frames) >= listingEntries, "the listing is short");
         leaveImage(client);
+        const QString framesFile = folder.filePath("listing.frames");
+        writeFile(framesFile, frames);
+        PeerProcess peer(peerBoard, framesFile);
+        const Sides sides{client, peerClient};
+
         WireBytes wire;
-        std::printf("measuring korvent, fresh log...\n");
+        std::printf("measuring korvent and the bare peer, fresh log...\n");
         std::fflush(stdout);
-        const Figures fresh = measure(client, &wire);
+        const Comparison fresh = measure(sides, &wire);
         std::printf("sending %d board log records...\n", floodRecords);
         std::fflush(stdout);
         floodLog(board, client);
-        std::printf("measuring korvent after %d log records...\n", floodRecords);
+        std::printf("measuring korvent and the bare peer after %d log records...\n", floodRecords);
         std::fflush(stdout);
-        const Figures flooded = measure(client, nullptr);
+        const Comparison flooded = measure(sides, nullptr);
         program.terminate();
 
-        const QString framesFile = folder.filePath("listing.frames");
-        writeFile(framesFile, frames);
-        // The peer cannot share the device with the program: it runs after it, twice, and the
-        // lower median of each figure is the floor.
-        const Figures floor =
-            lower(measurePeer(client, board, framesFile), measurePeer(client, board, framesFile));
-        std::printf("\nmilliseconds per operation (median) and ratio to the bare peer\n");
-        std::printf("%-34s %10s %10s %7s %10s %7s\n", "operation", "peer", "fresh", "ratio",
-                    "100k recs", "ratio");
-        printRow("'S' round trip", floor.size, fresh.size, flooded.size);
-        printRow("'R' 254-byte chunk", floor.read, fresh.read, flooded.read);
-        printRow("small LOAD (O, S, R, C)", floor.smallLoad, fresh.smallLoad, flooded.smallLoad);
-        printRow("LOAD of 30,000 bytes", floor.bigLoad, fresh.bigLoad, flooded.bigLoad);
-        printRow("listing of a 144-entry D64", floor.listing, fresh.listing, flooded.listing);
+        std::printf("\nmilliseconds per operation (median), each side measured in turns\n");
+        std::printf("%-28s %8s %8s %6s %8s %8s %6s\n", "operation", "peer", "fresh", "ratio",
+                    "peer", "100k recs", "ratio");
+        printRow("'S' round trip", fresh.size, flooded.size);
+        printRow("'R' 254-byte chunk", fresh.read, flooded.read);
+        printRow("small LOAD (O, S, R, C)", fresh.smallLoad, flooded.smallLoad);
+        printRow("LOAD of 30,000 bytes", fresh.bigLoad, flooded.bigLoad);
+        printRow("listing of a 144-entry D64", fresh.listing, flooded.listing);
         std::printf("\nhost time (program minus peer) against the wire time at 115200 baud\n");
-        printHostShare("LOAD of 30,000 bytes", floor.bigLoad, fresh.bigLoad, flooded.bigLoad,
-                       wire.bigLoad);
-        printHostShare("listing of a 144-entry D64", floor.listing, fresh.listing, flooded.listing,
-                       wire.listing);
+        printHostShare("LOAD of 30,000 bytes", fresh.bigLoad, flooded.bigLoad, wire.bigLoad);
+        printHostShare("listing of a 144-entry D64", fresh.listing, flooded.listing, wire.listing);
     } catch (const Failure& failure) {
         std::printf("FAIL: %s\n", qPrintable(failure.what));
         return 1;
