@@ -24,7 +24,7 @@ public:
     int deviceNumber() const override { return 8; }
     void setDeviceNumber(int) override {}
     void deviceReset() override {}
-    void writeResponse(const QByteArray& bytes, bool) override { lastReply = bytes; }
+    void writeResponse(const QByteArray& bytes) override { lastReply = bytes; }
 
     QByteArray lastReply;
 };

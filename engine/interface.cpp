@@ -149,7 +149,7 @@ void Interface::sendLine(short lineNumber, const QString& text)
 void Interface::respond(const QByteArray& bytes)
 {
     if (fileOpsNotify)
-        fileOpsNotify->writeResponse(bytes, true);
+        fileOpsNotify->writeResponse(bytes);
 }
 
 void Interface::sendOpenResponse(int code)

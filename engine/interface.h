@@ -51,7 +51,7 @@ public:
         virtual int deviceNumber() const = 0;
         virtual void setDeviceNumber(int number) = 0;
         virtual void deviceReset() = 0;
-        virtual void writeResponse(const QByteArray& bytes, bool flush) = 0;
+        virtual void writeResponse(const QByteArray& bytes) = 0;
         // A SAVE the medium or the host refused, with the DOS code the computer reads.
         virtual void fileSaveRefused(const QString& fileName, int code)
         {

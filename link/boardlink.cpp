@@ -148,16 +148,15 @@ void BoardLink::selectPortByName(const QString& name)
         serialPort.setPortName(name);
 }
 
-void BoardLink::write(const QByteArray& bytes, bool flush)
+void BoardLink::write(const QByteArray& bytes)
 {
     if (!serialPort.isOpen())
         return;
     const qint64 done = writeDirectly(bytes);
-    if (done == bytes.size())
-        return;
-    serialPort.write(bytes.constData() + done, bytes.size() - done);
-    if (flush)
-        serialPort.flush();
+    // The port sends the rest when the device can take it. Forcing it out (a flush) on a full
+    // device fails with "try again", which the port reports as a lost device.
+    if (done < bytes.size())
+        serialPort.write(bytes.constData() + done, bytes.size() - done);
 }
 
 // Writes what the device takes at once while nothing waits in the port's own queue, and

@@ -34,7 +34,7 @@ public:
     int pendingBytes() const { return receiveBuffer.size(); }
 
     // Writes an engine reply to the port when it is open (flushing on request).
-    void write(const QByteArray& bytes, bool flush);
+    void write(const QByteArray& bytes);
     // The entry point for composed requests: cuts whole requests off the front of buffer and
     // hands them to the engine as for bytes from the board, except that a connection line is
     // never taken from it.

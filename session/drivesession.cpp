@@ -125,13 +125,13 @@ void DriveSession::tellWaitingObservers()
         tell();
 }
 
-void DriveSession::writeResponse(const QByteArray& bytes, bool flush)
+void DriveSession::writeResponse(const QByteArray& bytes)
 {
     if (capturing || delivering) {
         emit composedReply(bytes);
         return;
     }
-    boardLink.write(bytes, flush);
+    boardLink.write(bytes);
     tellWaitingObservers();
 }
 

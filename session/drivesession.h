@@ -65,7 +65,7 @@ public:
     int deviceNumber() const override;
     void setDeviceNumber(int number) override;
     void deviceReset() override;
-    void writeResponse(const QByteArray& bytes, bool flush) override;
+    void writeResponse(const QByteArray& bytes) override;
 
 signals:
     void folderChanged(const QString& path);

@@ -347,7 +347,6 @@ private slots:
         f.engine.processStatusTextRequest(code);
         QCOMPARE(f.notify.takeReplies(), reply);
         QCOMPARE(f.engine.status(), 73);
-        QVERIFY(f.notify.allFlushed);
     }
 
     void unknownCommandIsSyntaxError()

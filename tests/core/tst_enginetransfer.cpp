@@ -60,7 +60,6 @@ private slots:
         }
         QCOMPARE(offset, fileSize);
         QCOMPARE(f.notify.events, progress);
-        QVERIFY(f.notify.allFlushed);
     }
 
     void emptyFileStillSendsOneByte()

@@ -168,6 +168,25 @@ private slots:
         QVERIFY(program.running());
     }
 
+    // Far more replies than the pseudo-terminal holds while the board reads nothing: what the
+    // device cannot take at once waits in the port and still leaves in request order.
+    void repliesKeepTheirOrderPastAFullDevice()
+    {
+        QCOMPARE(session.open(0, "LARGE.PRG"), 2);
+        const QByteArray sizeReply("S\x0f\xa0", 3);
+        const QByteArray statusReply(":62,FILE NOT FOUND,00,00\r");
+        const int pairs = 6000;
+        QByteArray requests;
+        for (int i = 0; i < pairs; ++i)
+            requests += QByteArray("SE\x3e", 3);
+        board.send(requests);
+        QThread::msleep(300); // the program answers into a full device meanwhile
+        const QByteArray replies =
+            board.receive(pairs * int(sizeReply.size() + statusReply.size()), 10000);
+        QCOMPARE(replies, (sizeReply + statusReply).repeated(pairs));
+        QCOMPARE(session.close(), QByteArray("N\x09LARGE.PRG"));
+    }
+
     void vanishedBoardLeavesTheProgramIdle()
     {
         board.closeMaster();

@@ -354,7 +354,7 @@ private:
     bool simulationTakesReplies()
     {
         const int before = dumpLines();
-        window->session().writeResponse(QByteArray("?"), true);
+        window->session().writeResponse(QByteArray("?"));
         return dumpLines() != before;
     }
 

@@ -332,15 +332,13 @@ public:
         m_device = number;
     }
     void deviceReset() override {}
-    void writeResponse(const QByteArray& bytes, bool flush) override
+    void writeResponse(const QByteArray& bytes) override
     {
         const QString hex = QString::fromLatin1(bytes.left(16).toHex(' '));
         if (m_budget < 0)
             violation(m_target, QStringLiteral("unexpected reply %1").arg(hex));
         if (++m_replies > m_budget)
             violation(m_target, QStringLiteral("more replies than request bytes"));
-        if (!flush)
-            violation(m_target, QStringLiteral("reply not flushed: %1").arg(hex));
         const QString fault = malformedReply(bytes);
         if (!fault.isEmpty())
             violation(

@@ -62,12 +62,11 @@ void RecordingNotify::deviceReset()
     events << QStringLiteral("deviceReset");
 }
 
-void RecordingNotify::writeResponse(const QByteArray& bytes, bool flush)
+void RecordingNotify::writeResponse(const QByteArray& bytes)
 {
     replies << bytes;
-    allFlushed = allFlushed && flush;
     if (forward)
-        forward(bytes, flush);
+        forward(bytes);
 }
 
 QByteArray RecordingNotify::takeReplies()

@@ -28,7 +28,7 @@ public:
     int deviceNumber() const override { return device; }
     void setDeviceNumber(int number) override;
     void deviceReset() override;
-    void writeResponse(const QByteArray& bytes, bool flush) override;
+    void writeResponse(const QByteArray& bytes) override;
 
     // The replies since the last call, concatenated; clears them.
     QByteArray takeReplies();
@@ -37,9 +37,8 @@ public:
     int device = 8;
     QStringList events;
     QList<QByteArray> replies;
-    bool allFlushed = true;
     // When set, every reply is also handed on (to a link that writes it to a port).
-    std::function<void(const QByteArray&, bool)> forward;
+    std::function<void(const QByteArray&)> forward;
 };
 
 struct LogRecord

@@ -24,7 +24,7 @@ QByteArray listingFrame(quint16 lineNumber, const QByteArray& text)
 Wire::Wire()
 {
     settings.portName = board.portName();
-    f.notify.forward = [this](const QByteArray& bytes, bool flush) { link.write(bytes, flush); };
+    f.notify.forward = [this](const QByteArray& bytes) { link.write(bytes); };
     link.setLineFormat();
     link.refreshPorts();
     link.openConfiguredPort();
