@@ -29,6 +29,7 @@ int saveErrorCode(const QFileDevice& file)
 int HostSave::open(const QString& target)
 {
     m_status = DosStatus::ok;
+    m_writeFailure.clear();
     m_file.setFileName(target);
     if (m_file.open(QIODevice::WriteOnly))
         return DosStatus::ok;
@@ -41,8 +42,17 @@ int HostSave::open(const QString& target)
 
 bool HostSave::write(const QByteArray& bytes)
 {
-    return m_file.isOpen() && m_file.error() == QFileDevice::NoError &&
-           m_file.write(bytes) == bytes.size();
+    if (!m_file.isOpen() || m_status != DosStatus::ok || m_file.error() != QFileDevice::NoError)
+        return false; // a reported error makes the commit fail, with its code
+    if (m_file.write(bytes) == bytes.size())
+        return true;
+    // A large write that falls short may leave no error on the file (the system took what
+    // fit), and the commit would then keep a truncated file: short of an error, the disk is full.
+    if (m_file.error() == QFileDevice::NoError) {
+        m_status = DosStatus::diskFull;
+        m_writeFailure = QStringLiteral("the disk is full");
+    }
+    return false;
 }
 
 bool HostSave::putc(char c)
@@ -52,12 +62,17 @@ bool HostSave::putc(char c)
 
 bool HostSave::commit(const QString& keeping)
 {
+    if (m_status != DosStatus::ok)
+        m_file.cancelWriting(); // the commit then only removes the temporary file
     if (m_file.commit())
         return true;
-    m_status = saveErrorCode(m_file);
+    if (m_status == DosStatus::ok) {
+        m_status = saveErrorCode(m_file);
+        m_writeFailure = m_file.errorString();
+    }
     Logging::Log(m_facility, Logging::error,
                  QStringLiteral("Saving %1 failed, %2 keeps what it had: %3")
-                     .arg(m_file.fileName(), keeping, m_file.errorString()));
+                     .arg(m_file.fileName(), keeping, m_writeFailure));
     return false;
 }
 

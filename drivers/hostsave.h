@@ -29,4 +29,5 @@ private:
     QString m_facility;
     QSaveFile m_file;
     int m_status = 0;
+    QString m_writeFailure;
 };

@@ -293,19 +293,21 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
 {
-    QFile target(destination);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return DosStatus::writeProtectOn;
+    // Written beside the target, which gets its name only when complete: a missing source, a
+    // full disk or a write error leaves nothing under that name.
+    HostSave target(facility);
+    if (const int refusal = target.open(destination))
+        return refusal;
     for (const QString& source : sources) {
         QFile input(hostNameFor(source));
         if (!input.open(QIODevice::ReadOnly)) {
-            target.close();
-            target.remove();
+            target.cancel();
             return DosStatus::fileNotFound;
         }
-        target.write(input.readAll());
+        if (!target.write(input.readAll()))
+            break; // the commit fails and tells why
     }
-    return DosStatus::ok;
+    return target.commit(QStringLiteral("the folder")) ? DosStatus::ok : target.status();
 }
 
 int NativeFS::scratchFiles(const QString& pattern, int& count)

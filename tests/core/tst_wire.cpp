@@ -477,6 +477,41 @@ private slots:
             QCOMPARE(readHostFile(folder.path() + "/DISK.M2I"), index);
     }
 
+    void copyTheHostCannotCompleteLeavesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("status");
+        QTest::newRow("disk full") << QByteArray("C:TWO=OLD") << false << 72;
+        QTest::newRow("disk full at the second source")
+            << QByteArray("C:TWO=SMALL,OLD") << false << 72;
+        QTest::newRow("read-only folder") << QByteArray("C:TWO=SMALL") << true << 26;
+        QTest::newRow("second source missing") << QByteArray("C:TWO=SMALL,NONE") << false << 62;
+    }
+    void copyTheHostCannotCompleteLeavesNothing()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, readOnly);
+        QFETCH(int, status);
+        SmallFolder folder(64);
+        if (!folder.isMounted())
+            QSKIP(qPrintable("needs a small file system: " + folder.whyNot()));
+        // Room for the files and a small copy, not for a copy of OLD.
+        const QByteArray old = patternBytes(40000);
+        QVERIFY(writeHostFile(folder.path() + "/OLD", old));
+        QVERIFY(writeHostFile(folder.path() + "/SMALL", patternBytes(100)));
+        if (readOnly)
+            QVERIFY(folder.makeReadOnly());
+        Wire w;
+        QVERIFY(w.f.engine.setImageDirectory(folder.path()));
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(15, command));
+        QCOMPARE(w.statusRead(), status);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"OLD", "SMALL"}));
+        QCOMPARE(readHostFile(folder.path() + "/OLD"), old);
+    }
+
     void saveIntoARemovedFolder()
     {
         Wire w;
