@@ -33,7 +33,7 @@ public:
     bool connected() const { return isConnected; }
     int pendingBytes() const { return receiveBuffer.size(); }
 
-    // Writes an engine reply to the port when it is open (flushing on request).
+    // Writes an engine reply to the port when it is open, at once as far as the device takes it.
     void write(const QByteArray& bytes);
     // The entry point for composed requests: cuts whole requests off the front of buffer and
     // hands them to the engine as for bytes from the board, except that a connection line is
