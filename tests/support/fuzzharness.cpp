@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/landlock.h>
@@ -200,10 +201,23 @@ void addFixtures(WorkArea& area)
 void prepareScratch()
 {
     // A command run after moving up ('_') may legitimately change the root: restore it too.
-    QDir::setCurrent(rootPath());
     if (!workArea->restore())
         violation("fixture", workArea->failure());
-    QDir::setCurrent(scratchPath());
+    if (chdir(QFile::encodeName(scratchPath()).constData()) != 0)
+        violation("fixture", QStringLiteral("cannot enter %1").arg(scratchPath()));
+}
+
+// The work folder's entries as folderEntries() reads them after a restore.
+QStringList pristineRootEntries()
+{
+    return {scratchName, sentinelName + QLatin1Char(':') + QString::number(sentinelContent.size())};
+}
+
+// Whether the times of the work folder and the sentinel prove both as the restore left them,
+// which spares listing the one and reading the other.
+bool rootProvenUnchanged()
+{
+    return workArea->provenUnchanged(QString()) && workArea->provenUnchanged(sentinelName);
 }
 
 // One folder's entries in a stable order, each file with its size (as its target shows it).
@@ -229,11 +243,10 @@ QStringList folderEntries(const QString& path)
 // Nothing beside the scratch folder may have been created, renamed or removed.
 void checkConfinement(const char* target)
 {
-    QDir::setCurrent(rootPath());
+    if (rootProvenUnchanged())
+        return;
     const QStringList entries = folderEntries(rootPath());
-    const QStringList expected{scratchName, sentinelName + QLatin1Char(':') +
-                                                QString::number(sentinelContent.size())};
-    if (entries != expected)
+    if (entries != pristineRootEntries())
         violation(target, QStringLiteral("the folder above the image folder changed: %1")
                               .arg(entries.join(QLatin1Char(' '))));
     QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
@@ -249,6 +262,8 @@ QStringList surroundings()
     QStringList state;
     if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
+    if (folder == scratchPath() && rootProvenUnchanged())
+        return QStringList{rootPath()} + pristineRootEntries();
     while (folder.size() > rootPath().size()) {
         folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
         state << folder << folderEntries(folder);
@@ -426,10 +441,11 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
-    const auto hostBytes = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    // What the host file holds before and after each change.
+    static std::vector<char> before;
+    static std::vector<char> after;
+    const QByteArray hostPath = QFile::encodeName(path);
+    readWhole(hostPath, before);
     const QByteArray saved = program(300, 's');
     const QString first = names.value(0, QStringLiteral("*"));
     const QList<std::pair<QString, std::function<int()>>> operations = {
@@ -458,10 +474,9 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         {QStringLiteral("validate"), [&] { return driver.validateDisk(); }},
     };
     for (const auto& operation : operations) {
-        const QByteArray before = hostBytes();
         const bool validating = operation.first == QLatin1String("validate");
         const int code = operation.second();
-        const QByteArray after = hostBytes();
+        readWhole(hostPath, after);
         if (code != 0 && after != before)
             violation(target, QStringLiteral("%1 answered %2 but changed the image")
                                   .arg(operation.first)
@@ -470,11 +485,14 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         if (code == 0 && !validating) {
             const auto& disk = static_cast<const DiskDriver&>(driver);
             const QString fault =
-                TestSupport::diskFault(after, TestSupport::formatOf(disk.image().geometry()));
+                TestSupport::diskFault(QByteArray::fromRawData(after.data(), int(after.size())),
+                                       TestSupport::formatOf(disk.image().geometry()));
             if (!fault.isEmpty())
                 violation(target, QStringLiteral("%1 left the image inconsistent: %2")
                                       .arg(operation.first, fault));
         }
+        // Nothing but the operations touches the file: what one left, the next starts from.
+        before.swap(after);
     }
     if (driver.fopen(QStringLiteral("FUZZ SAVE"))) {
         QByteArray read;

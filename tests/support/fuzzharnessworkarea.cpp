@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,6 +59,30 @@ bool folderNames(const QByteArray& path, std::vector<QByteArray>& names)
     }
     ::close(fd);
     return filled == 0;
+}
+
+bool readWhole(const QByteArray& path, std::vector<char>& bytes)
+{
+    bytes.clear();
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool ok = fstat(fd, &info) == 0;
+    if (ok) {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        ssize_t count = 0;
+        while (done < bytes.size() &&
+               (count = read(fd, bytes.data() + done, bytes.size() - done)) > 0)
+            done += size_t(count);
+        ok = count >= 0;
+        bytes.resize(ok ? done : 0);
+    }
+    ::close(fd);
+    return ok;
 }
 
 WorkArea::WorkArea()
@@ -190,6 +215,24 @@ bool WorkArea::keepOrRemove(Entry* expected, const QByteArray& path, const struc
     return !expected->folder || sweep(*expected, now);
 }
 
+bool WorkArea::provenUnchanged(const QString& relative) const
+{
+    const QByteArray root = m_entries.front().path;
+    const auto known =
+        m_index.constFind(relative.isEmpty() ? root : root + '/' + QFile::encodeName(relative));
+    if (known == m_index.constEnd())
+        return false;
+    const Entry& entry = m_entries[known.value()];
+    struct stat now
+    {
+    };
+    return !entry.runFile && lstat(entry.path.constData(), &now) == 0 &&
+           (entry.folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode)) &&
+           now.st_ino == entry.written.st_ino && now.st_mode == entry.written.st_mode &&
+           now.st_size == entry.written.st_size && sameTimes(now, entry.written) &&
+           provenByTime(entry.written);
+}
+
 bool WorkArea::untouched(const Entry& entry, const struct stat& now) const
 {
     if (entry.runFile)
@@ -215,8 +258,9 @@ bool WorkArea::provenByTime(const struct stat& recorded) const
 
 bool WorkArea::sameContent(const Entry& entry) const
 {
-    QFile file(QFile::decodeName(entry.path));
-    return file.open(QIODevice::ReadOnly) && file.readAll() == entry.content;
+    static std::vector<char> bytes;
+    return readWhole(entry.path, bytes) && bytes.size() == size_t(entry.content.size()) &&
+           std::equal(bytes.begin(), bytes.end(), entry.content.constBegin());
 }
 
 bool WorkArea::remove(const QByteArray& path, const struct stat& now)

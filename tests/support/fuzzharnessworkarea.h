@@ -18,6 +18,11 @@ namespace FuzzHarness {
 // straight from the kernel: under ASan, opendir's large buffer costs more than a short run.
 bool folderNames(const QByteArray& path, std::vector<QByteArray>& names);
 
+// The whole file into bytes, reusing their storage: a fresh buffer the size of a disk image
+// costs the sanitizer's allocator page faults every time. False (and empty) when it cannot be
+// read.
+bool readWhole(const QByteArray& path, std::vector<char>& bytes);
+
 class WorkArea
 {
 public:
@@ -42,6 +47,11 @@ public:
     // written; failure() names it.
     bool restore();
     const QString& failure() const { return m_failure; }
+
+    // True when the times of a fixture (relative to path(), empty for the work folder itself)
+    // prove that nothing changed it since the last restore: a file keeps its content and mode,
+    // a folder its entries' names. False when they cannot tell (or it changed).
+    bool provenUnchanged(const QString& relative) const;
 
 private:
     struct Entry
