@@ -51,7 +51,18 @@ const QString scratchName = QStringLiteral("scratch");
 const QString sentinelName = QStringLiteral("sentinel");
 const QByteArray sentinelContent = "left alone by every request\n";
 
-// The process-wide work area: <root>/sentinel beside <root>/scratch, restored before every run.
+// What a run's scratch folder holds. The board and the index image find files in the folder
+// fixtures; a disk, tape or container image reads nothing but itself, and each fixture more
+// costs every run a look at it.
+enum class Fixtures
+{
+    Folder,
+    Bare
+};
+
+// The process-wide work areas, one per fixture set: <root>/sentinel beside <root>/scratch,
+// restored before every run. workArea is the current run's.
+std::array<WorkArea*, 2> workAreas{};
 WorkArea* workArea = nullptr;
 
 [[noreturn]] void violation(const char* target, const QString& what)
@@ -181,11 +192,14 @@ QByteArray buildP00()
     return header + program(40, 'p');
 }
 
-// What every run starts from: a program, a folder with a file, and one image of each kind.
-void addFixtures(WorkArea& area)
+// What every run starts from: the sentinel beside the scratch folder; with folder fixtures, a
+// program, a folder with a file, and one image of each kind in it.
+void addFixtures(WorkArea& area, Fixtures set)
 {
     area.addFile(sentinelName, sentinelContent);
     area.addFolder(scratchName);
+    if (set == Fixtures::Bare)
+        return;
     area.addFolder(scratchName + QStringLiteral("/D"));
     const QString base = scratchName + QLatin1Char('/');
     area.addFile(base + QStringLiteral("PROG"), program(298, 'x'));
@@ -198,8 +212,9 @@ void addFixtures(WorkArea& area)
                                                      "D:GONE        :GONE            \r\n");
 }
 
-void prepareScratch()
+void prepareScratch(Fixtures set)
 {
+    workArea = workAreas[size_t(set)];
     // A command run after moving up ('_') may legitimately change the root: restore it too.
     if (!workArea->restore())
         violation("fixture", workArea->failure());
@@ -607,7 +622,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void initialise()
 {
-    if (workArea)
+    if (workAreas.front())
         return;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -615,15 +630,18 @@ void initialise()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    workArea = new WorkArea;
-    if (!workArea->isValid())
-        violation("fixture", QStringLiteral("no temporary folder"));
-    addFixtures(*workArea);
+    for (const Fixtures set : {Fixtures::Folder, Fixtures::Bare}) {
+        auto* area = new WorkArea;
+        if (!area->isValid())
+            violation("fixture", QStringLiteral("no temporary folder"));
+        addFixtures(*area, set);
+        workAreas[size_t(set)] = area;
+    }
 }
 
 bool confineWrites()
 {
-    QStringList writable{rootPath()};
+    QStringList writable{workAreas[0]->path(), workAreas[1]->path()};
     writable +=
         qEnvironmentVariable("KORVENT_FUZZ_WRITABLE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return confineWritesTo(writable);
@@ -632,7 +650,10 @@ bool confineWrites()
 void releaseWorkArea()
 {
     QDir::setCurrent(QDir::tempPath());
-    delete workArea;
+    for (WorkArea*& area : workAreas) {
+        delete area;
+        area = nullptr;
+    }
     workArea = nullptr;
 }
 
@@ -652,7 +673,7 @@ void prepareFuzzing()
 void runDecoder(const QByteArray& input)
 {
     const char* target = "decoder";
-    prepareScratch();
+    prepareScratch(Fixtures::Folder);
     // The first byte sets how the rest arrives: in pieces of 1 to 64 bytes.
     const int piece = input.isEmpty() ? 1 : quint8(input[0]) % 64 + 1;
     const QByteArray stream = input.mid(1);
@@ -686,7 +707,7 @@ void runDecoder(const QByteArray& input)
 void runDosCommands(const QByteArray& input)
 {
     const char* target = "dos";
-    prepareScratch();
+    prepareScratch(Fixtures::Folder);
     {
         Interface engine;
         CheckingTarget notify(target, -1);
@@ -730,7 +751,8 @@ void runImageDriver(Image kind, const QByteArray& input)
 {
     const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
-    prepareScratch();
+    // An index image names files of its folder; the other images hold all they serve.
+    prepareScratch(kind == Image::M2I ? Fixtures::Folder : Fixtures::Bare);
     const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
     if (!workArea->overwrite(name, input))
         violation("fixture", workArea->failure());
