@@ -682,10 +682,10 @@ void runDecoder(const QByteArray& input)
     // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
+        // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
-        engine.setImageDirectory(scratchPath());
         AppSettings settings;
         BoardLink link(engine, settings);
         QByteArray buffer;
@@ -709,10 +709,10 @@ void runDosCommands(const QByteArray& input)
     const char* target = "dos";
     prepareScratch(Fixtures::Folder);
     {
+        // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
-        engine.setImageDirectory(scratchPath());
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);
         // What lies around the current folder; only a command can change either.
         QString folder;

@@ -116,7 +116,8 @@ WorkArea::Entry& WorkArea::add(const QString& relative, bool folder, const QByte
     entry.content = content;
     const QByteArray parent = entry.path.left(entry.path.lastIndexOf('/'));
     Q_ASSERT(m_index.contains(parent));
-    m_entries[m_index.value(parent)].children.push_back(m_entries.size());
+    entry.parent = m_index.value(parent);
+    m_entries[entry.parent].children.push_back(m_entries.size());
     m_index.insert(entry.path, m_entries.size());
     m_entries.push_back(entry);
     return m_entries.back();
@@ -140,8 +141,10 @@ bool WorkArea::overwrite(const QString& relative, const QByteArray& content)
 
 bool WorkArea::restore()
 {
-    for (Entry& entry : m_entries)
+    for (Entry& entry : m_entries) {
         entry.present = false;
+        entry.restamp = false;
+    }
     Entry& root = m_entries.front();
     root.present = true;
     struct stat now
@@ -152,12 +155,16 @@ bool WorkArea::restore()
     if (!sweep(root, now))
         return false;
     for (Entry& entry : m_entries) {
-        if (!entry.present && !entry.runFile && !create(entry))
+        if (entry.present || entry.runFile)
+            continue;
+        if (!create(entry))
             return false;
+        entry.restamp = entry.folder;
+        m_entries[entry.parent].restamp = true;
     }
-    // What was removed or created stamped its folder anew.
+    // What was removed or created stamped its folder anew; a folder a run changed was listed.
     for (Entry& entry : m_entries) {
-        if (entry.folder && lstat(entry.path.constData(), &entry.written) != 0)
+        if (entry.restamp && lstat(entry.path.constData(), &entry.written) != 0)
             return fail(entry.path, "cannot inspect");
     }
     clock_gettime(CLOCK_REALTIME_COARSE, &m_runStart);
@@ -182,12 +189,15 @@ bool WorkArea::sweep(Entry& folder, const struct stat& now)
         }
         if (!keepOrRemove(&child, child.path, current))
             return false;
+        // Removed, it leaves its folder with new times.
+        folder.restamp = folder.restamp || !child.present;
     }
     return true;
 }
 
 bool WorkArea::sweepListing(Entry& folder)
 {
+    folder.restamp = true;
     std::vector<QByteArray> names;
     if (!folderNames(folder.path, names))
         return fail(folder.path, "cannot list");

@@ -61,10 +61,13 @@ private:
         bool runFile = false;
         QByteArray content;
         std::vector<size_t> children;
+        size_t parent = 0;
         struct stat written
         {
         };
         bool present = false;
+        // A folder the restore listed or changed: its times are recorded anew.
+        bool restamp = false;
     };
 
     Entry& add(const QString& relative, bool folder, const QByteArray& content);
