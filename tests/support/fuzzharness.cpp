@@ -51,18 +51,20 @@ const QString scratchName = QStringLiteral("scratch");
 const QString sentinelName = QStringLiteral("sentinel");
 const QByteArray sentinelContent = "left alone by every request\n";
 
-// What a run's scratch folder holds. The board and the index image find files in the folder
-// fixtures; a disk, tape or container image reads nothing but itself, and each fixture more
-// costs every run a look at it.
+// What a run's scratch folder holds; each fixture more costs every run a look at it. The board
+// finds programs, folders and images of each kind; an index image names files of its folder
+// (a program, a folder with a file); a disk, tape or container image reads nothing but itself.
 enum class Fixtures
 {
     Folder,
+    Index,
     Bare
 };
+constexpr std::array<Fixtures, 3> fixtureSets{Fixtures::Folder, Fixtures::Index, Fixtures::Bare};
 
 // The process-wide work areas, one per fixture set: <root>/sentinel beside <root>/scratch,
 // restored before every run. workArea is the current run's.
-std::array<WorkArea*, 2> workAreas{};
+std::array<WorkArea*, fixtureSets.size()> workAreas{};
 WorkArea* workArea = nullptr;
 
 [[noreturn]] void violation(const char* target, const QString& what)
@@ -192,8 +194,8 @@ QByteArray buildP00()
     return header + program(40, 'p');
 }
 
-// What every run starts from: the sentinel beside the scratch folder; with folder fixtures, a
-// program, a folder with a file, and one image of each kind in it.
+// What every run starts from: the sentinel beside the scratch folder and in it, as the set
+// asks, a program, a folder with a file, and one image of each kind.
 void addFixtures(WorkArea& area, Fixtures set)
 {
     area.addFile(sentinelName, sentinelContent);
@@ -204,6 +206,8 @@ void addFixtures(WorkArea& area, Fixtures set)
     const QString base = scratchName + QLatin1Char('/');
     area.addFile(base + QStringLiteral("PROG"), program(298, 'x'));
     area.addFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
+    if (set == Fixtures::Index)
+        return;
     area.addFile(base + QStringLiteral("GAME.P00"), buildP00());
     area.addFile(base + QStringLiteral("DISK.D64"), buildD64());
     area.addFile(base + QStringLiteral("TAPE.T64"), buildT64());
@@ -630,7 +634,7 @@ void initialise()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    for (const Fixtures set : {Fixtures::Folder, Fixtures::Bare}) {
+    for (const Fixtures set : fixtureSets) {
         auto* area = new WorkArea;
         if (!area->isValid())
             violation("fixture", QStringLiteral("no temporary folder"));
@@ -641,7 +645,9 @@ void initialise()
 
 bool confineWrites()
 {
-    QStringList writable{workAreas[0]->path(), workAreas[1]->path()};
+    QStringList writable;
+    for (const WorkArea* area : workAreas)
+        writable << area->path();
     writable +=
         qEnvironmentVariable("KORVENT_FUZZ_WRITABLE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return confineWritesTo(writable);
@@ -751,8 +757,7 @@ void runImageDriver(Image kind, const QByteArray& input)
 {
     const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
-    // An index image names files of its folder; the other images hold all they serve.
-    prepareScratch(kind == Image::M2I ? Fixtures::Folder : Fixtures::Bare);
+    prepareScratch(kind == Image::M2I ? Fixtures::Index : Fixtures::Bare);
     const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
     if (!workArea->overwrite(name, input))
         violation("fixture", workArea->failure());
