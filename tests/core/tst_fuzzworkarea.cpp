@@ -220,6 +220,23 @@ void TestFuzzWorkArea::runFileIsOverwrittenAndKept()
     QCOMPARE(input.readAll(), QByteArray("bb"));
     input.close();
 
+    // Another file put in its place, with or without a restore since: the next input goes to
+    // the file at the path, not to the one the last input went to.
+    const auto replace = [&] {
+        write(root + "/D/other", "other file", QIODevice::WriteOnly);
+        QVERIFY(::rename(QFile::encodeName(root + "/D/other").constData(),
+                         QFile::encodeName(root + "/D/input").constData()) == 0);
+    };
+    for (const bool restoring : {true, false}) {
+        replace();
+        if (restoring)
+            QVERIFY(m_area->restore());
+        QVERIFY(m_area->overwrite(QStringLiteral("D/input"), "cc"));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QCOMPARE(input.readAll(), QByteArray("cc"));
+        input.close();
+    }
+
     // Once it is no longer a file, it goes like any stranger.
     QVERIFY(QFile::remove(root + "/D/input"));
     QVERIFY(QDir(root).mkdir("D/input"));

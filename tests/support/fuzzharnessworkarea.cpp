@@ -98,6 +98,14 @@ WorkArea::WorkArea()
     m_entries.push_back(root);
 }
 
+WorkArea::~WorkArea()
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+    }
+}
+
 void WorkArea::addFolder(const QString& relative)
 {
     add(relative, true, QByteArray());
@@ -130,12 +138,22 @@ bool WorkArea::overwrite(const QString& relative, const QByteArray& content)
     Entry& entry =
         known == m_index.constEnd() ? add(relative, false, QByteArray()) : m_entries[known.value()];
     entry.runFile = true;
-    // Writing over the pages of the last input instead of freeing and allocating them anew.
-    const int fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(entry.path, "cannot open");
-    const bool ok = writeAll(fd, content) && ftruncate(fd, content.size()) == 0;
-    ::close(fd);
+    // Only a file the restore just found in place is surely the one the descriptor holds.
+    const bool same = entry.fd >= 0 && entry.kept && entry.written.st_ino == entry.fdInode;
+    entry.kept = false;
+    if (!same) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+        // Writing over the pages of the last input instead of freeing and allocating them anew.
+        entry.fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        struct stat info
+        {
+        };
+        if (entry.fd < 0 || fstat(entry.fd, &info) != 0)
+            return fail(entry.path, "cannot open");
+        entry.fdInode = info.st_ino;
+    }
+    const bool ok = writeAll(entry.fd, content) && ftruncate(entry.fd, content.size()) == 0;
     return ok || fail(entry.path, "cannot write");
 }
 
@@ -144,6 +162,7 @@ bool WorkArea::restore()
     for (Entry& entry : m_entries) {
         entry.present = false;
         entry.restamp = false;
+        entry.kept = false;
     }
     Entry& root = m_entries.front();
     root.present = true;
@@ -222,6 +241,10 @@ bool WorkArea::keepOrRemove(Entry* expected, const QByteArray& path, const struc
     if (!expected || !untouched(*expected, now))
         return remove(path, now);
     expected->present = true;
+    if (expected->runFile) {
+        expected->written = now;
+        expected->kept = true;
+    }
     return !expected->folder || sweep(*expected, now);
 }
 
@@ -293,11 +316,13 @@ bool WorkArea::create(Entry& entry)
     return ok || fail(entry.path, "cannot write");
 }
 
+// From the file's start, wherever the descriptor stands.
 bool WorkArea::writeAll(int fd, const QByteArray& content)
 {
     qint64 done = 0;
     while (done < content.size()) {
-        const ssize_t count = write(fd, content.constData() + done, size_t(content.size() - done));
+        const ssize_t count =
+            pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
         if (count <= 0)
             return false;
         done += count;

@@ -29,6 +29,9 @@ public:
     // A fresh folder in memory-backed /dev/shm where it exists (unless TMPDIR names another
     // place), else in the temporary folder.
     WorkArea();
+    ~WorkArea();
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
 
     bool isValid() const { return m_folder.isValid(); }
     // Free of symbolic links, as the current folder reads when it lies inside.
@@ -39,7 +42,8 @@ public:
     void addFile(const QString& relative, const QByteArray& content);
 
     // Writes a file that is no fixture but each run's own (the input, say) over what the last
-    // run left there: a restore keeps it, as long as it is still a file, for the next overwrite.
+    // run left there: a restore keeps it, as long as it is still a file, for the next overwrite,
+    // which then writes through the descriptor it kept open when the file is still that one.
     bool overwrite(const QString& relative, const QByteArray& content);
 
     // Makes the folder hold exactly the fixture tree again: removes whatever is not part of
@@ -59,6 +63,11 @@ private:
         QByteArray path; // absolute, encoded
         bool folder = false;
         bool runFile = false;
+        // A run file: the descriptor the last overwrite wrote through, and its file.
+        int fd = -1;
+        ino_t fdInode = 0;
+        // Found in place by the last restore, with its inode in written (a run file).
+        bool kept = false;
         QByteArray content;
         std::vector<size_t> children;
         size_t parent = 0;
