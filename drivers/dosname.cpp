@@ -70,7 +70,10 @@ bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensi
                 continue;
             return false;
         }
-        if (c != QLatin1Char('?') && QString::compare(QString(c), QString(name.at(i)), cs) != 0)
+        // Compared as characters: a string made of each cost two allocations per character.
+        const QChar n = name.at(i);
+        if (c != QLatin1Char('?') && c != n &&
+            (cs == Qt::CaseSensitive || c.toCaseFolded() != n.toCaseFolded()))
             return false;
     }
     return pattern.size() >= name.size();

@@ -10,10 +10,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/statvfs.h>
 
 using Logging::Log;
 
@@ -116,10 +117,15 @@ QString listingHeader()
 }
 
 // The free space of the folder's file system in the listing's kilobyte blocks, as a line
-// number can carry it.
+// number can carry it. Asks the file system alone: QStorageInfo would first read the whole
+// mount table to find the mount point, on every listing.
 unsigned short freeBlocks()
 {
-    const qint64 available = QStorageInfo(QDir::currentPath()).bytesAvailable();
+    struct statvfs info
+    {
+    };
+    const qint64 available =
+        statvfs(".", &info) == 0 ? qint64(info.f_bavail) * qint64(info.f_frsize) : 0;
     return static_cast<unsigned short>(qBound<qint64>(0, available / 1024, largestLineNumber));
 }
 } // namespace

@@ -6,7 +6,11 @@
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -80,13 +84,16 @@ const QStringList& T64::extensions() const
 bool T64::mountHostImage(const QString& hostPath)
 {
     unmountHostImage();
-    m_file.setFileName(hostPath);
-    if (m_file.open(QIODevice::ReadOnly) && m_file.size() >= smallestArchiveSize) {
-        m_file.seek(0);
+    m_path = hostPath;
+    QFile file(hostPath);
+    m_open = file.open(QIODevice::ReadOnly);
+    m_bytes = m_open ? file.readAll() : QByteArray();
+    m_offset = 0;
+    if (m_open && m_bytes.size() >= smallestArchiveSize) {
         if (readByte() == 'C' && readByte() == '6' && readByte() == '4') {
-            m_file.seek(slotCountOffset);
+            seek(slotCountOffset);
             const uchar low = readByte();
-            m_file.seek(slotCountOffset + 1);
+            seek(slotCountOffset + 1);
             m_dirSize = quint16(low | readByte() << 8);
             m_status = IMAGE_OK;
             m_name = QStringLiteral("Image: ") + hostPath;
@@ -99,8 +106,8 @@ bool T64::mountHostImage(const QString& hostPath)
 
 void T64::unmountHostImage()
 {
-    if (!m_file.fileName().isEmpty() && m_file.isOpen())
-        m_file.close();
+    m_open = false;
+    m_bytes = QByteArray();
     m_status = 0;
 }
 
@@ -138,8 +145,9 @@ bool T64::supportsMediaInfo() const
 bool T64::sendMediaInfo(ISendLine& out)
 {
     Logging::Log(facility, Logging::info, QStringLiteral("sendMediaInfo."));
-    out.sendLine(0, QStringLiteral("T64 FS -> %1").arg(m_file.fileName()));
-    out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(m_file.size()));
+    out.sendLine(0, QStringLiteral("T64 FS -> %1").arg(m_path));
+    out.sendLine(1, QStringLiteral("FILE SIZE: %1")
+                        .arg(m_open ? qint64(m_bytes.size()) : QFileInfo(m_path).size()));
     out.sendLine(2, QStringLiteral("%1 FILE(S) IN IMAGE.").arg(m_dirSize));
     return true;
 }
@@ -164,7 +172,7 @@ bool T64::fopen(const QString& name)
         const quint32 dataOffset =
             quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
         // An end address past the archive's end: deliver what the archive holds.
-        const qint64 held = std::max<qint64>(0, m_file.size() - qint64(dataOffset));
+        const qint64 held = std::max<qint64>(0, m_bytes.size() - qint64(dataOffset));
         if (m_fileSize > held) {
             Logging::Log(facility, Logging::warning,
                          QStringLiteral("%1 claims %2 byte(s), the archive holds %3 of them.")
@@ -173,7 +181,7 @@ bool T64::fopen(const QString& name)
                              .arg(held));
             m_fileSize = quint16(held);
         }
-        m_file.seek(dataOffset);
+        seek(dataOffset);
         m_name = slotName;
         m_status = IMAGE_OK | FILE_OPEN;
         return true;
@@ -231,27 +239,41 @@ bool T64::close()
     return true;
 }
 
+void T64::seek(qint64 offset)
+{
+    m_offset = offset;
+}
+
 uchar T64::readByte()
 {
-    char byte = 0;
-    if (!m_file.isOpen() || !m_file.getChar(&byte)) {
+    if (!m_open || m_offset >= m_bytes.size()) {
         m_status = FILE_EOF;
         return 0;
     }
-    return uchar(byte);
+    return uchar(m_bytes.at(int(m_offset++)));
+}
+
+// Up to count bytes from the current offset on; fewer at the archive's end.
+qint64 T64::read(uchar* into, qint64 count)
+{
+    const qint64 got = std::clamp<qint64>(m_bytes.size() - m_offset, 0, count);
+    if (got > 0)
+        std::memcpy(into, m_bytes.constData() + m_offset, size_t(got));
+    m_offset += got;
+    return got;
 }
 
 // A slot count larger than the host file can hold would only run the walk into the file's end,
 // where the short read unmounts the archive: the walk stops at the last slot the file holds.
 quint16 T64::slotsToWalk() const
 {
-    const qint64 slotsInFile = std::max<qint64>(0, (m_file.size() - directoryOffset) / slotSize);
+    const qint64 slotsInFile = std::max<qint64>(0, (m_bytes.size() - directoryOffset) / slotSize);
     return quint16(std::min<qint64>(m_dirSize, slotsInFile));
 }
 
 void T64::startDirectory()
 {
-    m_file.seek(directoryOffset);
+    seek(directoryOffset);
     m_status = IMAGE_OK | DIR_OPEN;
     m_dirIndex = 0;
     m_walkSlots = slotsToWalk();
@@ -264,8 +286,7 @@ bool T64::nextDirEntry(DirSlot& slot)
     if ((m_status & (IMAGE_OK | DIR_OPEN)) != (IMAGE_OK | DIR_OPEN) || (m_status & DIR_EOF))
         return false;
     // One read per slot; a short read ends the walk as readByte does.
-    const qint64 got =
-        m_file.isOpen() ? m_file.read(reinterpret_cast<char*>(slot.data()), slotSize) : 0;
+    const qint64 got = m_open ? read(slot.data(), slotSize) : 0;
     if (got < slotSize) {
         std::fill(slot.begin() + std::max<qint64>(got, 0), slot.end(), uchar(0));
         m_status = FILE_EOF;
@@ -278,7 +299,7 @@ bool T64::nextDirEntry(DirSlot& slot)
 void T64::sendHeader(ISendLine& out)
 {
     if (m_status & IMAGE_OK) {
-        m_file.seek(tapeNameOffset);
+        seek(tapeNameOffset);
         m_status = IMAGE_OK;
     }
     QString name;

@@ -3,7 +3,9 @@
 
 #include "drivers/filedriverbase.h"
 
-#include <QFile>
+#include <QByteArray>
+#include <QString>
+
 #include <array>
 
 class T64 : public FileDriverBase
@@ -29,13 +31,20 @@ public:
 private:
     using DirSlot = std::array<uchar, 32>;
 
+    void seek(qint64 offset);
     uchar readByte();
+    qint64 read(uchar* into, qint64 count);
     quint16 slotsToWalk() const;
     void startDirectory();
     bool nextDirEntry(DirSlot& slot);
     void sendHeader(ISendLine& out);
 
-    QFile m_file;
+    // The archive as the mount read it, served from memory: a seek in a buffered file drops
+    // the buffer, and each size asked of an open file costs a system call.
+    QString m_path;
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+    bool m_open = false;
     quint16 m_dirSize = 0;
     quint16 m_dirIndex = 0;
     // Slots of the current walk, taken once: asking the file's size per slot costs a system call.

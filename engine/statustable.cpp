@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 using Logging::Log;
 
 namespace {
@@ -50,15 +52,25 @@ const QStringList& statusTable()
                                    QStringLiteral("98,NOT IMPLEMENTED")};
     return table;
 }
+
+// The table's texts by their code (a code it lacks has a null text), so that a status read
+// does not take every text apart.
+const std::array<QString, 100>& textsByCode()
+{
+    static const std::array<QString, 100> texts = [] {
+        std::array<QString, 100> byCode;
+        for (const QString& text : statusTable())
+            byCode[size_t(text.section(QLatin1Char(','), 0, 0).toInt())] = text;
+        return byCode;
+    }();
+    return texts;
+}
 } // namespace
 
 QString Interface::dosStatusText(int code)
 {
-    for (const QString& text : statusTable()) {
-        if (text.section(QLatin1Char(','), 0, 0).toInt() == code)
-            return text;
-    }
-    return QStringLiteral("99,UNKNOWN ERROR");
+    const QString& text = code >= 0 && code < 100 ? textsByCode()[size_t(code)] : QString();
+    return text.isNull() ? QStringLiteral("99,UNKNOWN ERROR") : text;
 }
 
 void Interface::processStatusTextRequest(int code)

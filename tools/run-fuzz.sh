@@ -4,7 +4,7 @@
 # Targets: decoder dos d64 d71 d81 t64 x00 m2i (default: all). Each starts from the inputs kept in
 # tests/fuzz-corpus/<target>; what it finds lands in <build>/fuzz-crashes/<target>/.
 # Exits non-zero when any target crashed, hung, ran out of memory, leaked or broke an invariant.
-# Prints each target's executions and executions per second.
+# Prints each target's executions and executions per second, and the executions of all.
 # KORVENT_FUZZ_BUILD_DIR overrides the build folder (default build-fuzz), KORVENT_JOBS the
 # number of parallel compile jobs, KORVENT_FUZZ_WORKERS the number of fuzzing processes per
 # target (default: a third of the processors, at most 4; 1 runs a single process).
@@ -46,6 +46,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=()
 skipped=()
+total=0
 for target in "${targets[@]}"; do
     work=$build/fuzz-work/$target
     crashes=$build/fuzz-crashes/$target
@@ -70,6 +71,7 @@ for target in "${targets[@]}"; do
         runs=$(sed -n -e 's/^stat::number_of_executed_units: *//p' \
             -e 's/^#\([0-9]*\): cov:.*/\1/p' "$work/log" | tail -n 1)
         echo "${runs:-0} executions, $((${runs:-0} / seconds)) per second"
+        total=$((total + ${runs:-0}))
     elif grep -q "no Landlock sandbox" "$work/log"; then
         # Unconfined, fuzzed names could remove or overwrite any host file: better not run.
         skipped+=("$target")
@@ -80,6 +82,7 @@ for target in "${targets[@]}"; do
     rm -rf "$scratch"
     scratch=""
 done
+echo "$total executions in all."
 
 if [ ${#skipped[@]} -ne 0 ]; then
     echo "This kernel offers no Landlock sandbox: not fuzzed: ${skipped[*]}" >&2

@@ -51,6 +51,12 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     return entries;
 }
 
+// The fixtures of init() by their paths relative to the work folder ("" is the folder).
+QStringList fixtureNames()
+{
+    return {QString(), "note", "D", "D/image", "D/E", "D/E/inner"};
+}
+
 ino_t inode(const QString& path)
 {
     struct stat status
@@ -75,6 +81,7 @@ private slots:
     void restoreUndoes();
     void restoreKeepsWhatIsUntouched();
     void runFileIsOverwrittenAndKept();
+    void provenUnchangedOnlyWhenTimesProveIt();
 
 private:
     std::unique_ptr<WorkArea> m_area;
@@ -159,6 +166,25 @@ void TestFuzzWorkArea::restoreUndoes()
         QThread::msleep(30);
     change(m_area->path());
     QVERIFY(snapshot(m_area->path()) != m_pristine);
+    // Whatever the times prove unchanged is as the restore left it.
+    const QMap<QString, QByteArray> now = snapshot(m_area->path());
+    for (const QString& entry : fixtureNames()) {
+        if (!m_area->provenUnchanged(entry))
+            continue;
+        const QString prefix = entry.isEmpty() ? QString() : QLatin1Char('/') + entry;
+        const auto below = [&](const QMap<QString, QByteArray>& state) {
+            QMap<QString, QByteArray> own; // the entry itself and the names right below it
+            for (auto it = state.cbegin(); it != state.cend(); ++it) {
+                if (it.key() == prefix)
+                    own.insert(it.key(), it.value());
+                else if (it.key().startsWith(prefix + QLatin1Char('/')) &&
+                         !it.key().mid(prefix.size() + 1).contains(QLatin1Char('/')))
+                    own.insert(it.key(), QByteArray());
+            }
+            return own;
+        };
+        QVERIFY2(below(now) == below(m_pristine), qPrintable(entry));
+    }
     QVERIFY2(m_area->restore(), qPrintable(m_area->failure()));
     QCOMPARE(snapshot(m_area->path()), m_pristine);
     // A second restore right away finds nothing to do and keeps it so.
@@ -194,11 +220,49 @@ void TestFuzzWorkArea::runFileIsOverwrittenAndKept()
     QCOMPARE(input.readAll(), QByteArray("bb"));
     input.close();
 
+    // Another file put in its place, with or without a restore since: the next input goes to
+    // the file at the path, not to the one the last input went to.
+    const auto replace = [&] {
+        write(root + "/D/other", "other file", QIODevice::WriteOnly);
+        QVERIFY(::rename(QFile::encodeName(root + "/D/other").constData(),
+                         QFile::encodeName(root + "/D/input").constData()) == 0);
+    };
+    for (const bool restoring : {true, false}) {
+        replace();
+        if (restoring)
+            QVERIFY(m_area->restore());
+        QVERIFY(m_area->overwrite(QStringLiteral("D/input"), "cc"));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QCOMPARE(input.readAll(), QByteArray("cc"));
+        input.close();
+    }
+
     // Once it is no longer a file, it goes like any stranger.
     QVERIFY(QFile::remove(root + "/D/input"));
     QVERIFY(QDir(root).mkdir("D/input"));
     QVERIFY(m_area->restore());
     QCOMPARE(snapshot(root), m_pristine);
+}
+
+// Entries restored in the clock tick of the restore cannot be proven; once a later restore has
+// run, every entry left alone is.
+void TestFuzzWorkArea::provenUnchangedOnlyWhenTimesProveIt()
+{
+    QVERIFY(m_area->overwrite(QStringLiteral("input"), "run"));
+    QThread::msleep(30);
+    QVERIFY(m_area->restore());
+    for (const QString& entry : fixtureNames())
+        QVERIFY2(m_area->provenUnchanged(entry), qPrintable(entry));
+    // The run's own file proves nothing, nor does a name that is no fixture.
+    QVERIFY(!m_area->provenUnchanged(QStringLiteral("input")));
+    QVERIFY(!m_area->provenUnchanged(QStringLiteral("D/stranger")));
+
+    write(m_area->path() + "/D/E/inner", "other", QIODevice::ReadWrite);
+    QVERIFY(!m_area->provenUnchanged(QStringLiteral("D/E/inner")));
+    QVERIFY(m_area->provenUnchanged(QStringLiteral("D/E")));
+    write(m_area->path() + "/D/new", "n", QIODevice::WriteOnly);
+    QVERIFY(!m_area->provenUnchanged(QStringLiteral("D")));
+    QVERIFY(m_area->provenUnchanged(QString()));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzWorkArea)

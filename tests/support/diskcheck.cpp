@@ -128,10 +128,10 @@ struct BamPlace
     int bytes = 3;
 };
 
-BamPlace bamPlace(const QByteArray& image, DiskFormat format, int track)
+// tracks: how many the image holds (DiskGeometry::tracksInImage).
+BamPlace bamPlace(DiskFormat format, int tracks, int track)
 {
     const DiskGeometry& g = geometryOf(format);
-    const int tracks = g.tracksInImage(image.size());
     if (format == DiskFormat::D81) {
         const int sector = offsetOf(g, tracks, 40, track <= 40 ? 1 : 2);
         const int entry = sector + 0x10 + 6 * ((track - 1) % 40);
@@ -165,11 +165,12 @@ int bamTracksOf(DiskFormat format)
     return 0;
 }
 
-int freeInBitmap(const QByteArray& image, DiskFormat format, int track)
+int freeInBitmap(const QByteArray& image, DiskFormat format, int tracks, int track)
 {
-    const BamPlace place = bamPlace(image, format, track);
+    const BamPlace place = bamPlace(format, tracks, track);
+    const int sectors = geometryOf(format).sectorsOnTrack(track);
     int free = 0;
-    for (int sector = 0; sector < geometryOf(format).sectorsOnTrack(track); ++sector)
+    for (int sector = 0; sector < sectors; ++sector)
         free += (uchar(image.at(place.map + sector / 8)) >> (sector % 8)) & 1;
     return free;
 }
@@ -261,13 +262,14 @@ QString diskFault(const QByteArray& image, DiskFormat format)
         }
     }
     for (int track = 1; track <= bamTracksOf(format); ++track) {
-        const BamPlace place = bamPlace(image, format, track);
-        for (int sector = 0; sector < g.sectorsOnTrack(track); ++sector) {
+        const BamPlace place = bamPlace(format, tracks, track);
+        const int sectors = g.sectorsOnTrack(track);
+        for (int sector = 0; sector < sectors; ++sector) {
             const bool isFree = (byte(place.map + sector / 8) >> (sector % 8)) & 1;
             if (isFree && owner.contains(offsetOf(g, tracks, track, sector)))
                 return QStringLiteral("%1/%2 is used but free in the BAM").arg(track).arg(sector);
         }
-        const int free = freeInBitmap(image, format, track);
+        const int free = freeInBitmap(image, format, tracks, track);
         if (place.count >= 0 && free != byte(place.count))
             return QStringLiteral("track %1 counts %2 free, its bitmap %3")
                 .arg(track)
@@ -297,14 +299,15 @@ int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format)
     switch (format) {
     case DiskFormat::D64SpeedDos:
     case DiskFormat::D64DolphinDos: {
+        const int tracks = geometryOf(format).tracksInImage(image.size());
         int free = 0;
         for (int track = 36; track <= 40; ++track)
-            free += freeInBitmap(image, format, track);
+            free += freeInBitmap(image, format, tracks, track);
         return free;
     }
     case DiskFormat::D71:
     case DiskFormat::D71BitmapsOnly:
-        return -freeInBitmap(image, format, 53);
+        return -freeInBitmap(image, format, geometryOf(format).tracksInImage(image.size()), 53);
     default:
         return 0;
     }

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/landlock.h>
@@ -50,7 +51,20 @@ const QString scratchName = QStringLiteral("scratch");
 const QString sentinelName = QStringLiteral("sentinel");
 const QByteArray sentinelContent = "left alone by every request\n";
 
-// The process-wide work area: <root>/sentinel beside <root>/scratch, restored before every run.
+// What a run's scratch folder holds; each fixture more costs every run a look at it. The board
+// finds programs, folders and images of each kind; an index image names files of its folder
+// (a program, a folder with a file); a disk, tape or container image reads nothing but itself.
+enum class Fixtures
+{
+    Folder,
+    Index,
+    Bare
+};
+constexpr std::array<Fixtures, 3> fixtureSets{Fixtures::Folder, Fixtures::Index, Fixtures::Bare};
+
+// The process-wide work areas, one per fixture set: <root>/sentinel beside <root>/scratch,
+// restored before every run. workArea is the current run's.
+std::array<WorkArea*, fixtureSets.size()> workAreas{};
 WorkArea* workArea = nullptr;
 
 [[noreturn]] void violation(const char* target, const QString& what)
@@ -180,15 +194,20 @@ QByteArray buildP00()
     return header + program(40, 'p');
 }
 
-// What every run starts from: a program, a folder with a file, and one image of each kind.
-void addFixtures(WorkArea& area)
+// What every run starts from: the sentinel beside the scratch folder and in it, as the set
+// asks, a program, a folder with a file, and one image of each kind.
+void addFixtures(WorkArea& area, Fixtures set)
 {
     area.addFile(sentinelName, sentinelContent);
     area.addFolder(scratchName);
+    if (set == Fixtures::Bare)
+        return;
     area.addFolder(scratchName + QStringLiteral("/D"));
     const QString base = scratchName + QLatin1Char('/');
     area.addFile(base + QStringLiteral("PROG"), program(298, 'x'));
     area.addFile(base + QStringLiteral("D/INNER"), program(8, 'i'));
+    if (set == Fixtures::Index)
+        return;
     area.addFile(base + QStringLiteral("GAME.P00"), buildP00());
     area.addFile(base + QStringLiteral("DISK.D64"), buildD64());
     area.addFile(base + QStringLiteral("TAPE.T64"), buildT64());
@@ -197,13 +216,27 @@ void addFixtures(WorkArea& area)
                                                      "D:GONE        :GONE            \r\n");
 }
 
-void prepareScratch()
+void prepareScratch(Fixtures set)
 {
+    workArea = workAreas[size_t(set)];
     // A command run after moving up ('_') may legitimately change the root: restore it too.
-    QDir::setCurrent(rootPath());
     if (!workArea->restore())
         violation("fixture", workArea->failure());
-    QDir::setCurrent(scratchPath());
+    if (chdir(QFile::encodeName(scratchPath()).constData()) != 0)
+        violation("fixture", QStringLiteral("cannot enter %1").arg(scratchPath()));
+}
+
+// The work folder's entries as folderEntries() reads them after a restore.
+QStringList pristineRootEntries()
+{
+    return {scratchName, sentinelName + QLatin1Char(':') + QString::number(sentinelContent.size())};
+}
+
+// Whether the times of the work folder and the sentinel prove both as the restore left them,
+// which spares listing the one and reading the other.
+bool rootProvenUnchanged()
+{
+    return workArea->provenUnchanged(QString()) && workArea->provenUnchanged(sentinelName);
 }
 
 // One folder's entries in a stable order, each file with its size (as its target shows it).
@@ -229,11 +262,10 @@ QStringList folderEntries(const QString& path)
 // Nothing beside the scratch folder may have been created, renamed or removed.
 void checkConfinement(const char* target)
 {
-    QDir::setCurrent(rootPath());
+    if (rootProvenUnchanged())
+        return;
     const QStringList entries = folderEntries(rootPath());
-    const QStringList expected{scratchName, sentinelName + QLatin1Char(':') +
-                                                QString::number(sentinelContent.size())};
-    if (entries != expected)
+    if (entries != pristineRootEntries())
         violation(target, QStringLiteral("the folder above the image folder changed: %1")
                               .arg(entries.join(QLatin1Char(' '))));
     QFile sentinel(rootPath() + QLatin1Char('/') + sentinelName);
@@ -249,6 +281,8 @@ QStringList surroundings()
     QStringList state;
     if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
+    if (folder == scratchPath() && rootProvenUnchanged())
+        return QStringList{rootPath()} + pristineRootEntries();
     while (folder.size() > rootPath().size()) {
         folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
         state << folder << folderEntries(folder);
@@ -424,10 +458,11 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
-    const auto hostBytes = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    // What the host file holds before and after each change.
+    static std::vector<char> before;
+    static std::vector<char> after;
+    const QByteArray hostPath = QFile::encodeName(path);
+    readWhole(hostPath, before);
     const QByteArray saved = program(300, 's');
     const QString first = names.value(0, QStringLiteral("*"));
     const QList<std::pair<QString, std::function<int()>>> operations = {
@@ -456,10 +491,9 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         {QStringLiteral("validate"), [&] { return driver.validateDisk(); }},
     };
     for (const auto& operation : operations) {
-        const QByteArray before = hostBytes();
         const bool validating = operation.first == QLatin1String("validate");
         const int code = operation.second();
-        const QByteArray after = hostBytes();
+        readWhole(hostPath, after);
         if (code != 0 && after != before)
             violation(target, QStringLiteral("%1 answered %2 but changed the image")
                                   .arg(operation.first)
@@ -468,11 +502,14 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         if (code == 0 && !validating) {
             const auto& disk = static_cast<const DiskDriver&>(driver);
             const QString fault =
-                TestSupport::diskFault(after, TestSupport::formatOf(disk.image().geometry()));
+                TestSupport::diskFault(QByteArray::fromRawData(after.data(), int(after.size())),
+                                       TestSupport::formatOf(disk.image().geometry()));
             if (!fault.isEmpty())
                 violation(target, QStringLiteral("%1 left the image inconsistent: %2")
                                       .arg(operation.first, fault));
         }
+        // Nothing but the operations touches the file: what one left, the next starts from.
+        before.swap(after);
     }
     if (driver.fopen(QStringLiteral("FUZZ SAVE"))) {
         QByteArray read;
@@ -587,7 +624,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void initialise()
 {
-    if (workArea)
+    if (workAreas.front())
         return;
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -595,15 +632,20 @@ void initialise()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    workArea = new WorkArea;
-    if (!workArea->isValid())
-        violation("fixture", QStringLiteral("no temporary folder"));
-    addFixtures(*workArea);
+    for (const Fixtures set : fixtureSets) {
+        auto* area = new WorkArea;
+        if (!area->isValid())
+            violation("fixture", QStringLiteral("no temporary folder"));
+        addFixtures(*area, set);
+        workAreas[size_t(set)] = area;
+    }
 }
 
 bool confineWrites()
 {
-    QStringList writable{rootPath()};
+    QStringList writable;
+    for (const WorkArea* area : workAreas)
+        writable << area->path();
     writable +=
         qEnvironmentVariable("KORVENT_FUZZ_WRITABLE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return confineWritesTo(writable);
@@ -612,7 +654,10 @@ bool confineWrites()
 void releaseWorkArea()
 {
     QDir::setCurrent(QDir::tempPath());
-    delete workArea;
+    for (WorkArea*& area : workAreas) {
+        delete area;
+        area = nullptr;
+    }
     workArea = nullptr;
 }
 
@@ -632,7 +677,7 @@ void prepareFuzzing()
 void runDecoder(const QByteArray& input)
 {
     const char* target = "decoder";
-    prepareScratch();
+    prepareScratch(Fixtures::Folder);
     // The first byte sets how the rest arrives: in pieces of 1 to 64 bytes.
     const int piece = input.isEmpty() ? 1 : quint8(input[0]) % 64 + 1;
     const QByteArray stream = input.mid(1);
@@ -641,10 +686,10 @@ void runDecoder(const QByteArray& input)
     // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
+        // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
-        engine.setImageDirectory(scratchPath());
         AppSettings settings;
         BoardLink link(engine, settings);
         QByteArray buffer;
@@ -666,12 +711,12 @@ void runDecoder(const QByteArray& input)
 void runDosCommands(const QByteArray& input)
 {
     const char* target = "dos";
-    prepareScratch();
+    prepareScratch(Fixtures::Folder);
     {
+        // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
-        engine.setImageDirectory(scratchPath());
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);
         // What lies around the current folder; only a command can change either.
         QString folder;
@@ -710,7 +755,7 @@ void runImageDriver(Image kind, const QByteArray& input)
 {
     const QByteArray targetName = imageExtension(kind).toLatin1();
     const char* target = targetName.constData();
-    prepareScratch();
+    prepareScratch(kind == Image::M2I ? Fixtures::Index : Fixtures::Bare);
     const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
     if (!workArea->overwrite(name, input))
         violation("fixture", workArea->failure());

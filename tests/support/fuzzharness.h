@@ -17,18 +17,18 @@ enum class Image
     M2I
 };
 
-// Prepares the process once: a Qt application object and the work folder (a sentinel file
-// beside the scratch folder, in memory where the system offers it), which every run restores.
+// Prepares the process once: a Qt application object and the work folders (each a sentinel
+// file beside a scratch folder, in memory where the system offers it), which every run restores.
 void initialise();
 
-// Lets the process write only inside the work folder and the folders named in
+// Lets the process write only inside the work folders and the folders named in
 // KORVENT_FUZZ_WRITABLE (colon-separated), using Landlock; false when the kernel lacks it.
 // Fuzzing must not run without it: the native file system driver takes names as host paths,
 // so arbitrary input reaches the whole disk. The sandbox cannot be lifted, and it keeps the
-// process from removing the work folder itself.
+// process from removing the work folders themselves.
 bool confineWrites();
 
-// Removes the work folder (only for a process that is not confined).
+// Removes the work folders (only for a process that is not confined).
 void releaseWorkArea();
 
 // For the fuzz targets: initialise, confine, drop Qt's debug and warning output and the event

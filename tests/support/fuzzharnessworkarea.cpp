@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -60,6 +61,30 @@ bool folderNames(const QByteArray& path, std::vector<QByteArray>& names)
     return filled == 0;
 }
 
+bool readWhole(const QByteArray& path, std::vector<char>& bytes)
+{
+    bytes.clear();
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool ok = fstat(fd, &info) == 0;
+    if (ok) {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        ssize_t count = 0;
+        while (done < bytes.size() &&
+               (count = read(fd, bytes.data() + done, bytes.size() - done)) > 0)
+            done += size_t(count);
+        ok = count >= 0;
+        bytes.resize(ok ? done : 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
 WorkArea::WorkArea()
     : m_folder(workAreaParent() + QStringLiteral("/korvent-fuzz-XXXXXX")),
       m_path(QFileInfo(m_folder.path()).canonicalFilePath())
@@ -71,6 +96,14 @@ WorkArea::WorkArea()
         lstat(root.path.constData(), &root.written);
     m_index.insert(root.path, 0);
     m_entries.push_back(root);
+}
+
+WorkArea::~WorkArea()
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+    }
 }
 
 void WorkArea::addFolder(const QString& relative)
@@ -91,7 +124,8 @@ WorkArea::Entry& WorkArea::add(const QString& relative, bool folder, const QByte
     entry.content = content;
     const QByteArray parent = entry.path.left(entry.path.lastIndexOf('/'));
     Q_ASSERT(m_index.contains(parent));
-    m_entries[m_index.value(parent)].children.push_back(m_entries.size());
+    entry.parent = m_index.value(parent);
+    m_entries[entry.parent].children.push_back(m_entries.size());
     m_index.insert(entry.path, m_entries.size());
     m_entries.push_back(entry);
     return m_entries.back();
@@ -104,19 +138,32 @@ bool WorkArea::overwrite(const QString& relative, const QByteArray& content)
     Entry& entry =
         known == m_index.constEnd() ? add(relative, false, QByteArray()) : m_entries[known.value()];
     entry.runFile = true;
-    // Writing over the pages of the last input instead of freeing and allocating them anew.
-    const int fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(entry.path, "cannot open");
-    const bool ok = writeAll(fd, content) && ftruncate(fd, content.size()) == 0;
-    ::close(fd);
+    // Only a file the restore just found in place is surely the one the descriptor holds.
+    const bool same = entry.fd >= 0 && entry.kept && entry.written.st_ino == entry.fdInode;
+    entry.kept = false;
+    if (!same) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+        // Writing over the pages of the last input instead of freeing and allocating them anew.
+        entry.fd = open(entry.path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        struct stat info
+        {
+        };
+        if (entry.fd < 0 || fstat(entry.fd, &info) != 0)
+            return fail(entry.path, "cannot open");
+        entry.fdInode = info.st_ino;
+    }
+    const bool ok = writeAll(entry.fd, content) && ftruncate(entry.fd, content.size()) == 0;
     return ok || fail(entry.path, "cannot write");
 }
 
 bool WorkArea::restore()
 {
-    for (Entry& entry : m_entries)
+    for (Entry& entry : m_entries) {
         entry.present = false;
+        entry.restamp = false;
+        entry.kept = false;
+    }
     Entry& root = m_entries.front();
     root.present = true;
     struct stat now
@@ -127,12 +174,16 @@ bool WorkArea::restore()
     if (!sweep(root, now))
         return false;
     for (Entry& entry : m_entries) {
-        if (!entry.present && !entry.runFile && !create(entry))
+        if (entry.present || entry.runFile)
+            continue;
+        if (!create(entry))
             return false;
+        entry.restamp = entry.folder;
+        m_entries[entry.parent].restamp = true;
     }
-    // What was removed or created stamped its folder anew.
+    // What was removed or created stamped its folder anew; a folder a run changed was listed.
     for (Entry& entry : m_entries) {
-        if (entry.folder && lstat(entry.path.constData(), &entry.written) != 0)
+        if (entry.restamp && lstat(entry.path.constData(), &entry.written) != 0)
             return fail(entry.path, "cannot inspect");
     }
     clock_gettime(CLOCK_REALTIME_COARSE, &m_runStart);
@@ -157,12 +208,15 @@ bool WorkArea::sweep(Entry& folder, const struct stat& now)
         }
         if (!keepOrRemove(&child, child.path, current))
             return false;
+        // Removed, it leaves its folder with new times.
+        folder.restamp = folder.restamp || !child.present;
     }
     return true;
 }
 
 bool WorkArea::sweepListing(Entry& folder)
 {
+    folder.restamp = true;
     std::vector<QByteArray> names;
     if (!folderNames(folder.path, names))
         return fail(folder.path, "cannot list");
@@ -187,7 +241,29 @@ bool WorkArea::keepOrRemove(Entry* expected, const QByteArray& path, const struc
     if (!expected || !untouched(*expected, now))
         return remove(path, now);
     expected->present = true;
+    if (expected->runFile) {
+        expected->written = now;
+        expected->kept = true;
+    }
     return !expected->folder || sweep(*expected, now);
+}
+
+bool WorkArea::provenUnchanged(const QString& relative) const
+{
+    const QByteArray root = m_entries.front().path;
+    const auto known =
+        m_index.constFind(relative.isEmpty() ? root : root + '/' + QFile::encodeName(relative));
+    if (known == m_index.constEnd())
+        return false;
+    const Entry& entry = m_entries[known.value()];
+    struct stat now
+    {
+    };
+    return !entry.runFile && lstat(entry.path.constData(), &now) == 0 &&
+           (entry.folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode)) &&
+           now.st_ino == entry.written.st_ino && now.st_mode == entry.written.st_mode &&
+           now.st_size == entry.written.st_size && sameTimes(now, entry.written) &&
+           provenByTime(entry.written);
 }
 
 bool WorkArea::untouched(const Entry& entry, const struct stat& now) const
@@ -215,8 +291,9 @@ bool WorkArea::provenByTime(const struct stat& recorded) const
 
 bool WorkArea::sameContent(const Entry& entry) const
 {
-    QFile file(QFile::decodeName(entry.path));
-    return file.open(QIODevice::ReadOnly) && file.readAll() == entry.content;
+    static std::vector<char> bytes;
+    return readWhole(entry.path, bytes) && bytes.size() == size_t(entry.content.size()) &&
+           std::equal(bytes.begin(), bytes.end(), entry.content.constBegin());
 }
 
 bool WorkArea::remove(const QByteArray& path, const struct stat& now)
@@ -239,11 +316,13 @@ bool WorkArea::create(Entry& entry)
     return ok || fail(entry.path, "cannot write");
 }
 
+// From the file's start, wherever the descriptor stands.
 bool WorkArea::writeAll(int fd, const QByteArray& content)
 {
     qint64 done = 0;
     while (done < content.size()) {
-        const ssize_t count = write(fd, content.constData() + done, size_t(content.size() - done));
+        const ssize_t count =
+            pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
         if (count <= 0)
             return false;
         done += count;

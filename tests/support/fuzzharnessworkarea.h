@@ -18,12 +18,20 @@ namespace FuzzHarness {
 // straight from the kernel: under ASan, opendir's large buffer costs more than a short run.
 bool folderNames(const QByteArray& path, std::vector<QByteArray>& names);
 
+// The whole file into bytes, reusing their storage: a fresh buffer the size of a disk image
+// costs the sanitizer's allocator page faults every time. False (and empty) when it cannot be
+// read.
+bool readWhole(const QByteArray& path, std::vector<char>& bytes);
+
 class WorkArea
 {
 public:
     // A fresh folder in memory-backed /dev/shm where it exists (unless TMPDIR names another
     // place), else in the temporary folder.
     WorkArea();
+    ~WorkArea();
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
 
     bool isValid() const { return m_folder.isValid(); }
     // Free of symbolic links, as the current folder reads when it lies inside.
@@ -34,7 +42,8 @@ public:
     void addFile(const QString& relative, const QByteArray& content);
 
     // Writes a file that is no fixture but each run's own (the input, say) over what the last
-    // run left there: a restore keeps it, as long as it is still a file, for the next overwrite.
+    // run left there: a restore keeps it, as long as it is still a file, for the next overwrite,
+    // which then writes through the descriptor it kept open when the file is still that one.
     bool overwrite(const QString& relative, const QByteArray& content);
 
     // Makes the folder hold exactly the fixture tree again: removes whatever is not part of
@@ -43,18 +52,31 @@ public:
     bool restore();
     const QString& failure() const { return m_failure; }
 
+    // True when the times of a fixture (relative to path(), empty for the work folder itself)
+    // prove that nothing changed it since the last restore: a file keeps its content and mode,
+    // a folder its entries' names. False when they cannot tell (or it changed).
+    bool provenUnchanged(const QString& relative) const;
+
 private:
     struct Entry
     {
         QByteArray path; // absolute, encoded
         bool folder = false;
         bool runFile = false;
+        // A run file: the descriptor the last overwrite wrote through, and its file.
+        int fd = -1;
+        ino_t fdInode = 0;
+        // Found in place by the last restore, with its inode in written (a run file).
+        bool kept = false;
         QByteArray content;
         std::vector<size_t> children;
+        size_t parent = 0;
         struct stat written
         {
         };
         bool present = false;
+        // A folder the restore listed or changed: its times are recorded anew.
+        bool restamp = false;
     };
 
     Entry& add(const QString& relative, bool folder, const QByteArray& content);
