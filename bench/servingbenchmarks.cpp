@@ -11,8 +11,6 @@ namespace {
 constexpr double chunkBudgetMs = 0.22;
 constexpr double requestBudgetMs = 1.0;
 constexpr int fileOpen = 2;
-// Data bytes of a full 'W' request: its length byte counts the two header bytes too.
-constexpr int writeDataBytes = 253;
 constexpr int writesPerFile = 200;
 
 struct Medium
@@ -127,7 +125,7 @@ void writeBlock(benchmark::State& state)
 {
     ServedDrive drive(BenchData::instance().serveFolder());
     const QByteArray saveName("@:SAVED");
-    const QByteArray block = Requests::write(QByteArray(writeDataBytes, 'x'));
+    const QByteArray block = Requests::write(QByteArray(Requests::maxWriteData, 'x'));
     if (drive.open(1, saveName) != QByteArray(">\0\r", 3)) {
         state.SkipWithError("the save did not open");
         return;
@@ -144,7 +142,7 @@ void writeBlock(benchmark::State& state)
         }
     }
     drive.request("C");
-    state.SetBytesProcessed(state.iterations() * writeDataBytes);
+    state.SetBytesProcessed(state.iterations() * Requests::maxWriteData);
 }
 } // namespace
 

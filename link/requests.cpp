@@ -22,6 +22,14 @@ QByteArray write(const QByteArray& data)
     return QByteArray(1, 'W') + static_cast<char>(data.size() + writeHeaderBytes) + data;
 }
 
+QByteArray writes(const QByteArray& data, int blockSize)
+{
+    QByteArray requests;
+    for (int offset = 0; offset < data.size(); offset += blockSize)
+        requests += write(data.mid(offset, blockSize));
+    return requests;
+}
+
 QByteArray statusText(qint8 code)
 {
     return QByteArray(1, 'E') + static_cast<char>(code);

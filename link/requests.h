@@ -17,6 +17,8 @@ constexpr int maxWriteData = maxRequestBytes - writeHeaderBytes;
 QByteArray open(quint8 channel, const QByteArray& name);
 // 'W', length, data; empty when the data exceed one request.
 QByteArray write(const QByteArray& data);
+// All of data as 'W' requests of at most blockSize (1 to maxWriteData) bytes each.
+QByteArray writes(const QByteArray& data, int blockSize = maxWriteData);
 // 'E' with the status code whose text is wanted.
 QByteArray statusText(qint8 code);
 // 'N' with a chunk size (the size in force stays for later 'R's), or 'R' for size 0.

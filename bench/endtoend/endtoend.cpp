@@ -217,23 +217,27 @@ Comparison measure(const Sides& sides, WireBytes* wire)
     figures.read = alternate(sides, 10, [](Client& client) { return timedReads(client, 100); });
     figures.smallLoad = alternate(
         sides, 10, [](Client& client) { return timed(40, [&] { client.load("SMALL.PRG"); }); });
+    // Each side runs one untimed block before the timed ones: the wire counts them all.
+    constexpr int blocks = 5;
+    constexpr int bigLoads = 3;
+    constexpr int listings = 6;
     sides.program.wire = 0;
-    figures.bigLoad = alternate(
-        sides, 5, [](Client& client) { return timed(3, [&] { client.load("BIG.PRG"); }); });
-    // Six blocks of three: the untimed first one and five timed.
+    figures.bigLoad = alternate(sides, blocks, [](Client& client) {
+        return timed(bigLoads, [&] { client.load("BIG.PRG"); });
+    });
     if (wire)
-        wire->bigLoad = sides.program.wire / 18;
+        wire->bigLoad = sides.program.wire / ((blocks + 1) * bigLoads);
     mountListedImage(sides.program);
     mountListedImage(sides.peer);
     sides.program.wire = 0;
-    figures.listing = alternate(sides, 5, [](Client& client) {
-        return timed(6, [&] {
+    figures.listing = alternate(sides, blocks, [](Client& client) {
+        return timed(listings, [&] {
             client.open("$");
             client.listing();
         });
     });
     if (wire)
-        wire->listing = sides.program.wire / 36;
+        wire->listing = sides.program.wire / ((blocks + 1) * listings);
     leaveImage(sides.program);
     leaveImage(sides.peer);
     return figures;

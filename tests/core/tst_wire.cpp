@@ -178,9 +178,7 @@ private slots:
         QVERIFY(w.handshake());
         w.board.send(Requests::open(1, "NEW"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
-        for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(Requests::write(data.mid(offset, 253)));
-        w.board.send("C");
+        w.board.send(Requests::writes(data) + "C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
         QCOMPARE(w.f.readFile("NEW"), data);
 
@@ -466,9 +464,7 @@ private slots:
         w.board.send(Requests::open(1, name));
         QCOMPARE(w.board.receive(3), openReply(openCode));
         const QByteArray data = patternBytes(size);
-        for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(Requests::write(data.mid(offset, 253)));
-        w.board.send("C");
+        w.board.send(Requests::writes(data) + "C");
         QVERIFY(!w.board.receiveCloseReply().isEmpty());
         QCOMPARE(w.statusRead(), status);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);

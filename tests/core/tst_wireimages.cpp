@@ -344,9 +344,7 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
         const QByteArray opened = w.board.receive(3);
         if (opened != openReply(0))
             return opened;
-        for (int offset = 0; offset < data.size(); offset += 253)
-            w.board.send(Requests::write(data.mid(offset, 253)));
-        w.board.send("C");
+        w.board.send(Requests::writes(data) + "C");
         return w.board.receiveCloseReply();
     };
 
@@ -359,16 +357,12 @@ void TestWireImages::d64SaveCopyScratchAndDiskFull()
     QCOMPARE(save("HELLO", score), openReply(63));
     QVERIFY(w.f.notify.events.contains("fileSaveRefused HELLO 63"));
 
-    w.board.send(Requests::open(15, "C:TOP=SCORE"));
-    QVERIFY(w.board.receiveFor(100).isEmpty());
-    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.command("C:TOP=SCORE"), 0);
     QCOMPARE(w.load("TOP"), score);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03TOP"));
     for (const QByteArray& name : {QByteArray("TOP"), QByteArray("SCORE")}) {
-        w.board.send(Requests::open(15, "S:" + name));
-        QVERIFY(w.board.receiveFor(100).isEmpty());
-        QCOMPARE(w.statusRead(), 1);
+        QCOMPARE(w.command("S:" + name), 1);
     }
     w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
@@ -408,18 +402,14 @@ void TestWireImages::initializeReadsTheDiskAgainAndResetLeavesIt()
     w.board.send(Requests::open(0, "EXTRA"));
     QCOMPARE(w.board.receive(3), openReply(0));
 
-    w.board.send(Requests::open(15, "I"));
-    QVERIFY(w.board.receiveFor(100).isEmpty());
-    QCOMPARE(w.statusRead(), 0);
+    QCOMPARE(w.command("I"), 0);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QStringLiteral("D64"));
     QCOMPARE(w.load("EXTRA"), m_programs["data"]);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05"
                                                      "EXTRA"));
 
-    w.board.send(Requests::open(15, "UJ"));
-    QVERIFY(w.board.receiveFor(100).isEmpty());
-    QCOMPARE(w.statusRead(), 73);
+    QCOMPARE(w.command("UJ"), 73);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
 
@@ -510,9 +500,7 @@ void TestWireImages::m2iSaveLoadScratch()
     const QByteArray saved = programBytes(1500, 12);
     w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    for (int offset = 0; offset < saved.size(); offset += 253)
-        w.board.send(Requests::write(saved.mid(offset, 253)));
-    w.board.send("C");
+    w.board.send(Requests::writes(saved) + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
     QCOMPARE(readHostFile(w.f.path("NEW")), saved);
     QCOMPARE(w.statusRead(), 0);
@@ -531,9 +519,7 @@ void TestWireImages::m2iSaveLoadScratch()
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
 
-    w.board.send(Requests::open(15, "S:NEW"));
-    QVERIFY(w.board.receiveFor(100).isEmpty());
-    QCOMPARE(w.statusRead(), 1);
+    QCOMPARE(w.command("S:NEW"), 1);
     QVERIFY(!QFile::exists(w.f.path("NEW")));
     QCOMPARE(readHostFile(w.f.path("DISK.M2I")), QByteArray("DISK\r\n"));
     w.board.send(Requests::open(0, "NEW"));
@@ -775,9 +761,7 @@ void TestWireImages::containerNameSavesAContainer()
     QVERIFY(w.handshake());
     w.board.send(Requests::open(1, "hiscore.p00"));
     QCOMPARE(w.board.receive(3), openReply(0));
-    for (int offset = 0; offset < program.size(); offset += 253)
-        w.board.send(Requests::write(program.mid(offset, 253)));
-    w.board.send("C");
+    w.board.send(Requests::writes(program) + "C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0bhiscore.p00"));
     QCOMPARE(w.load("hiscore.p00"), program);
     w.board.send("C");

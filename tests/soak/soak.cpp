@@ -758,8 +758,7 @@ void Soak::saveOntoFullDisk()
     const bool replace = host.contains(name);
     expectEqual(session.open(1, (replace ? "@:" : "") + name), 0, "save code of " + name);
     const QByteArray data = randomBytes(random.bounded(20000, 40000));
-    for (int offset = 0; offset < data.size(); offset += 253)
-        session.write(data.mid(offset, 253));
+    session.write(data);
     check(!session.close().isEmpty(), "close reply of a save onto a full disk");
     expectStatus(72);
     readStatus();

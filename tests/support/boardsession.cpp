@@ -127,8 +127,7 @@ bool BoardSession::read(QByteArray& data, quint8 chunkSize, int maxBytes)
 
 void BoardSession::write(const QByteArray& data, int blockSize)
 {
-    for (int offset = 0; offset < data.size(); offset += blockSize)
-        send(Requests::write(data.mid(offset, blockSize)));
+    send(Requests::writes(data, blockSize));
 }
 
 QByteArray BoardSession::close()

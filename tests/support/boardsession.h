@@ -48,7 +48,7 @@ public:
     // 'E' chunk; fails beyond maxBytes or on a 'B' chunk that is not full.
     bool read(QByteArray& data, quint8 chunkSize = 0, int maxBytes = 70000);
     // 'W' requests of at most blockSize data bytes (1 to 253) each.
-    void write(const QByteArray& data, int blockSize = 253);
+    void write(const QByteArray& data, int blockSize = Requests::maxWriteData);
     // 'C'; the close reply.
     QByteArray close();
 

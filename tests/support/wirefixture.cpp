@@ -82,4 +82,10 @@ int Wire::statusRead()
     return static_cast<uchar>(reply.at(1));
 }
 
+int Wire::command(const QByteArray& line)
+{
+    board.send(Requests::open(15, line));
+    return board.receiveFor(100).isEmpty() ? statusRead() : -1;
+}
+
 } // namespace TestSupport

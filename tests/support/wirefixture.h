@@ -34,6 +34,9 @@ struct Wire
     QList<QByteArray> listing();
     // Opens channel 15 with an empty name and returns the status byte (-1 when no reply came).
     int statusRead();
+    // Sends a DOS command on channel 15 and returns the status read after it; -1 when the
+    // command itself got a reply (it must get none) or the status read got none.
+    int command(const QByteArray& line);
 
     EngineFixture f;
     AppSettings settings;
