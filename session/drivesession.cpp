@@ -76,12 +76,6 @@ void DriveSession::resetBoard()
     boardLink.resetBoard();
 }
 
-void DriveSession::applyFolderChange()
-{
-    driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
-    driveEngine.setImageDirectory(current.imageDirectory);
-}
-
 void DriveSession::applyLinkChange(const AppSettings& before)
 {
     boardLink.applySettingsChange(before);

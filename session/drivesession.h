@@ -37,9 +37,8 @@ public:
     // The extensions of every image and container the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
-    // After the settings record was edited: serves its folder with its filters, and reopens the
-    // port when its name or speed differ from before.
-    void applyFolderChange();
+    // After the settings record was edited: reopens the port when its name or speed differ from
+    // before (a changed folder or filter is served again with serveConfiguredFolder).
     void applyLinkChange(const AppSettings& before);
     // Before the program ends: a SAVE still open is abandoned and its partial file removed.
     void stop();

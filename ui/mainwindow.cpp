@@ -430,7 +430,7 @@ void MainWindow::on_actionSettings_triggered()
     if (settings.imageFilters != before.imageFilters ||
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
-        drive.applyFolderChange();
+        drive.serveConfiguredFolder();
         hostDirectoryChanged(QDir::currentPath());
         // The user's own change: the list follows at once.
         reloadImageList();
