@@ -42,9 +42,14 @@ int HostSave::open(const QString& target)
 
 bool HostSave::write(const QByteArray& bytes)
 {
+    return write(bytes.constData(), bytes.size());
+}
+
+bool HostSave::write(const char* data, qint64 size)
+{
     if (!m_file.isOpen() || m_status != DosStatus::ok || m_file.error() != QFileDevice::NoError)
         return false; // a reported error makes the commit fail, with its code
-    if (m_file.write(bytes) == bytes.size())
+    if (m_file.write(data, size) == size)
         return true;
     // A large write that falls short may leave no error on the file (the system took what
     // fit), and the commit would then keep a truncated file: short of an error, the disk is full.
@@ -57,7 +62,8 @@ bool HostSave::write(const QByteArray& bytes)
 
 bool HostSave::putc(char c)
 {
-    return write(QByteArray(1, c));
+    // A SAVE arrives byte by byte: no array is made for each.
+    return write(&c, 1);
 }
 
 bool HostSave::commit(const QString& keeping)

@@ -26,6 +26,8 @@ public:
     void setStatus(int code) { m_status = code; }
 
 private:
+    bool write(const char* data, qint64 size);
+
     QString m_facility;
     QSaveFile m_file;
     int m_status = 0;
