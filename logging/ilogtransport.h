@@ -11,7 +11,9 @@ enum LogLevel : int
     error = 0,
     warning = 1,
     info = 2,
-    success = 3
+    success = 3,
+    // Per-request traces for whoever debugs the drive; the filter hides them by default.
+    debug = 4
 };
 
 // Sinks are never deleted through this interface, hence no virtual destructor.

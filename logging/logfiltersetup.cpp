@@ -6,8 +6,9 @@
 
 namespace {
 
-// The severity rows list the most harmless level first: row r stands for level 3 - r.
-constexpr int severityRows = 4;
+// The severity rows list the most harmless level first: debug, success, information, warning,
+// error.
+constexpr int severityRows = 5;
 
 int levelOfRow(int row)
 {

@@ -6,8 +6,8 @@
 namespace Logging {
 
 namespace {
-const QString levelLetters = QStringLiteral("EWIS");
-constexpr int levelCount = 4;
+const QString levelLetters = QStringLiteral("EWISD");
+constexpr int levelCount = 5;
 } // namespace
 
 void Log(const QString& facility, LogLevel level, const QString& message)
@@ -15,7 +15,10 @@ void Log(const QString& facility, LogLevel level, const QString& message)
     Logger::instance().write(facility, message, level);
 }
 
-Logger::Logger() : m_levelFilter(levelCount, true) {}
+Logger::Logger() : m_levelFilter(levelCount, true)
+{
+    m_levelFilter[debug] = false;
+}
 
 Logger& Logger::instance()
 {
@@ -44,7 +47,7 @@ void Logger::write(const QString& facility, const QString& message, LogLevel lev
     else if (!known.value())
         return;
 
-    if (level < error || level > success)
+    if (level < error || level > debug)
         level = info;
     // The facility is known to the filter dialog from now on, but with no sink listening the
     // time stamp is not worth formatting.

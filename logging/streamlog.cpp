@@ -16,6 +16,8 @@ int verbosityOf(LogLevel level)
         return 1;
     case success:
         return 2;
+    case debug:
+        return 4;
     default:
         return 3;
     }
@@ -30,7 +32,8 @@ StreamLog::StreamLog(std::FILE* stream, LogLevel mostVerbose)
 bool StreamLog::levelFromName(const QString& name, LogLevel& level)
 {
     static const QStringList names{QStringLiteral("error"), QStringLiteral("warning"),
-                                   QStringLiteral("info"), QStringLiteral("success")};
+                                   QStringLiteral("info"), QStringLiteral("success"),
+                                   QStringLiteral("debug")};
     const int index = names.indexOf(name.toLower());
     if (index < 0)
         return false;

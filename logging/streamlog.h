@@ -13,10 +13,11 @@ class StreamLog : public ILogTransport
 {
 public:
     // Records less severe than mostVerbose are dropped; the order from the most severe is
-    // error, warning, success, info.
+    // error, warning, success, info, debug.
     explicit StreamLog(std::FILE* stream, LogLevel mostVerbose = info);
 
-    // The level named by its word ("error", "warning", "success", "info"); false if none.
+    // The level named by its word ("error", "warning", "success", "info", "debug"); false if
+    // none.
     static bool levelFromName(const QString& name, LogLevel& level);
 
     void appendTime(const QString& timeText) override;

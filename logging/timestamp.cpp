@@ -13,7 +13,7 @@ QString TimeStamp::text(qint64 msecsSinceEpoch)
     if (secondNow != second) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(secondNow * 1000);
         secondText = local.date().toString(QStringLiteral("yyyy-MM-dd")) +
-                     local.time().toString(QStringLiteral(" hh:mm:ss:"));
+                     local.time().toString(QStringLiteral(" hh:mm:ss."));
         second = secondNow;
     }
     const int millisecond = int(msecsSinceEpoch - secondNow * 1000);

@@ -1,4 +1,4 @@
-// The text of a record's time stamp, "yyyy-MM-dd hh:mm:ss:zzz" in local time.
+// The text of a record's time stamp, "yyyy-MM-dd hh:mm:ss.zzz" in local time.
 #pragma once
 
 #include <QString>

@@ -46,7 +46,8 @@ struct ServeOptions
                                     QStringLiteral("Refuse every SAVE and every change.")};
     QCommandLineOption logLevel{QStringLiteral("log-level"),
                                 QStringLiteral("Least severe records written: error, warning, "
-                                               "success or info (the default, all records)."),
+                                               "success, info (the default: all but the "
+                                               "per-request traces) or debug."),
                                 QStringLiteral("LEVEL"), QStringLiteral("info")};
     QCommandLineOption settingsFile{QStringLiteral("settings"),
                                     QStringLiteral("Read the settings from the ini file FILE "
@@ -109,6 +110,8 @@ int main(int argc, char* argv[])
     settings = SettingsStore::load(*store, ports.isEmpty() ? QString() : ports.first().portName(),
                                    QDir::currentPath());
     Logging::Logger::instance().loadFilters(*store);
+    // The traces are formatted only when the stream is to show them.
+    Logging::Logger::instance().levelFilter()[Logging::debug] = level == Logging::debug;
     StartOptions::apply(StartOptions::overrides(parser), settings);
 
     uint speed = settings.baudRate;

@@ -40,11 +40,12 @@ class TestLogger : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { defaultLevels = Logger::instance().levelFilter(); }
     void init()
     {
         Logger& logger = Logger::instance();
         logger.facilityFilter().clear();
-        logger.levelFilter() = QVector<bool>(4, true);
+        logger.levelFilter() = defaultLevels;
         journal.clear();
         QVERIFY(logger.addTransport(&sink));
     }
@@ -89,6 +90,28 @@ private slots:
         QCOMPARE(messages, QStringList({"A:message=one", "A:message=two"}));
     }
 
+    // The traces are there for whoever switches them on, also after a store of the four older
+    // levels was read.
+    void debugIsHiddenUntilSwitchedOn()
+    {
+        QCOMPARE(defaultLevels, QVector<bool>({true, true, true, true, false}));
+        QTemporaryDir dir;
+        QSettings store(dir.filePath(QStringLiteral("four.ini")), QSettings::IniFormat);
+        store.beginWriteArray(QStringLiteral("logLevels"));
+        for (int i = 0; i < 4; ++i) {
+            store.setArrayIndex(i);
+            store.setValue(QStringLiteral("isEnabled"), true);
+        }
+        store.endArray();
+        Logger::instance().loadFilters(store);
+
+        Log(QStringLiteral("IFACE"), debug, QStringLiteral("trace"));
+        QVERIFY(journal.isEmpty());
+        Logger::instance().levelFilter()[debug] = true;
+        Log(QStringLiteral("IFACE"), debug, QStringLiteral("trace"));
+        QCOMPARE(journal.value(1), QStringLiteral("A:level=4|D IFACE"));
+    }
+
     void outOfRangeLevelIsInfo()
     {
         Log(QStringLiteral("IFACE"), LogLevel(7), QStringLiteral("odd"));
@@ -102,12 +125,12 @@ private slots:
         Log(QStringLiteral("MAIN"), success, QStringLiteral("x"));
         const QString time = journal.value(0).mid(QStringLiteral("A:time=").size());
         QVERIFY2(
-            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$"))
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
                 .match(time)
                 .hasMatch(),
             qPrintable(time));
         const QDateTime parsed =
-            QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+            QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         QVERIFY(parsed.isValid());
         QVERIFY(qAbs(parsed.msecsTo(before)) < 5000);
     }
@@ -125,7 +148,7 @@ private slots:
         for (const qint64 moment : moments) {
             const QDateTime expected = QDateTime::fromMSecsSinceEpoch(moment);
             QCOMPARE(stamp.text(moment),
-                     expected.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")));
+                     expected.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
         }
     }
 
@@ -164,19 +187,19 @@ private slots:
         }
         {
             QSettings raw(path, QSettings::IniFormat);
-            QCOMPARE(raw.value(QStringLiteral("logLevels/size")).toInt(), 4);
+            QCOMPARE(raw.value(QStringLiteral("logLevels/size")).toInt(), 5);
             QCOMPARE(raw.value(QStringLiteral("logLevels/2/isEnabled")).toBool(), false);
             QCOMPARE(raw.value(QStringLiteral("logLevels/1/isEnabled")).toBool(), true);
             QCOMPARE(raw.value(QStringLiteral("logFilters/IFACE")).toBool(), false);
             QVERIFY(raw.childGroups().contains(QStringLiteral("logFilters")));
         }
         logger.facilityFilter().clear();
-        logger.levelFilter() = QVector<bool>(4, true);
+        logger.levelFilter() = QVector<bool>(5, true);
         {
             QSettings store(path, QSettings::IniFormat);
             logger.loadFilters(store);
         }
-        QCOMPARE(logger.levelFilter(), QVector<bool>({true, false, true, true}));
+        QCOMPARE(logger.levelFilter(), QVector<bool>({true, false, true, true, false}));
         QCOMPARE(logger.facilityFilter().keys(), QStringList({"IFACE", "R:GENERAL"}));
         QCOMPARE(logger.facilityFilter().value(QStringLiteral("IFACE")), false);
         QCOMPARE(logger.facilityFilter().value(QStringLiteral("R:GENERAL")), true);
@@ -187,11 +210,12 @@ private slots:
         QTemporaryDir dir;
         QSettings store(dir.filePath(QStringLiteral("empty.ini")), QSettings::IniFormat);
         Logger::instance().loadFilters(store);
-        QCOMPARE(Logger::instance().levelFilter(), QVector<bool>(4, true));
+        QCOMPARE(Logger::instance().levelFilter(), defaultLevels);
         QVERIFY(Logger::instance().facilityFilter().isEmpty());
     }
 
 private:
+    QVector<bool> defaultLevels;
     QStringList journal;
     RecordingSink sink{QStringLiteral("A"), journal};
 };

@@ -16,8 +16,8 @@ QByteArray written(LogLevel mostVerbose, const QString& message = QStringLiteral
     if (!file)
         return "<no file>";
     StreamLog log(file, mostVerbose);
-    const QStringList letters{"E", "W", "I", "S"};
-    for (int level = error; level <= success; ++level) {
+    const QStringList letters{"E", "W", "I", "S", "D"};
+    for (int level = error; level <= debug; ++level) {
         log.appendTime(QStringLiteral("2026-01-02 03:04:05:006"));
         log.appendLevel(static_cast<LogLevel>(level), letters.at(level) + " MAIN");
         log.appendMessage(message);
@@ -46,6 +46,7 @@ private slots:
         QTest::newRow("warning") << "warning" << "EW";
         QTest::newRow("success") << "Success" << "EWS";
         QTest::newRow("info") << "info" << "EWIS";
+        QTest::newRow("debug") << "debug" << "EWISD";
     }
     void levelFilter()
     {

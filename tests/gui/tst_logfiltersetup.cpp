@@ -60,6 +60,7 @@ void logEveryLevel(const QString& facility)
     Log(facility, warning, QStringLiteral("w"));
     Log(facility, info, QStringLiteral("i"));
     Log(facility, success, QStringLiteral("s"));
+    Log(facility, debug, QStringLiteral("d"));
 }
 
 } // namespace
@@ -73,7 +74,8 @@ private slots:
     {
         Logger& logger = Logger::instance();
         logger.facilityFilter().clear();
-        logger.levelFilter() = QVector<bool>(4, true);
+        // As a fresh logger has them: the traces hidden.
+        logger.levelFilter() = QVector<bool>({true, true, true, true, false});
         Log(QStringLiteral("MAIN"), info, QStringLiteral("known"));
         Log(QStringLiteral("R:GENERAL"), info, QStringLiteral("known"));
         Log(QStringLiteral("IFACE"), info, QStringLiteral("known"));
@@ -92,7 +94,8 @@ private slots:
         QCOMPARE(shownFacilities(list(dialog, "m_facilityFilterList")),
                  QStringList({"D64 off", "IFACE on", "MAIN on", "R:GENERAL on"}));
         QCOMPARE(shownFacilities(list(dialog, "m_severityFilterList")),
-                 QStringList({"[S]uccess on", "[I]nformation on", "[W]arning off", "[E]rror on"}));
+                 QStringList({"[D]ebug off", "[S]uccess on", "[I]nformation on", "[W]arning off",
+                              "[E]rror on"}));
     }
 
     void severityRowsAreStyled()
@@ -100,7 +103,7 @@ private slots:
         Logger& logger = Logger::instance();
         LogFilterSetup dialog(logger.facilityFilter(), logger.levelFilter());
         QListWidget* severities = list(dialog, "m_severityFilterList");
-        const QList<QColor> colours = {QColor(32, 117, 49), QColor(0, 64, 193),
+        const QList<QColor> colours = {QColor(128, 128, 128), QColor(32, 117, 49), QColor(0, 64, 193),
                                        QColor(234, 114, 27), QColor(252, 0, 4)};
         for (int row = 0; row < colours.size(); ++row) {
             QCOMPARE(severities->item(row)->foreground().color(), colours.at(row));
@@ -147,6 +150,8 @@ private slots:
             << "[I]nformation" << QStringList({"E MAIN", "W MAIN", "S MAIN"});
         QTest::newRow("[S]uccess off")
             << "[S]uccess" << QStringList({"E MAIN", "W MAIN", "I MAIN"});
+        QTest::newRow("[D]ebug on")
+            << "[D]ebug" << QStringList({"E MAIN", "W MAIN", "I MAIN", "S MAIN", "D MAIN"});
     }
     void severityClickFiltersNextRecord()
     {
@@ -159,12 +164,13 @@ private slots:
         QListWidgetItem* item = rowWithText(severities, row);
         QVERIFY(item);
 
+        const Qt::CheckState before = item->checkState();
         toggle(severities, item);
-        QCOMPARE(item->checkState(), Qt::Unchecked);
+        QVERIFY(item->checkState() != before);
         logEveryLevel(QStringLiteral("MAIN"));
         QCOMPARE(sink.received, delivered);
 
-        // Switching it on again takes effect just as quickly.
+        // Switching it back takes effect just as quickly.
         sink.received.clear();
         toggle(severities, item);
         logEveryLevel(QStringLiteral("MAIN"));
@@ -221,7 +227,7 @@ private slots:
         Logger::instance().configureFilters(&parent);
 
         QVERIFY(answered);
-        QCOMPARE(Logger::instance().levelFilter(), QVector<bool>({true, false, true, true}));
+        QCOMPARE(Logger::instance().levelFilter(), QVector<bool>({true, false, true, true, false}));
         logEveryLevel(QStringLiteral("MAIN"));
         QCOMPARE(sink.received, QStringList({"E MAIN", "I MAIN", "S MAIN"}));
     }
