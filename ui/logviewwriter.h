@@ -10,6 +10,7 @@
 
 #include <deque>
 
+class QPalette;
 class QPlainTextEdit;
 
 // Records arrive one call at a time while the program serves the board; writing each into the
@@ -38,6 +39,11 @@ public:
     void setLevel(Logging::LogLevel level, const QString& levelText);
     void addMessage(const QString& message);
 
+    // The colours of a record's time and level runs in a view of this palette; the message
+    // is drawn in the palette's text colour.
+    static QColor levelColor(Logging::LogLevel level, const QPalette& palette);
+    static QColor timeColor(const QPalette& palette);
+
     // Writes every queued record now (before the view is read or saved).
     void flush();
     // Drops the queued records only (pause) or the queue and the view (clear).
@@ -52,7 +58,7 @@ private:
     struct Record
     {
         QString time;
-        QColor levelColor;
+        Logging::LogLevel level = Logging::info;
         QString levelText;
         QString message;
     };
@@ -65,4 +71,6 @@ private:
     QTimer flushTimer;
     std::deque<Record> queue;
     Record incoming;
+    // The day of the last record written.
+    QString shownDay;
 };

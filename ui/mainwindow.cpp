@@ -27,7 +27,8 @@ using Logging::Log;
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
-constexpr int defaultLogHeight = 150;
+// Room for six records or more under the dock's title and buttons.
+constexpr int defaultLogHeight = 220;
 const QString parentFolder = QStringLiteral("..");
 
 const QStringList& headerTexts()

@@ -79,6 +79,19 @@ private slots:
                 metrics.lineSpacing());
     }
 
+    // A maximised window on a 1366 x 768 display gives the log room for a run of records
+    // beside the screen's share.
+    void logShowsSeveralRecordsWhenMaximised()
+    {
+        const QSize before = window->size();
+        window->resize(1366, 768 - 60);
+        QCoreApplication::processEvents();
+        auto* log = widget<QPlainTextEdit>(*window, "log");
+        const int lines = log->viewport()->height() / QFontMetrics(log->font()).lineSpacing();
+        QVERIFY2(lines >= 6, qPrintable(QString::number(lines)));
+        window->resize(before);
+    }
+
     void iconOnlyButtonsSayWhatTheyDo()
     {
         const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 
+#include <cmath>
+
 using namespace WindowFixture;
 using Logging::Log;
 
@@ -40,6 +42,21 @@ QList<Run> lastRecordRuns(QPlainTextEdit& log)
 bool shows(QPlainTextEdit& log, const QString& text)
 {
     return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
+}
+
+// The contrast ratio of two colours as WCAG defines it, 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](qreal value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 void logInfo(const QString& message)
@@ -83,34 +100,81 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("letter");
-        QTest::addColumn<QColor>("levelColor");
-        QTest::newRow("error") << int(Logging::error) << "E" << QColor(Qt::red);
-        QTest::newRow("warning") << int(Logging::warning) << "W" << QColor("orange");
-        QTest::newRow("info") << int(Logging::info) << "I" << QColor(Qt::blue);
-        QTest::newRow("success") << int(Logging::success) << "S" << QColor(Qt::darkGreen);
+        QTest::newRow("error") << int(Logging::error) << "E";
+        QTest::newRow("warning") << int(Logging::warning) << "W";
+        QTest::newRow("info") << int(Logging::info) << "I";
+        QTest::newRow("success") << int(Logging::success) << "S";
     }
     void recordShowsTimeLevelAndMessageRuns()
     {
         QFETCH(int, level);
         QFETCH(QString, letter);
-        QFETCH(QColor, levelColor);
         Log(QStringLiteral("TESTFAC"), Logging::LogLevel(level), QStringLiteral("hello there"));
         QVERIFY(shows(*log, QStringLiteral("hello there")));
 
         const QList<Run> runs = lastRecordRuns(*log);
         QCOMPARE(runs.size(), 3);
-        QVERIFY(
-            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$"))
-                .match(runs.at(0).text)
-                .hasMatch());
-        QCOMPARE(runs.at(0).color, QColor(Qt::darkGray));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                     .match(runs.at(0).text)
+                     .hasMatch(),
+                 qPrintable(runs.at(0).text));
         QCOMPARE(runs.at(0).weight, 50);
         QCOMPARE(runs.at(1).text, QStringLiteral(" %1 TESTFAC ").arg(letter));
-        QCOMPARE(runs.at(1).color, levelColor);
         QCOMPARE(runs.at(1).weight, 75);
         QCOMPARE(runs.at(2).text, QStringLiteral("hello there"));
-        QCOMPARE(runs.at(2).color, QColor(Qt::darkBlue));
         QCOMPARE(runs.at(2).weight, 50);
+        // The day of the records stands on the view's first line, once.
+        const QString day = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(log->document()->firstBlock().text(), day);
+        QCOMPARE(log->toPlainText().count(day), 1);
+    }
+
+    // Every run stands out from the view's background in a light and in a dark theme (the
+    // contrast that WCAG asks of body text), and the levels differ from each other.
+    void runsAreReadableInLightAndDarkThemes_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(42, 42, 42) << QColor(235, 235, 235);
+        QTest::newRow("dark grey") << QColor(83, 83, 83) << QColor(255, 255, 255);
+    }
+    void runsAreReadableInLightAndDarkThemes()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QPalette palette = log->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        log->setPalette(palette);
+        Logging::Logger::instance().levelFilter()[Logging::debug] = true;
+        const QList<Logging::LogLevel> levels{Logging::error, Logging::warning, Logging::info,
+                                              Logging::success, Logging::debug};
+        for (const Logging::LogLevel level : levels)
+            Log(QStringLiteral("TESTFAC"), level, QStringLiteral("level %1").arg(level));
+        Logging::Logger::instance().levelFilter()[Logging::debug] = false;
+        QVERIFY(shows(*log, QStringLiteral("level %1").arg(Logging::debug)));
+
+        QSet<QRgb> levelColors;
+        QTextBlock block = log->document()->lastBlock().previous();
+        for (int i = 0; i < levels.size(); ++i, block = block.previous()) {
+            QList<QTextFragment> fragments;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                fragments.append(it.fragment());
+            QCOMPARE(fragments.size(), 3);
+            for (const QTextFragment& fragment : qAsConst(fragments)) {
+                const QTextCharFormat format = fragment.charFormat();
+                // A run without a colour of its own is drawn in the palette's text colour.
+                const QColor drawn = format.hasProperty(QTextFormat::ForegroundBrush)
+                                         ? format.foreground().color()
+                                         : text;
+                QVERIFY2(contrast(drawn, base) >= 4.5,
+                         qPrintable(QStringLiteral("%1 on %2: %3")
+                                        .arg(drawn.name(), base.name(), fragment.text())));
+            }
+            levelColors.insert(fragments.at(1).charFormat().foreground().color().rgb());
+        }
+        QCOMPARE(levelColors.size(), levels.size());
     }
 
     void pausedRecordsAreDropped()
@@ -241,7 +305,8 @@ private slots:
         QCOMPARE(saved, html ? log->document()->toHtml() : log->toPlainText());
         if (html) {
             QVERIFY(saved.contains(QStringLiteral("font-weight:600")));
-            QVERIFY(saved.contains(QColor(Qt::red).name()));
+            QVERIFY(saved.contains(
+                LogViewWriter::levelColor(Logging::error, log->palette()).name()));
         } else {
             const QStringList lines = saved.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY(lines.last().endsWith(QStringLiteral(" E TESTFAC second record")));
