@@ -42,7 +42,7 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     // As on a 1541, names that match nothing are no error: the count says what went.
     int scratched = 0;
     for (const DosName& name : names) {
-        Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name.name));
+        Log(facility, Logging::debug, QStringLiteral("About to scratch file: %1").arg(name.name));
         const int status = currentDriver(engine)->scratchFiles(name.name, scratched);
         if (status != ok)
             return status;
@@ -79,24 +79,24 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
         return fileExists;
     if (isWriteProtected(engine))
         return writeProtectOn;
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("About to rename file: %1 to %2").arg(oldName, newName));
     return driver->renameFile(oldName, newName);
 }
 
 int CopyFiles::execute(const QByteArray& params, Interface& engine)
 {
-    Log(facility, Logging::info, QStringLiteral("Reached copy1"));
+    Log(facility, Logging::debug, QStringLiteral("Reached copy1"));
     const QStringList parts = textOf(params).split(QLatin1Char('='));
     if (parts.size() != 2)
         return syntaxError;
     const QString destination = DosName::withoutDrive(parts.at(0));
     if (destination.isEmpty())
         return noName;
-    Log(facility, Logging::info, QStringLiteral("Reached copy2:%1").arg(destination));
+    Log(facility, Logging::debug, QStringLiteral("Reached copy2:%1").arg(destination));
     if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
         return syntaxError;
-    Log(facility, Logging::info, QStringLiteral("Reached copy3"));
+    Log(facility, Logging::debug, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
         return writeProtectOn;
     QStringList sources = parts.at(1).split(QLatin1Char(','));
@@ -110,7 +110,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     FileDriverBase* driver = currentDriver(engine);
     if (driver->fileExists(destination))
         return fileExists;
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("About to copy file(s): %1 to %2").arg(parts.at(1), destination));
     return driver->copyFiles(sources, destination);
 }
@@ -143,7 +143,7 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
     const auto address = static_cast<quint16>(static_cast<quint8>(params.at(0)) +
                                               256 * static_cast<quint8>(params.at(1)));
     const int count = static_cast<quint8>(params.at(2));
-    Log(facility, Logging::warning,
+    Log(facility, Logging::debug,
         QStringLiteral("M-W 0x%1:%2").arg(QString::number(address, 16)).arg(count));
     // A short command is filled up with zero bytes, a long one cut to its count.
     QByteArray data = params.mid(3, count);
@@ -161,8 +161,8 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
     const int number = binary ? first : textOf(params).trimmed().toInt(&isNumber, 10);
     if (!isNumber || number < lowestDeviceNumber || number > highestDeviceNumber)
         return syntaxError;
-    Log(facility, Logging::success,
-        QStringLiteral("Now changing device adress from #%1 to #%2")
+    Log(facility, Logging::info,
+        QStringLiteral("Device number changed from %1 to %2")
             .arg(deviceNumber(engine))
             .arg(number));
     if (Interface::IFileOpsNotify* target = notifyTarget(engine))
@@ -173,7 +173,7 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 int ChangeDirectory::execute(const QByteArray& params, Interface& engine)
 {
     const QString name = textOf(params);
-    Log(facility, Logging::info, QStringLiteral("Changing to directory: %1").arg(name));
+    Log(facility, Logging::debug, QStringLiteral("Changing to directory: %1").arg(name));
     return engine.openOrMount(name);
 }
 

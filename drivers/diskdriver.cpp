@@ -149,7 +149,7 @@ bool DiskDriver::commit(const QString& what)
         file.setPermissions(permissions) && file.commit()) {
         m_saved = m_image.bytes();
         rememberFileState();
-        Log(m_facility, Logging::success,
+        Log(m_facility, Logging::info,
             QStringLiteral("%1 written to %2, %3 blocks free.")
                 .arg(what, m_path)
                 .arg(m_image.blocksFree()));
@@ -278,7 +278,7 @@ bool DiskDriver::supportsMediaInfo() const
 bool DiskDriver::sendMediaInfo(ISendLine& out)
 {
     refreshIfChanged();
-    Log(m_facility, Logging::info, QStringLiteral("sendMediaInfo."));
+    Log(m_facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("%1 FS -> %2").arg(m_facility, m_path.toUpper()));
     out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(QFileInfo(m_path).size()));
     int used = 0;

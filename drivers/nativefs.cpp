@@ -204,7 +204,7 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
                                      return !filter.accepts(entry.name, type, Qt::CaseInsensitive);
                                  }),
                   entries.end());
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("Listing %1 entrie(s) to CBM.").arg(int(entries.size())));
 
     QStringList paths;
@@ -236,7 +236,7 @@ bool NativeFS::supportsMediaInfo() const
 
 bool NativeFS::sendMediaInfo(ISendLine& out)
 {
-    Log(facility, Logging::info, QStringLiteral("sendMediaInfo."));
+    Log(facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("NATIVE FS ACTIVE."));
     out.sendLine(1, QStringLiteral("CURRENT DIR: %1").arg(QDir::currentPath().toUpper()));
     out.sendLine(2, QStringLiteral("HELLO FROM ARDUINO!"));
@@ -376,11 +376,11 @@ void NativeFS::cancelSave()
 bool NativeFS::setCurrentDirectory(const QString& dir)
 {
     if (QDir::setCurrent(dir)) {
-        Log(facility, Logging::success,
+        Log(facility, Logging::debug,
             QStringLiteral("Changing current directory to: %1").arg(QDir::currentPath()));
         return true;
     }
-    Log(facility, Logging::warning,
+    Log(facility, Logging::debug,
         QStringLiteral("Failed changing current directory to: %1 (this may be just OK)").arg(dir));
     return false;
 }

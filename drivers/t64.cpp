@@ -144,7 +144,7 @@ bool T64::supportsMediaInfo() const
 
 bool T64::sendMediaInfo(ISendLine& out)
 {
-    Logging::Log(facility, Logging::info, QStringLiteral("sendMediaInfo."));
+    Logging::Log(facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("T64 FS -> %1").arg(m_path));
     out.sendLine(1, QStringLiteral("FILE SIZE: %1")
                         .arg(m_open ? qint64(m_bytes.size()) : QFileInfo(m_path).size()));

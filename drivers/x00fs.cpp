@@ -61,7 +61,7 @@ bool x00FS::fopen(const QString& name)
     const QByteArray nameField = m_header.mid(nameOffset, nameBytes);
     const int end = nameField.indexOf('\0');
     const QString cbmName = QString::fromLatin1(end < 0 ? nameField : nameField.left(end));
-    Log(facility, Logging::warning,
+    Log(facility, Logging::debug,
         QStringLiteral("Opened x00 file %1, original CBM name is: %2.").arg(name, cbmName));
     return true;
 }

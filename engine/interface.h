@@ -60,6 +60,16 @@ public:
         }
         // The mounted image's directory changed (a SAVE into it, a DOS command on it).
         virtual void imageChanged(FileDriverBase* driver) { Q_UNUSED(driver) }
+        // The computer's LOAD was answered: the name as the computer sent it, the open's
+        // outcome (a LastOperation) and the drive status it left.
+        virtual void loadAnswered(const QString& name, int outcome, int status)
+        {
+            Q_UNUSED(name)
+            Q_UNUSED(outcome)
+            Q_UNUSED(status)
+        }
+        // The computer closed a LOAD before its last byte; fileClosed follows.
+        virtual void loadBrokenOff() {}
 
     protected:
         ~IFileOpsNotify() = default;

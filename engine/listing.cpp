@@ -32,12 +32,12 @@ void Interface::produceListing()
     if (!directory && lastOperation != MediaInfo)
         return;
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QString::fromLatin1(texts.producing).arg(currentDriver->extensionsJoined()));
     const bool produced = directory ? currentDriver->sendListing(*this, listingFilter)
                                     : currentDriver->sendMediaInfo(*this);
     if (produced) {
-        Log(facility, Logging::success, QString::fromLatin1(texts.done).arg(listingQueue.size()));
+        Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(listingQueue.size()));
         dosStatus = 0;
     } else {
         // The lines produced so far are still served; the status tells the computer.
@@ -49,12 +49,13 @@ void Interface::produceListing()
 void Interface::processLineRequest()
 {
     if (lastOperation != MediaInfo && lastOperation != DirectoryListing) {
-        Log(facility, Logging::error, QStringLiteral("Strange state."));
+        Log(facility, Logging::debug,
+            QStringLiteral("Listing line asked for while no listing is open: not answered."));
         return;
     }
     if (listingQueue.isEmpty()) {
         respond(QByteArray(1, 'l'));
-        Log(facility, Logging::success, QStringLiteral("Last directory line written to arduino."));
+        Log(facility, Logging::debug, QStringLiteral("Last directory line written to arduino."));
         return;
     }
     respond(listingQueue.takeFirst());

@@ -25,7 +25,7 @@ bool typeMismatch(const DosName& request, CbmFileType opened)
 void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool localMount)
 {
     const QString text = QString::fromLatin1(upToNul(name));
-    Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
+    Log(facility, Logging::debug, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
     endContainerLoad();
     switch (channel) {
     case 0:
@@ -47,7 +47,7 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 
 void Interface::mountLocal(const QString& path)
 {
-    Log(facility, Logging::info, QStringLiteral("Mounting from the window: %1").arg(path));
+    Log(facility, Logging::debug, QStringLiteral("Mounting from the window: %1").arg(path));
     endContainerLoad();
     openForReading(path, true);
 }
@@ -93,8 +93,7 @@ void Interface::openForWriting(const QString& name)
             fileOpsNotify->fileSaveRefused(fileName, dosStatus);
     }
     sendOpenResponse(dosStatus);
-    Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
-        QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
+    Log(facility, Logging::debug, QStringLiteral("Open WritePRG Response code: %1").arg(dosStatus));
 }
 
 void Interface::openForReading(const QString& name, bool localMount)
@@ -123,9 +122,10 @@ void Interface::openForReading(const QString& name, bool localMount)
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
     sendOpenResponse(lastOperation);
-    const bool failed = lastOperation == NoOperation || lastOperation == OpenError;
-    Log(facility, failed ? Logging::error : Logging::success,
+    Log(facility, Logging::debug,
         QStringLiteral("Open ReadPRG Response code: %1").arg(lastOperation));
+    if (fileOpsNotify)
+        fileOpsNotify->loadAnswered(name, lastOperation, dosStatus);
     if (lastOperation == FileOpen && fileOpsNotify)
         fileOpsNotify->fileLoading(currentDriver->openedFileName(),
                                    currentDriver->openedFileSize());
@@ -150,8 +150,7 @@ int Interface::openOrMount(const QString& name, bool confined)
 
     if (path == twoUnderscores) {
         reset(true);
-        Log(facility, Logging::success,
-            QStringLiteral("Resetting, going back to NativeFS and sending media info."));
+        Log(facility, Logging::info, QStringLiteral("Left the image: serving the folder again."));
         lastOperation = MediaInfo;
         return DosStatus::ok;
     }
@@ -173,7 +172,7 @@ int Interface::openOrMount(const QString& name, bool confined)
 
 int Interface::openOnImage(const DosName& request)
 {
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
             .arg(request.name, currentDriver->extensionsJoined()));
     lastOperation = NoOperation;
@@ -196,8 +195,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
     if (name.isEmpty())
         return notFound(request.name);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
-        Log(facility, Logging::success,
-            QStringLiteral("Changed to native FS directory: %1").arg(name));
+        Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         lastOperation = DirectoryListing;
         return DosStatus::ok;
@@ -208,7 +206,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
     FileDriverBase* driver = driverForName(name);
     if (!driver) {
         currentDriver = &nativeFs;
-        Log(facility, Logging::info,
+        Log(facility, Logging::debug,
             QStringLiteral("No specific file format for the names extension: %1, assuming .PRG "
                            "in native file mode.")
                 .arg(name));
@@ -218,7 +216,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
 
     nativeFs.unmountHostImage();
     currentDriver = driver;
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
     if (driver->mountHostImage(name)) {
         lastOperation = driver->supportsListing() ? DirectoryListing : FileOpen;
@@ -230,8 +228,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
         }
         if (fileOpsNotify)
             fileOpsNotify->imageMounted(name, driver);
-        Log(facility, Logging::success,
-            QStringLiteral("Mount OK of image: %1").arg(driver->openedFileName()));
+        Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return DosStatus::ok;
     }
     Log(facility, Logging::error,
@@ -244,7 +241,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
 
 int Interface::notFound(const QString& name)
 {
-    Log(facility, Logging::warning,
+    Log(facility, Logging::debug,
         QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
     lastOperation = NoOperation;
     return DosStatus::fileNotFound;
@@ -310,10 +307,15 @@ void Interface::processCommandChannel(const QByteArray& name)
         dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
         if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
             announceImageChange();
-        Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
-            QStringLiteral("CmdChannel_Response code: %1 = '%2'")
-                .arg(dosStatus)
-                .arg(dosStatusText(dosStatus)));
+        // Whatever the drive answers is the computer's own business; faults of the host log
+        // their own errors.
+        const QString scratchCount = dosStatus == DosStatus::filesScratched
+                                         ? QStringLiteral(",%1,00").arg(scratchedFiles, 2, 10,
+                                                                        QLatin1Char('0'))
+                                         : QString();
+        Log(facility, Logging::info,
+            QStringLiteral("DOS command %1: %2%3")
+                .arg(QString::fromLatin1(line), dosStatusText(dosStatus), scratchCount));
     }
     lastOperation = CommandChannel;
 }

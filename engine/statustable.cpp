@@ -85,7 +85,7 @@ void Interface::processStatusTextRequest(int code)
 void Interface::processStatusRead()
 {
     sendOpenResponse(dosStatus);
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("CmdChannel Status Response code: %1 = '%2'")
             .arg(dosStatus)
             .arg(dosStatusText(dosStatus)));

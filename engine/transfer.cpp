@@ -33,7 +33,7 @@ void Interface::processGetOpenFileSize()
     QByteArray reply(1, 'S');
     reply.append(static_cast<char>((size >> 8) & 0xFF)).append(static_cast<char>(size & 0xFF));
     respond(reply);
-    Log(facility, Logging::info,
+    Log(facility, Logging::debug,
         QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(size));
 }
 
@@ -64,7 +64,7 @@ void Interface::processWriteFileRequest(const QByteArray& data)
 {
     if (lastOperation == OpenError) {
         // Data for a refused save: the refusal's code is what the computer reads, so it stays.
-        Log(facility, Logging::warning,
+        Log(facility, Logging::debug,
             QStringLiteral("Write of %1 byte(s) for a refused save ignored.").arg(data.size()));
         return;
     }
@@ -95,9 +95,9 @@ void Interface::processCloseFile()
         reply.append(lastOperation == FileOpen ? 'N' : 'n')
             .append(static_cast<char>(nameBytes.size()))
             .append(nameBytes);
-        if (fileOpsNotify)
-            fileOpsNotify->fileClosed(name);
-        Log(facility, Logging::info,
+        if (lastOperation == FileOpen && !currentDriver->isEOF() && fileOpsNotify)
+            fileOpsNotify->loadBrokenOff();
+        Log(facility, Logging::debug,
             QStringLiteral("Close: Returning last opened file name: %1").arg(name));
         FileDriverBase* const closing = currentDriver;
         if (!closing->close()) {
@@ -112,6 +112,9 @@ void Interface::processCloseFile()
         } else if (lastOperation != FileOpen) {
             announceImageChange();
         }
+        // Told once the save's outcome is in the drive status.
+        if (fileOpsNotify)
+            fileOpsNotify->fileClosed(name);
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())
                                                : defaultDeviceNumber);

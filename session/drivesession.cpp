@@ -129,6 +129,18 @@ void DriveSession::writeResponse(const QByteArray& bytes)
     tellWaitingObservers();
 }
 
+QString DriveSession::mediumName() const
+{
+    return mountedImage.isEmpty()
+               ? QStringLiteral("the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath()))
+               : mountedImage;
+}
+
+QString DriveSession::computerName() const
+{
+    return TransferReport::computerName(current.cbmMachine);
+}
+
 void DriveSession::hostDirectoryChanged(const QString& path)
 {
     // The image folder setting stays the user's choice; only the served folder moves.
@@ -137,6 +149,7 @@ void DriveSession::hostDirectoryChanged(const QString& path)
 
 void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
+    mountedImage = QFileInfo(imageName).fileName();
     tellObservers([this, imageName, driver] { emit mounted(imageName, driver); });
 }
 
@@ -147,38 +160,67 @@ void DriveSession::imageChanged(FileDriverBase* driver)
 
 void DriveSession::imageUnmounted()
 {
+    mountedImage.clear();
     tellObservers([this] { emit unmounted(); });
+}
+
+void DriveSession::loadAnswered(const QString& name, int outcome, int status)
+{
+    // A LOAD that found nothing is the computer's everyday business, not a fault of the drive.
+    if (outcome == NoOperation || outcome == OpenError)
+        Log(facility, Logging::info,
+            QStringLiteral("LOAD \"%1\": %2").arg(name, Interface::dosStatusText(status)));
+    else if (outcome == DirectoryListing && name.startsWith(QLatin1Char('$')))
+        Log(facility, Logging::info,
+            QStringLiteral("%1 loaded the directory of %2").arg(computerName(), mediumName()));
+    tellObservers(
+        [this, name, outcome, status] { emit loadRequested(name, outcome, status); });
+}
+
+void DriveSession::loadBrokenOff()
+{
+    transferReport.brokenOff();
+    tellObservers([this] { emit loadGivenUp(); });
 }
 
 void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)
 {
+    transferReport.loadStarted(computerName(), fileName, fileSize, mediumName());
     tellObservers([this, fileName, fileSize] { emit loadStarted(fileName, fileSize); });
 }
 
 void DriveSession::fileSaving(const QString& fileName)
 {
     savingFile = fileName;
+    transferReport.saveStarted(computerName(), fileName, mediumName());
     tellObservers([this, fileName] { emit saveStarted(fileName); });
 }
 
 void DriveSession::fileSaveRefused(const QString& fileName, int code)
 {
+    Log(facility, Logging::info,
+        QStringLiteral("SAVE \"%1\" refused: %2").arg(fileName, Interface::dosStatusText(code)));
     tellObservers([this, fileName, code] { emit saveRefused(fileName, code); });
 }
 
 void DriveSession::bytesRead(int count)
 {
+    transferReport.bytesMoved(count);
     tellObservers([this, count] { emit loadProgress(count); });
 }
 
 void DriveSession::bytesWritten(int count)
 {
+    transferReport.bytesMoved(count);
     tellObservers([this, count] { emit saveProgress(count); });
 }
 
 void DriveSession::fileClosed(const QString& fileName)
 {
     savingFile.clear();
+    const QString report = transferReport.closed(driveEngine.status());
+    if (!report.isEmpty())
+        Log(facility, Logging::info, report);
     tellObservers([this, fileName] { emit transferClosed(fileName); });
 }
 
@@ -201,5 +243,6 @@ void DriveSession::setDeviceNumber(int number)
 void DriveSession::deviceReset()
 {
     savingFile.clear();
+    mountedImage.clear();
     tellObservers([this] { emit driveReset(); });
 }

@@ -5,6 +5,7 @@
 #include "engine/interface.h"
 #include "link/boardlink.h"
 #include "session/appsettings.h"
+#include "session/transferreport.h"
 
 #include <QObject>
 #include <QVector>
@@ -57,6 +58,8 @@ public:
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
     void imageChanged(FileDriverBase* driver) override;
+    void loadAnswered(const QString& name, int outcome, int status) override;
+    void loadBrokenOff() override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;
@@ -71,11 +74,15 @@ signals:
     void mounted(const QString& imageName, FileDriverBase* driver);
     void mountedImageChanged(FileDriverBase* driver);
     void unmounted();
+    // The computer's LOAD of name was answered with outcome (a LastOperation) and status.
+    void loadRequested(const QString& name, int outcome, int status);
     void loadStarted(const QString& fileName, qint64 fileSize);
     void saveStarted(const QString& fileName);
     void saveRefused(const QString& fileName, int code);
     void loadProgress(int count);
     void saveProgress(int count);
+    // A LOAD closed before its last byte (transferClosed follows).
+    void loadGivenUp();
     void transferClosed(const QString& fileName);
     void driveReset();
     void deviceNumberChanged(int number);
@@ -87,6 +94,9 @@ private:
     // work sits between a request and its reply.
     void tellObservers(std::function<void()> tell);
     void tellWaitingObservers();
+    // The mounted image's file name, or the served folder; how the log names the computer.
+    QString mediumName() const;
+    QString computerName() const;
 
     AppSettings current;
     Interface driveEngine;
@@ -97,4 +107,7 @@ private:
     bool delivering = false;
     // The file a SAVE is writing, empty when none is open.
     QString savingFile;
+    // The transfer the log tells about when it ends, and the mounted image it uses.
+    TransferReport transferReport;
+    QString mountedImage;
 };

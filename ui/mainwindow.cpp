@@ -377,7 +377,7 @@ void MainWindow::reloadImageList()
     reloadDeferrals = 0;
     refreshImageList(true);
     if (std::exchange(folderChangeSeen, false))
-        Log(facility, Logging::info,
+        Log(facility, Logging::debug,
             QStringLiteral(
                 "Directory of monitored CBM image list was changed, updated all items in view."));
 }

@@ -141,7 +141,7 @@ QStringList TestDosCommands::commandRecords() const
     QStringList records;
     for (const TestSupport::LogRecord& record : m_log->records) {
         if (record.facility == QLatin1String("DOSCMD"))
-            records << QString(QLatin1Char("EWIS"[record.level])) + QLatin1Char('|') +
+            records << QString(QLatin1Char("EWISD"[record.level])) + QLatin1Char('|') +
                            record.message;
     }
     return records;
@@ -163,13 +163,13 @@ void TestDosCommands::scratch_data()
     QTest::addColumn<QStringList>("files");
 
     const QStringList withoutA{QStringLiteral("B"), QStringLiteral("SUB/X")};
-    const QStringList aboutA{QStringLiteral("I|About to scratch file: A")};
+    const QStringList aboutA{QStringLiteral("D|About to scratch file: A")};
     QTest::newRow("present") << QByteArray("S:A") << false << 1 << aboutA << withoutA;
     QTest::newRow("trailing CR and blanks trimmed")
         << QByteArray("S:A\r \r") << false << 1 << aboutA << withoutA;
     QTest::newRow("missing: none scratched")
         << QByteArray("S:NOPE") << false << 1
-        << QStringList{QStringLiteral("I|About to scratch file: NOPE")} << initialFiles;
+        << QStringList{QStringLiteral("D|About to scratch file: NOPE")} << initialFiles;
     QTest::newRow("write protected")
         << QByteArray("S:A") << true << 26 << QStringList() << initialFiles;
     // Scratch, like rename and copy, never reaches a file in another folder.
@@ -323,14 +323,14 @@ void TestDosCommands::memoryWrite_data()
     QTest::addColumn<QByteArray>("ram");
 
     const QByteArray m = QByteArrayLiteral("M-W");
-    QTest::newRow("two bytes") << m + QByteArray("\x00\x05\x02\x41\x42", 5) << 0 << "W|M-W 0x500:2"
+    QTest::newRow("two bytes") << m + QByteArray("\x00\x05\x02\x41\x42", 5) << 0 << "D|M-W 0x500:2"
                                << QByteArray("\x41\x42\xFF\xFF", 4);
     QTest::newRow("short data padded with zeros")
-        << m + QByteArray("\x00\x05\x03\x41", 4) << 0 << "W|M-W 0x500:3"
+        << m + QByteArray("\x00\x05\x03\x41", 4) << 0 << "D|M-W 0x500:3"
         << QByteArray("\x41\x00\x00\xFF", 4);
     QTest::newRow("long data cut to count") << m + QByteArray("\x00\x05\x01\x41\x42", 5) << 0
-                                            << "W|M-W 0x500:1" << QByteArray("\x41\xFF\xFF\xFF", 4);
-    QTest::newRow("count zero") << m + QByteArray("\x00\x05\x00\x41", 4) << 0 << "W|M-W 0x500:0"
+                                            << "D|M-W 0x500:1" << QByteArray("\x41\xFF\xFF\xFF", 4);
+    QTest::newRow("count zero") << m + QByteArray("\x00\x05\x00\x41", 4) << 0 << "D|M-W 0x500:0"
                                 << QByteArray("\xFF\xFF\xFF\xFF", 4);
     QTest::newRow("only two bytes")
         << m + QByteArray("\x00\x05", 2) << 30 << QString() << QByteArray("\xFF\xFF\xFF\xFF", 4);
@@ -380,7 +380,7 @@ void TestDosCommands::deviceAddress()
         QCOMPARE(m_target.events, QStringList{QStringLiteral("setDeviceNumber %1").arg(number)});
         QCOMPARE(commandRecords(),
                  QStringList{
-                     QStringLiteral("S|Now changing device adress from #11 to #%1").arg(number)});
+                     QStringLiteral("I|Device number changed from 11 to %1").arg(number)});
     }
 }
 
@@ -422,7 +422,7 @@ void TestDosCommands::changeDirectory()
     QCOMPARE(command("CD:SUB"), 0);
     QCOMPARE(QDir::currentPath(), sub);
     QCOMPARE(m_target.events, QStringList{QStringLiteral("hostDirectoryChanged ") + sub});
-    QCOMPARE(commandRecords(), QStringList{QStringLiteral("I|Changing to directory: :SUB")});
+    QCOMPARE(commandRecords(), QStringList{QStringLiteral("D|Changing to directory: :SUB")});
 
     QCOMPARE(command("CD:NOPE"), 62);
     QCOMPARE(QDir::currentPath(), sub);
@@ -479,7 +479,7 @@ void TestDosCommands::withoutTarget()
     QCOMPARE(filesBelow(disk()), initialFiles);
     if (line.startsWith("U0>"))
         QCOMPARE(commandRecords(),
-                 QStringList{QStringLiteral("S|Now changing device adress from #8 to #12")});
+                 QStringList{QStringLiteral("I|Device number changed from 8 to 12")});
 }
 
 QTEST_GUILESS_MAIN(TestDosCommands)

@@ -1,6 +1,8 @@
 // The drive session over a real serial port on a pseudo-terminal: an observer of a load hears of
 // each step only once the reply to the request has gone out to the board.
+#include "boardsession.h"
 #include "enginefixture.h"
+#include "externaltool.h"
 #include "fakeboard.h"
 #include "hostfiles.h"
 #include "link/requests.h"
@@ -51,6 +53,66 @@ private slots:
         board.send("C");
         QTRY_COMPARE(atClose, QByteArray("N\x08GAME.PRG"));
         QVERIFY(board.receiveFor(100).isEmpty());
+    }
+
+    // Each LOAD and SAVE is told once, in the words of the user, whatever the medium; a load
+    // of a disk file is whole although the disk counts its size in blocks.
+    void transfersAreToldOnceInWords()
+    {
+        QTemporaryDir folder;
+        QVERIFY(writeHostFile(folder.filePath("GAME.PRG"), patternBytes(300)));
+        QVERIFY(writeHostFile(folder.filePath("boulder"), patternBytes(1000)));
+        const ToolResult made = runTool(
+            "cc1541", {"-q", "-n", "giana", "-f", "boulder", "-w", "boulder", "GIANA.D64"},
+            folder.path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        FakeBoard board;
+        DriveSession session;
+        session.settings().portName = board.portName();
+        session.settings().imageDirectory = folder.path();
+        QVERIFY(session.start());
+        BoardSession computer(board);
+        QVERIFY(computer.handshake().startsWith("OK>"));
+        LogCapture log;
+        const QString host = QStringLiteral("the folder ") + QDir::toNativeSeparators(folder.path());
+
+        QByteArray data;
+        QCOMPARE(computer.open(0, "GAME.PRG"), 2);
+        QVERIFY(computer.read(data));
+        QCOMPARE(computer.close(), QByteArray("N\x08GAME.PRG"));
+        QCOMPARE(computer.open(0, "GAME.PRG"), 2);
+        board.send(Requests::readChunk());
+        QCOMPARE(board.receiveChunk().size(), 256);
+        QCOMPARE(computer.close(), QByteArray("N\x08GAME.PRG"));
+        QCOMPARE(computer.open(0, "NOPE"), 0);
+        QCOMPARE(computer.open(1, "GAME.PRG"), 63);
+        QCOMPARE(computer.close(), QByteArray("C\x08"));
+        QCOMPARE(computer.open(1, "NEW"), 0);
+        computer.write(patternBytes(600));
+        QCOMPARE(computer.close(), QByteArray("n\x03NEW"));
+        QList<ListingLine> lines;
+        QCOMPARE(computer.open(0, "$"), 3);
+        QVERIFY(computer.listing(lines));
+        QCOMPARE(computer.open(0, "GIANA.D64"), 3);
+        QVERIFY(computer.listing(lines));
+        QCOMPARE(computer.open(0, "BOULDER"), 2);
+        QVERIFY(computer.read(data));
+        QCOMPARE(data, patternBytes(1000));
+        QCOMPARE(computer.close(), QByteArray("N\x07" "BOULDER"));
+
+        QStringList told;
+        for (const LogRecord& record : qAsConst(log.records)) {
+            if (record.facility == QStringLiteral("MAIN") && record.level == Logging::info)
+                told << record.message;
+        }
+        QCOMPARE(told,
+                 QStringList({"C64 loaded GAME.PRG (300 bytes) from " + host,
+                              "C64 broke off loading GAME.PRG from " + host + " after 254 of 300 bytes",
+                              "LOAD \"NOPE\": 62,FILE NOT FOUND",
+                              "SAVE \"GAME.PRG\" refused: 63,FILE EXISTS",
+                              "C64 saved NEW (600 bytes) to " + host,
+                              "C64 loaded the directory of " + host,
+                              "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
     }
 };
 

@@ -216,7 +216,7 @@ private slots:
         f.makeFolder("GAMES");
         f.open(0, "PROGRAM");
         QCOMPARE(f.notify.events, QStringList({"fileLoading PROGRAM 4660"}));
-        QVERIFY(f.log.contains("IFACE", Logging::success, "Open ReadPRG Response code: 2"));
+        QVERIFY(f.log.contains("IFACE", Logging::debug, "Open ReadPRG Response code: 2"));
         f.notify.events.clear();
         f.open(0, "GAMES");
         QCOMPARE(f.notify.events.value(0), "hostDirectoryChanged " + f.path("GAMES"));
@@ -224,9 +224,9 @@ private slots:
         f.open(0, "__");
         QCOMPARE(f.notify.events, QStringList({"imageUnmounted", "deviceReset"}));
         f.open(0, "NOPE");
-        QVERIFY(f.log.contains("IFACE", Logging::warning,
+        QVERIFY(f.log.contains("IFACE", Logging::debug,
                                "File NOPE not found. Returning FNF to CBM."));
-        QVERIFY(f.log.contains("IFACE", Logging::error, "Open ReadPRG Response code: 0"));
+        QVERIFY(f.log.contains("IFACE", Logging::debug, "Open ReadPRG Response code: 0"));
     }
 
     void localMountSendsNothing()
@@ -287,7 +287,7 @@ private slots:
             QCOMPARE(f.readFile("OLD"), QByteArray("old contents"));
             QCOMPARE(QDir(f.path()).entryList(QDir::Files), QStringList({"OLD"}));
             QVERIFY(
-                f.log.contains("IFACE", Logging::error,
+                f.log.contains("IFACE", Logging::debug,
                                QStringLiteral("Open WritePRG Response code: %1").arg(response)));
         } else {
             QCOMPARE(f.notify.events, QStringList({"fileSaving " + createdFile}));
@@ -311,7 +311,7 @@ private slots:
     {
         EngineFixture f;
         QCOMPARE(f.open(15, QByteArray()), openResponse(73));
-        QVERIFY(f.log.contains("IFACE", Logging::info,
+        QVERIFY(f.log.contains("IFACE", Logging::debug,
                                "CmdChannel Status Response code: 73 = '73,KORVENT DOS V0.2'"));
         QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
         QCOMPARE(f.open(15, "\r"), openResponse(0));
@@ -355,8 +355,8 @@ private slots:
         QVERIFY(f.open(15, "XYZZY \r").isEmpty());
         QCOMPARE(f.engine.status(), 39);
         QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
-        QVERIFY(f.log.contains("IFACE", Logging::error,
-                               "CmdChannel_Response code: 39 = '39,SYNTAX ERROR'"));
+        // A command the drive does not know is the computer's mistake, not the drive's fault.
+        QVERIFY(f.log.contains("IFACE", Logging::info, "DOS command XYZZY: 39,SYNTAX ERROR"));
         QCOMPARE(f.open(15, "  \r\r "), QByteArray()); // only blanks and CRs: nothing to run
         QCOMPARE(f.engine.status(), 39);
     }

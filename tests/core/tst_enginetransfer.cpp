@@ -100,7 +100,7 @@ private slots:
         f.engine.processGetOpenFileSize();
         QCOMPARE(f.notify.takeReplies(), reply);
         QVERIFY(f.log.contains(
-            "IFACE", Logging::info,
+            "IFACE", Logging::debug,
             QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(fileSize)));
     }
 
@@ -230,7 +230,7 @@ private slots:
             QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
         }
         QVERIFY(
-            f.log.contains("IFACE", Logging::success, "Last directory line written to arduino."));
+            f.log.contains("IFACE", Logging::debug, "Last directory line written to arduino."));
     }
 
     void newListingDropsOldFrames()
@@ -253,7 +253,8 @@ private slots:
         f.notify.replies.clear();
         f.engine.processLineRequest();
         QVERIFY(f.notify.replies.isEmpty());
-        QVERIFY(f.log.contains("IFACE", Logging::error, "Strange state."));
+        QVERIFY(f.log.contains("IFACE", Logging::debug,
+                               "Listing line asked for while no listing is open: not answered."));
     }
 
     void mediaInfo()

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(sink.lines.size(), 3);
         QCOMPARE(sink.lines[1].number, lineNumber);
         QCOMPARE(sink.lines[1].text, text);
-        QVERIFY(log.contains("NATIVEFS", Logging::info, "Listing 1 entrie(s) to CBM."));
+        QVERIFY(log.contains("NATIVEFS", Logging::debug, "Listing 1 entrie(s) to CBM."));
     }
 
     void filtersAndFolders_data()
@@ -332,11 +332,11 @@ private slots:
         LogCapture log;
         QVERIFY(fs.setCurrentDirectory("SUB"));
         QCOMPARE(QDir::currentPath(), root + "/SUB");
-        QVERIFY(log.contains("NATIVEFS", Logging::success,
+        QVERIFY(log.contains("NATIVEFS", Logging::debug,
                              "Changing current directory to: " + root + "/SUB"));
         QVERIFY(!fs.setCurrentDirectory("MISSING"));
         QVERIFY(
-            log.contains("NATIVEFS", Logging::warning,
+            log.contains("NATIVEFS", Logging::debug,
                          "Failed changing current directory to: MISSING (this may be just OK)"));
         QCOMPARE(QDir::currentPath(), root + "/SUB");
     }

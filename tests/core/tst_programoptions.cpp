@@ -143,8 +143,37 @@ private slots:
         QVERIFY(program.terminate());
         QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
         const QByteArray output = program.output();
-        QVERIFY2(output.contains("Open WritePRG Response code: 26"), output.constData());
+        // The refusal is the computer's everyday business, told at info.
+        QVERIFY2(!output.contains("refused"), output.constData());
         QVERIFY2(!output.contains("Application Started"), output.constData());
+    }
+
+    // What an admin reads at the default level: each LOAD and SAVE once, in words, a LOAD that
+    // found nothing as information, and none of the per-request traces.
+    void defaultLevelTellsTransfersNotRequests()
+    {
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
+                                             {"--folder", images.path(), "--port", board.portName()}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QCOMPARE(session.open(0, "NOPE"), 0);
+        QCOMPARE(session.open(1, "GAME.PRG"), 63);
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+        QVERIFY(program.terminate());
+
+        const QByteArray output = program.output();
+        for (const QByteArray& line :
+             {QByteArray(" I MAIN C64 loaded GAME.PRG (600 bytes) from the folder "),
+              QByteArray(" I MAIN LOAD \"NOPE\": 62,FILE NOT FOUND"),
+              QByteArray(" I MAIN SAVE \"GAME.PRG\" refused: 63,FILE EXISTS")})
+            QVERIFY2(output.contains(line), output.constData());
+        for (const QByteArray& trace :
+             {QByteArray("processOpenCommand"), QByteArray("GetOpenFileSize"),
+              QByteArray("Response code"), QByteArray(" E "), QByteArray(" D ")})
+            QVERIFY2(!output.contains(trace), output.constData());
     }
 
     void mountOptionMountsTheImageAtStart()

@@ -317,7 +317,9 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     QCOMPARE(w.readOpenFile(), game);
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x08GAME.P00"));
-    QCOMPARE(w.f.notify.events.last(), QStringLiteral("imageUnmounted"));
+    // The container is left as the load closes; the close is told once it is complete.
+    QCOMPARE(w.f.notify.events.mid(w.f.notify.events.size() - 2),
+             QStringList({"imageUnmounted", "fileClosed GAME.P00"}));
 
     // The folder is current again: its listing, not the container's, answers "$".
     w.board.send(Requests::open(0, "$"));

@@ -92,7 +92,7 @@ private slots:
         const QString opened =
             QStringLiteral("Opened x00 file %1, original CBM name is: %2.").arg(container, cbmName);
         QCOMPARE(log.messages(), QStringList{opened});
-        QVERIFY(log.contains("X00FS", Logging::warning, opened));
+        QVERIFY(log.contains("X00FS", Logging::debug, opened));
         QCOMPARE(driver.openedFileName(), container);
         QCOMPARE(driver.openedFileSize(), QFileInfo(container).size());
         QCOMPARE(driver.openedFileSize(), x00FS::headerSize + program.size());

@@ -80,12 +80,20 @@ QByteArray RecordingNotify::takeReplies()
 
 LogCapture::LogCapture()
 {
+    // The traces too: a test looks at every record.
+    QVector<bool>& levels = Logging::Logger::instance().levelFilter();
+    debugWasShown = levels.value(Logging::debug, true);
+    if (levels.size() > Logging::debug)
+        levels[Logging::debug] = true;
     Logging::Logger::instance().addTransport(this);
 }
 
 LogCapture::~LogCapture()
 {
     Logging::Logger::instance().removeTransport(this);
+    QVector<bool>& levels = Logging::Logger::instance().levelFilter();
+    if (levels.size() > Logging::debug)
+        levels[Logging::debug] = debugWasShown;
 }
 
 void LogCapture::appendLevel(Logging::LogLevel level, const QString& levelText)

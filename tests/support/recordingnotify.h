@@ -48,7 +48,7 @@ struct LogRecord
     QString message;
 };
 
-// Registers itself as a log sink for its lifetime and keeps every record.
+// Registers itself as a log sink for its lifetime and keeps every record, the debug traces too.
 class LogCapture : public Logging::ILogTransport
 {
 public:
@@ -69,6 +69,7 @@ public:
 
 private:
     LogRecord pending;
+    bool debugWasShown = false;
 };
 
 } // namespace TestSupport
