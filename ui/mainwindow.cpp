@@ -100,6 +100,8 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
 
     buildLookMenus();
     buildStatusBar();
+    setUpTransferDisplay();
+    setUpScreen();
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
@@ -143,7 +145,9 @@ void MainWindow::observeSession()
     connect(&drive, &DriveSession::mounted, this, &MainWindow::imageMounted);
     connect(&drive, &DriveSession::unmounted, this, &MainWindow::imageUnmounted);
     connect(&drive, &DriveSession::mountedImageChanged, this, &MainWindow::imageChanged);
+    connect(&drive, &DriveSession::loadRequested, this, &MainWindow::loadRequested);
     connect(&drive, &DriveSession::loadStarted, this, &MainWindow::fileLoading);
+    connect(&drive, &DriveSession::loadGivenUp, this, &MainWindow::loadGivenUp);
     connect(&drive, &DriveSession::saveStarted, this, &MainWindow::fileSaving);
     connect(&drive, &DriveSession::saveRefused, this, &MainWindow::fileSaveRefused);
     connect(&drive, &DriveSession::loadProgress, this, &MainWindow::bytesRead);
@@ -389,6 +393,8 @@ void MainWindow::mountPath(const QString& path)
     if (!mountedImage.isEmpty())
         imageUnmounted();
     drive.mount(path);
+    // No LOAD of the computer follows this mount.
+    listingJustShown = false;
 }
 
 void MainWindow::on_mountSelected_clicked()

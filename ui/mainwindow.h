@@ -39,6 +39,8 @@ class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISe
     Q_OBJECT
 
 public:
+    // Rows the Commodore screen keeps, those scrolled off its top included.
+    static constexpr int scrollbackRows = 2000;
     // The transfer display redraws at most this often.
     static constexpr int displayIntervalMs = 40;
     // The image folder is re-read this long after the first change of a burst.
@@ -97,7 +99,9 @@ private:
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
     void imageChanged(FileDriverBase* driver);
+    void loadRequested(const QString& name, int outcome, int status);
     void fileLoading(const QString& fileName, qint64 fileSize);
+    void loadGivenUp();
     void fileSaving(const QString& fileName);
     void fileSaveRefused(const QString& fileName, int code);
     void bytesRead(int count);
@@ -125,6 +129,7 @@ private:
     void onLogRecordsWritten();
 
     // Commodore screen view.
+    void setUpScreen();
     void buildLookMenus();
     ScreenColors screenColors() const;
     const MachineLook& machineLook() const;
@@ -137,6 +142,7 @@ private:
     void setScreenCursorVisible(bool visible);
 
     // Transfer display: events are collected and drawn at display rate.
+    void setUpTransferDisplay();
     void echoOnScreen(const QString& text);
     void scheduleTransferDisplay();
     void showTransfer();
@@ -173,9 +179,12 @@ private:
     QFileInfoList folderEntries;
     bool initialized = false;
     QStringList listingLines;
+    // The screen shows a mounted image's listing.
+    bool listingOnScreen = false;
     // The style sheet last given to the screen and the width of one character cell in it.
     QString screenStyleSheet;
     int screenCellWidth = 16;
+    int screenRowHeight = 16;
     // The transfer the display shows.
     struct Transfer
     {
@@ -190,9 +199,13 @@ private:
         QString fileName;
         qint64 size = 0;
         qint64 bytes = 0;
+        // A LOAD the computer closed before its last byte.
+        bool brokenOff = false;
     };
     Transfer transfer;
     bool transferPhaseChanged = false;
+    // A mount drew the image's listing since the last LOAD was answered.
+    bool listingJustShown = false;
     // Screen echo of the transfer not drawn yet, in order.
     QStringList pendingEcho;
     QTimer* transferDisplayTimer = nullptr;

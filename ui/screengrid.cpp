@@ -9,6 +9,8 @@ namespace {
 // Below this the characters are no longer readable; the grid is then clipped instead.
 constexpr int smallestPixels = 4;
 constexpr int largestPixels = 512;
+// A character cell of the machine is 8 by 8 of its pixels.
+constexpr int cellPixels = 8;
 
 QSizeF cellOf(const QFont& font)
 {
@@ -28,7 +30,21 @@ QFont ScreenGrid::fontOfSize(int pixels) const
 {
     QFont font(m_family);
     font.setPixelSize(pixels);
+    // The machine's pixels have hard edges.
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+// Whether every pixel of the machine's 8 x 8 cell is a whole number of screen pixels wide and
+// high at this size.
+bool ScreenGrid::wholePixels(int pixels) const
+{
+    const QSizeF cell = cellOf(fontOfSize(pixels));
+    const auto whole = [](qreal length) {
+        const qreal scaled = length / cellPixels;
+        return scaled >= 1 && qFuzzyCompare(scaled, qRound(scaled));
+    };
+    return whole(cell.width()) && whole(cell.height());
 }
 
 int ScreenGrid::borderAt(int pixels) const
@@ -55,6 +71,15 @@ ScreenFit ScreenGrid::fit(const QSize& view) const
             low = middle;
         else
             high = middle - 1;
+    }
+
+    // The largest size that scales the cell by whole multiples, where one fits; the room
+    // left over goes to the border.
+    for (int pixels = low; pixels >= smallestPixels; --pixels) {
+        if (wholePixels(pixels)) {
+            low = pixels;
+            break;
+        }
     }
 
     ScreenFit result;

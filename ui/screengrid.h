@@ -29,12 +29,14 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
 
-    // The largest font whose grid and scaled border fit into view; the grid is centred.
+    // The largest font whose grid and scaled border fit into view, preferring a size that
+    // draws each of the machine's pixels as whole screen pixels; the grid is centred.
     ScreenFit fit(const QSize& view) const;
 
 private:
     QFont fontOfSize(int pixels) const;
     bool fits(int pixels, const QSize& view) const;
+    bool wholePixels(int pixels) const;
     int borderAt(int pixels) const;
 
     int m_columns;

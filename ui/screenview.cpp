@@ -8,6 +8,7 @@
 
 #include <QActionGroup>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
@@ -35,6 +36,18 @@ QStringList videoPieces(const QString& line)
 }
 
 } // namespace
+
+void MainWindow::setUpScreen()
+{
+    // Scrolled back, the screen shows whole rows, as the machine's screen does.
+    QScrollBar* bar = ui->imageDirList->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        const int row = screenRowHeight;
+        if (row <= 0 || value == bar->maximum() || value % row == 0)
+            return;
+        bar->setValue(qMin(bar->maximum(), (value + row / 2) / row * row));
+    });
+}
 
 void MainWindow::buildLookMenus()
 {
@@ -106,12 +119,15 @@ void MainWindow::fitScreen()
     const ScreenColors colors = screenColors();
     const QString sheet =
         QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\nborder-style: solid;\n"
-                       "border-color: %3;\nborder-width: %4;\npadding: %5;\n"
-                       "font: %6px \"%7\";\n")
+                       "border-color: %3;\nborder-width: %4;\npadding: %5;\n")
             .arg(rgbText(colors.background), rgbText(colors.text), colors.border.name(),
-                 marginsText(fit.border), marginsText(fit.padding),
-                 QString::number(fit.font.pixelSize()), fit.font.family());
+                 marginsText(fit.border), marginsText(fit.padding));
+    // Set as a font rather than in the sheet, which cannot switch antialiasing off.
+    if (ui->imageDirList->font() != fit.font)
+        ui->imageDirList->setFont(fit.font);
     screenCellWidth = fit.cellWidth;
+    screenRowHeight = fit.lineHeight;
+    ui->imageDirList->verticalScrollBar()->setSingleStep(fit.lineHeight);
     // A resize that keeps the fit must not restyle, which would lay the screen out again.
     if (sheet == screenStyleSheet)
         return;
@@ -136,6 +152,7 @@ void MainWindow::showPowerOnText()
     ui->imageDirList->setTextColor(colors.text);
     ui->imageDirList->setTextBackgroundColor(colors.background);
     ui->imageDirList->setPlainText(machineLook().bootText);
+    listingOnScreen = false;
     QTextCursor cursor = ui->imageDirList->textCursor();
     cursor.movePosition(QTextCursor::End);
     ui->imageDirList->setTextCursor(cursor);
@@ -154,6 +171,7 @@ void MainWindow::showListing(FileDriverBase* driver)
     QCmdTextEdit* screen = ui->imageDirList;
     screen->clear();
     listingLines.clear();
+    listingOnScreen = true;
     if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this, {}))
         return;
 
@@ -203,13 +221,14 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
         }
         cursor.insertText(QStringLiteral("\n"));
         screen->setTextCursor(cursor);
+        // Lines scroll off the top of the screen into a scrollback the user can read again
+        // (a whole listing), which is capped so that long runs do not grow the document.
         const int lineNumber = cursor.blockNumber() + 1;
-        const int screenLines = machineLook().rows;
-        if (lineNumber > screenLines) {
+        if (lineNumber > scrollbackRows) {
             QTextCursor top(screen->document());
             top.movePosition(QTextCursor::Start);
             top.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                             lineNumber - screenLines);
+                             lineNumber - scrollbackRows);
             top.removeSelectedText();
             cursor.movePosition(QTextCursor::End);
         }

@@ -31,6 +31,8 @@ public:
 
     // A line typed on the screen: '/' or '%' loads, '@' is a DOS command, '_' saves.
     void issue(const QString& command);
+    // A simulated command is under way (it writes its own texts on the screen).
+    bool isRunning() const { return state != Idle; }
 
 signals:
     // Text for the screen, printed at the cursor.

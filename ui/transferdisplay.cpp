@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -12,6 +13,20 @@
 
 namespace {
 const QString localFsText = QStringLiteral("None, Local FS: ");
+}
+
+void MainWindow::setUpTransferDisplay()
+{
+    // The label and the bar share their row half and half whatever the label says, so that
+    // neither they nor the buttons beside them move as the texts change.
+    ui->progressInfoText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui->loadProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    ui->horizontalLayout_2->setStretchFactor(ui->progressInfoText, 1);
+    ui->horizontalLayout_2->setStretchFactor(ui->loadProgress, 1);
+    // Kept in the layout while hidden, as it never is now: the row does not reflow.
+    QSizePolicy barPolicy = ui->loadProgress->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    ui->loadProgress->setSizePolicy(barPolicy);
 }
 
 void MainWindow::hostDirectoryChanged(const QString& path)
@@ -32,10 +47,12 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
 {
     // The listing replaces the screen: what was echoed before it comes first.
     showScreenEcho();
+    listingJustShown = true;
     mountedImage = QFileInfo(imageName).absoluteFilePath();
     ui->nowMounted->setText(imageName);
     showDriveState();
     showListing(driver);
+    printOnScreen(QStringLiteral("READY."), false);
     ui->unmountCurrent->setEnabled(true);
     highlightMountedImage();
     ui->imageDirList->setFocus();
@@ -51,7 +68,11 @@ void MainWindow::imageChanged(FileDriverBase* driver)
 void MainWindow::imageUnmounted()
 {
     showScreenEcho();
-    ui->imageDirList->clear();
+    // The image's listing goes with it; the computer is ready for the folder.
+    if (std::exchange(listingOnScreen, false)) {
+        ui->imageDirList->clear();
+        printOnScreen(QStringLiteral("READY."), false);
+    }
     showLocalFolder();
 }
 
@@ -64,12 +85,44 @@ void MainWindow::showLocalFolder()
     showDriveState();
 }
 
+// The computer's screen after a LOAD: the command as typed, the search for what was typed,
+// then what the drive answered.
+void MainWindow::loadRequested(const QString& name, int outcome, int /*status*/)
+{
+    // A mount's listing has replaced the screen already, READY. under it.
+    if (std::exchange(listingJustShown, false))
+        return;
+    // A simulated listing or failure prints its own texts; a simulated load is echoed.
+    if (simulation.isRunning() && outcome != FileOpen)
+        return;
+    const QString search = QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\n")
+                               .arg(name, QString::number(settings.deviceNumber));
+    switch (outcome) {
+    case FileOpen:
+        // LOADING follows with the file's size.
+        echoOnScreen(search.chopped(1));
+        break;
+    case DirectoryListing:
+    case MediaInfo:
+        echoOnScreen(search + QStringLiteral("LOADING\nREADY."));
+        break;
+    default:
+        // Whatever the drive answered, the computer says it found nothing.
+        echoOnScreen(search + QStringLiteral("?FILE NOT FOUND  ERROR\nREADY."));
+        break;
+    }
+}
+
 void MainWindow::fileLoading(const QString& fileName, qint64 fileSize)
 {
     transfer = {Transfer::Loading, fileName, fileSize, 0};
     transferPhaseChanged = true;
-    echoOnScreen(QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\nLOADING")
-                     .arg(fileName, QString::number(settings.deviceNumber)));
+    echoOnScreen(QStringLiteral("LOADING"));
+}
+
+void MainWindow::loadGivenUp()
+{
+    transfer.brokenOff = true;
 }
 
 void MainWindow::fileSaving(const QString& fileName)
@@ -146,7 +199,12 @@ void MainWindow::showTransfer()
         break;
     case Transfer::Closed:
         ui->progressInfoText->setText(
-            tr("READY. (%1 %2 bytes)").arg(transfer.fileName, QString::number(transfer.bytes)));
+            transfer.brokenOff
+                ? tr("BROKEN OFF: %1 (%2 of %3 bytes)")
+                      .arg(transfer.fileName, QString::number(transfer.bytes),
+                           QString::number(transfer.size))
+                : tr("READY. (%1 %2 bytes)")
+                      .arg(transfer.fileName, QString::number(transfer.bytes)));
         break;
     case Transfer::Idle:
         break;
@@ -160,7 +218,9 @@ void MainWindow::showScreenEcho()
     const QStringList texts = std::exchange(pendingEcho, QStringList());
     for (const QString& text : texts)
         printOnScreen(text, true);
-    setScreenCursorVisible(transfer.phase == Transfer::Closed);
+    // Hidden while data moves, as the machine's cursor is.
+    setScreenCursorVisible(transfer.phase != Transfer::Loading &&
+                           transfer.phase != Transfer::Saving);
 }
 
 void MainWindow::showTransferPhase()
@@ -176,16 +236,21 @@ void MainWindow::showTransferPhase()
         ui->loadProgress->show();
         break;
     case Transfer::Saving:
-        ui->loadProgress->hide();
+        // The computer does not say how much it will save: the bar runs as busy.
         ui->progressInfoText->clear();
         ui->progressInfoText->setEnabled(true);
+        ui->loadProgress->setEnabled(true);
+        ui->loadProgress->setRange(0, 0);
+        ui->loadProgress->show();
         break;
     case Transfer::Closed:
-        // Every finished transfer ends on a full bar, whatever its size or kind.
         ui->loadProgress->setEnabled(false);
+        ui->loadProgress->show();
+        // A load the computer gave up stays where it stopped; every other one ends full.
+        if (transfer.brokenOff)
+            break;
         ui->loadProgress->setRange(0, 1);
         ui->loadProgress->setValue(1);
-        ui->loadProgress->show();
         break;
     case Transfer::Idle:
         break;

@@ -45,6 +45,7 @@ private slots:
     void loadIsEchoedAndCounted()
     {
         const int bootLines = screen->document()->blockCount();
+        notify->loadAnswered(QStringLiteral("DEMO"), FileOpen, 0);
         notify->fileLoading(QStringLiteral("DEMO"), 300);
         QTRY_VERIFY(progress->isEnabled());
         QVERIFY(label->isEnabled());
@@ -84,30 +85,76 @@ private slots:
         QVERIFY2(drawn.count() <= 2, qPrintable(QString::number(drawn.count())));
     }
 
-    void everyTransferEndsOnAFullBar_data()
+    // The screen shows what the computer's would: the command as typed, the search for what
+    // was typed, then the drive's answer.
+    void loadEchoesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("tail");
+        const QStringList found{"LOADING", "READY."};
+        QTest::newRow("directory") << "$" << int(DirectoryListing) << 0 << found;
+        QTest::newRow("folder") << "GAMES" << int(DirectoryListing) << 0 << found;
+        QTest::newRow("media info") << "!!" << int(MediaInfo) << 0 << found;
+        QTest::newRow("pattern") << "*" << int(FileOpen) << 0 << found;
+        QTest::newRow("not found") << "NOPE" << int(NoOperation) << 62
+                                   << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+        QTest::newRow("broken image") << "BAD.D64" << int(OpenError) << 74
+                                      << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+    }
+    void loadEchoesWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, outcome);
+        QFETCH(int, status);
+        QFETCH(QStringList, tail);
+        notify->loadAnswered(typed, outcome, status);
+        if (outcome == FileOpen) {
+            notify->fileLoading(QStringLiteral("BOULDER DASH"), 10);
+            notify->bytesRead(10);
+            notify->fileClosed(QStringLiteral("BOULDER DASH"));
+        }
+        const QStringList expected =
+            QStringList{"LOAD\"" + typed + "\",8", "", "SEARCHING FOR " + typed} + tail;
+        QTRY_VERIFY2(screen->toPlainText().endsWith(expected.join('\n') + '\n'),
+                     qPrintable(screen->toPlainText()));
+        // Ready again: the cursor shows.
+        QTRY_VERIFY(screen->cursorWidth() > 0);
+    }
+
+    void transferEndsAsItWent_data()
     {
         QTest::addColumn<bool>("save");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("brokenOff");
         QTest::addColumn<QString>("during");
         QTest::addColumn<QString>("after");
-        QTest::newRow("load") << false << 300 << 300 << "LOADING: DEMO (300 bytes)"
+        QTest::newRow("load") << false << 300 << 300 << false << "LOADING: DEMO (300 bytes)"
                               << "READY. (DEMO 300 bytes)";
         QTest::newRow("load over 64 KiB")
-            << false << 100000 << 100000 << "LOADING: DEMO (100000 bytes)"
+            << false << 100000 << 100000 << false << "LOADING: DEMO (100000 bytes)"
             << "READY. (DEMO 100000 bytes)";
-        QTest::newRow("empty load") << false << 0 << 0 << ""
+        QTest::newRow("empty load") << false << 0 << 0 << false << ""
                                     << "READY. (DEMO 0 bytes)";
-        QTest::newRow("abandoned load") << false << 3000 << 508 << "LOADING: DEMO (508 bytes)"
-                                        << "READY. (DEMO 508 bytes)";
-        QTest::newRow("save over 64 KiB") << true << 0 << 66000 << "SAVING: DEMO (66000 bytes)"
+        // A disk counts a file's size in blocks: its last one is seldom full.
+        QTest::newRow("disk file, last block short")
+            << false << 4 * 254 << 1000 << false << "LOADING: DEMO (1000 bytes)"
+            << "READY. (DEMO 1000 bytes)";
+        QTest::newRow("load broken off")
+            << false << 3000 << 508 << true << "LOADING: DEMO (508 bytes)"
+            << "BROKEN OFF: DEMO (508 of 3000 bytes)";
+        QTest::newRow("save over 64 KiB") << true << 0 << 66000 << false
+                                          << "SAVING: DEMO (66000 bytes)"
                                           << "READY. (DEMO 66000 bytes)";
     }
-    void everyTransferEndsOnAFullBar()
+    void transferEndsAsItWent()
     {
         QFETCH(bool, save);
         QFETCH(int, size);
         QFETCH(int, sent);
+        QFETCH(bool, brokenOff);
         QFETCH(QString, during);
         QFETCH(QString, after);
         if (save)
@@ -122,17 +169,53 @@ private slots:
             else
                 notify->bytesRead(qMin(left, chunk));
         }
-        QTest::qWait(3 * MainWindow::displayIntervalMs);
-        QCOMPARE(label->text(), during);
-        QCOMPARE(progress->isHidden(), save);
-        if (!save)
-            QCOMPARE(progress->maximum(), size);
+        QTRY_COMPARE(label->text(), during);
+        QTRY_VERIFY(progress->isEnabled());
+        // A save runs the bar as busy: its size is not known before its end.
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->maximum(), save ? 0 : size);
 
+        if (brokenOff)
+            notify->loadBrokenOff();
         notify->fileClosed(QStringLiteral("DEMO"));
         QTRY_COMPARE(label->text(), after);
-        QVERIFY(!progress->isHidden());
-        QVERIFY(progress->maximum() > 0);
-        QCOMPARE(progress->value(), progress->maximum());
+        QVERIFY(progress->isVisible());
+        QVERIFY(!progress->isEnabled());
+        if (brokenOff) {
+            QCOMPARE(progress->maximum(), size);
+            QCOMPARE(progress->value(), sent);
+        } else {
+            QVERIFY(progress->maximum() > 0);
+            QCOMPARE(progress->value(), progress->maximum());
+        }
+    }
+
+    // The row of the reset button, label, bar and quit button keeps its places whatever the
+    // label says and whichever transfer runs.
+    void transferTextsMoveNothing()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* reset = widget<QWidget>(*window, "resetArduino");
+        QWidget* quit = widget<QWidget>(*window, "quit");
+        const QList<QWidget*> row{reset, label, progress, quit};
+        const auto places = [&row] {
+            QList<QRect> rects;
+            for (QWidget* item : row)
+                rects << item->geometry();
+            return rects;
+        };
+        const QList<QRect> idle = places();
+        notify->fileSaving(QStringLiteral("A RATHER LONG NAME"));
+        notify->bytesWritten(253);
+        QTRY_VERIFY(label->text().startsWith(QStringLiteral("SAVING")));
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), idle);
+        notify->fileClosed(QStringLiteral("A RATHER LONG NAME"));
+        notify->fileLoading(QStringLiteral("X"), 10);
+        notify->bytesRead(10);
+        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: X (10 bytes)"));
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), idle);
     }
 
     void saveIsEchoedWithTheDeviceNumber()
@@ -181,7 +264,8 @@ private slots:
         QVERIFY(widget<QWidget>(*window, "unmountCurrent")->isEnabled());
 
         notify->imageUnmounted();
-        QCOMPARE(screen->toPlainText(), QString());
+        // The image's listing goes; the computer is ready for the folder.
+        QCOMPARE(screen->toPlainText(), QStringLiteral("READY.\n"));
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
                  QStringLiteral("None, Local FS: ") + images->path());
         QVERIFY(!widget<QWidget>(*window, "unmountCurrent")->isEnabled());

@@ -175,15 +175,18 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QSize>("windowSize");
+        // Whether the view has room for the cell at a whole multiple of the machine's pixels.
+        QTest::addColumn<bool>("whole");
         const QSize small(800, 600);
         const QSize large(1366, 768);
-        QTest::newRow("C 64 small") << "C 64" << 40 << 25 << small;
-        QTest::newRow("C 64 large") << "C 64" << 40 << 25 << large;
-        QTest::newRow("VIC 20 small") << "VIC 20" << 22 << 23 << small;
-        QTest::newRow("VIC 20 large") << "VIC 20" << 22 << 23 << large;
-        QTest::newRow("C 128 80 columns small") << "C 128 (80 Col)" << 80 << 25 << small;
-        QTest::newRow("C 128 80 columns large") << "C 128 (80 Col)" << 80 << 25 << large;
-        QTest::newRow("Plus 4 large") << "Plus 4" << 40 << 25 << large;
+        QTest::newRow("C 64 small") << "C 64" << 40 << 25 << small << false;
+        QTest::newRow("C 64 large") << "C 64" << 40 << 25 << large << true;
+        QTest::newRow("VIC 20 small") << "VIC 20" << 22 << 23 << small << false;
+        QTest::newRow("VIC 20 large") << "VIC 20" << 22 << 23 << large << true;
+        QTest::newRow("C 128 80 columns small") << "C 128 (80 Col)" << 80 << 25 << small << false;
+        QTest::newRow("C 128 80 columns large") << "C 128 (80 Col)" << 80 << 25 << large << false;
+        QTest::newRow("Plus 4 large") << "Plus 4" << 40 << 25 << large << true;
+        QTest::newRow("C 64 full HD") << "C 64" << 40 << 25 << QSize(1920, 1080) << true;
     }
     void theGridFitsTheViewAtAnySize()
     {
@@ -191,6 +194,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(int, rows);
         QFETCH(QSize, windowSize);
+        QFETCH(bool, whole);
         resetStore({{"imageDirectory", images.path()}, {"cbmMachine", machine}});
         window = openWindow(images.path());
         window->resize(windowSize);
@@ -218,8 +222,17 @@ private slots:
         QVERIFY(screen->document()->documentLayout()->documentSize().height() <=
                 screen->viewport()->height());
 
-        // The cursor is a block of one cell in the text colour.
+        // Each of the machine's pixels is drawn as a whole number of screen pixels, with hard
+        // edges.
         const QFontMetricsF metrics(screen->font());
+        QVERIFY(screen->font().styleStrategy() & QFont::NoAntialias);
+        if (whole) {
+            for (const qreal length :
+                 {metrics.horizontalAdvance(QLatin1Char('A')), metrics.height()})
+                QVERIFY2(length == qRound(length) && qRound(length) % 8 == 0,
+                         qPrintable(QString::number(length)));
+        }
+        // The cursor is a block of one cell in the text colour.
         QCOMPARE(screen->cursorWidth(), qCeil(metrics.horizontalAdvance(QLatin1Char('A'))));
         QCOMPARE(screen->palette().color(QPalette::Text), screenColorsFor(machine, "ccs64").text);
     }
@@ -262,14 +275,25 @@ private slots:
         QScrollBar* bar = screen->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
+        // The whole listing stays to be scrolled back through, and READY. under it.
+        QCOMPARE(screen->document()->blockCount(), 81 + 2);
+        const int row = QFontMetrics(screen->font()).lineSpacing();
         QTest::keyClick(screen, Qt::Key_PageUp);
         QVERIFY(bar->value() < bar->maximum());
+        QCOMPARE(bar->value() % row, 0);
         const int before = bar->value();
         QWheelEvent wheel(QPointF(10, 10), screen->viewport()->mapToGlobal(QPoint(10, 10)),
                           QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(screen->viewport(), &wheel);
         QVERIFY(bar->value() > before);
+        // A scroll by pixels lands on the nearest whole row.
+        bar->setValue(3 * row + row / 3);
+        QCOMPARE(bar->value(), 3 * row);
+        bar->setValue(0);
+        const QPoint topLeft = screen->viewport()->rect().topLeft() + QPoint(1, 1);
+        QCOMPARE(screen->cursorForPosition(topLeft).block().text(),
+                 QStringLiteral("0 \"FILE 0\" PRG"));
     }
 
     void choosingALookRedrawsThePowerOnText()
@@ -336,12 +360,14 @@ private slots:
         QTextBlock first = screen->document()->firstBlock();
         QCOMPARE(lineRuns(first, colors), runs);
         QCOMPARE(lineRuns(first.next(), colors), (Runs{{"3 BLOCKS FREE.", false}}));
-        QCOMPARE(screen->document()->blockCount(), 3);
+        // The computer is ready under the listing.
+        QCOMPARE(first.next().next().text(), QStringLiteral("READY."));
+        QCOMPARE(screen->document()->blockCount(), 4);
         QCOMPARE(widget<QWidget>(*window, "unmountCurrent")->isEnabled(), true);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("X.D64"));
     }
 
-    void failingListingLeavesTheScreenEmpty()
+    void failingListingLeavesOnlyReady()
     {
         resetStore({{"imageDirectory", images.path()}});
         window = openWindow(images.path());
@@ -350,13 +376,17 @@ private slots:
         driver.listingWorks = false;
         static_cast<Interface::IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), &driver);
-        QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(), QString());
+        QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(),
+                 QStringLiteral("READY.\n"));
     }
 
+    // Printing on a full screen scrolls the top row off into the scrollback, a whole row at a
+    // time; the scrollback is capped.
     void printedLinesScrollOffAFullScreen()
     {
         resetStore({{"imageDirectory", images.path()}});
         window = openWindow(images.path());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
         QStringList full;
         for (int i = 1; i <= 25; ++i)
@@ -367,13 +397,25 @@ private slots:
         // The close of a transfer prints READY. over the cursor line.
         static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
         QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
+        QCoreApplication::processEvents();
 
         const QStringList lines = screenLines(*screen);
-        QCOMPARE(lines.size(), 25);
-        QCOMPARE(lines.first(), QStringLiteral("LINE 2"));
-        QCOMPARE(lines.at(23), QStringLiteral("READY."));
+        QCOMPARE(lines.size(), 26);
+        QCOMPARE(lines.at(24), QStringLiteral("READY."));
         QCOMPARE(lines.last(), QString());
         QVERIFY(screen->textCursor().atEnd());
+        // LINE 1 is scrolled off: the view starts at LINE 2.
+        const QPoint topLeft = screen->viewport()->rect().topLeft() + QPoint(1, 1);
+        QCOMPARE(screen->cursorForPosition(topLeft).block().text(), QStringLiteral("LINE 2"));
+
+        // A listing longer than the scrollback keeps its newest rows.
+        ListingDriver driver;
+        for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
+            driver.lines.append({short(i), QStringLiteral("\"ROW\" PRG")});
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("HUGE.T64"), &driver);
+        QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
+        QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
     }
 
 private:
