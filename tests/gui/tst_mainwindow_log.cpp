@@ -36,10 +36,11 @@ QList<Run> lastRecordRuns(QPlainTextEdit& log)
     return runs;
 }
 
-// Records reach the view in batches: waits until the text shows up there.
+// Records reach the view in batches: waits until the text shows up there. Ten thousand
+// records take the sanitized build on a busy machine well over the usual five seconds.
 bool shows(QPlainTextEdit& log, const QString& text)
 {
-    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
+    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); }, 60000);
 }
 
 void logInfo(const QString& message)
