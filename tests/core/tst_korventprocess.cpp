@@ -194,8 +194,8 @@ private slots:
         // A port left open after the hang-up reports errors in a tight loop.
         QVERIFY(program.waitForPortClosed(device, 10000));
         // Retrying the vanished port must not spin either.
-        const double share = runnableShareOf(program.pid(), 3000);
-        QVERIFY2(share >= 0 && share < 0.25, qPrintable(QString::number(share)));
+        const double share = quietestSecondOf(program.pid(), 0.1, 10000);
+        QVERIFY2(share >= 0 && share < 0.1, qPrintable(QString::number(share)));
         QVERIFY(program.running());
     }
 

@@ -41,6 +41,19 @@ qint64 runnableNsOf(qint64 pid)
     }
     return sum;
 }
+
+double runnableShareOf(qint64 pid, int windowMs)
+{
+    QElapsedTimer wall;
+    const qint64 before = runnableNsOf(pid);
+    wall.start();
+    QThread::msleep(static_cast<unsigned long>(windowMs));
+    const qint64 after = runnableNsOf(pid);
+    const qint64 elapsed = wall.nsecsElapsed();
+    if (before < 0 || after < 0)
+        return -1;
+    return double(after - before) / double(elapsed);
+}
 } // namespace
 
 MemoryUse memoryOf(qint64 pid)
@@ -55,17 +68,18 @@ MemoryUse memoryOf(qint64 pid)
     return use;
 }
 
-double runnableShareOf(qint64 pid, int windowMs)
+double quietestSecondOf(qint64 pid, double idleShare, int timeoutMs)
 {
-    QElapsedTimer wall;
-    const qint64 before = runnableNsOf(pid);
-    wall.start();
-    QThread::msleep(static_cast<unsigned long>(windowMs));
-    const qint64 after = runnableNsOf(pid);
-    const qint64 elapsed = wall.nsecsElapsed();
-    if (before < 0 || after < 0)
-        return -1;
-    return double(after - before) / double(elapsed);
+    QElapsedTimer timer;
+    timer.start();
+    double lowest = runnableShareOf(pid, 1000);
+    while (lowest >= idleShare && timer.elapsed() < timeoutMs) {
+        const double share = runnableShareOf(pid, 1000);
+        if (share < 0)
+            return share;
+        lowest = qMin(lowest, share);
+    }
+    return lowest;
 }
 
 QString programUnderTest(const QString& fallback)

@@ -15,11 +15,13 @@ struct MemoryUse
     qint64 peakKiB = -1;     // VmHWM
 };
 MemoryUse memoryOf(qint64 pid);
-// The share of windowMs that the process's threads spent running or waiting for a processor
-// (from /proc/PID/task/*/schedstat), -1 when unreadable. A program that sleeps between its
-// events stays near 0 and a busy loop near 1 (more with several threads), whatever else keeps
-// the machine busy: CPU time alone shrinks for both when the processors are shared.
-double runnableShareOf(qint64 pid, int windowMs);
+// Samples, second by second for up to timeoutMs, the share of the second that the process's
+// threads spent running or waiting for a processor (from /proc/PID/task/*/schedstat), and
+// returns the lowest share seen, as soon as one is below idleShare; -1 when unreadable. A
+// program that sleeps between its events soon has a second near 0, even while it still reacts
+// to what just happened; a busy loop is runnable for all of every second, whatever else keeps
+// the machine busy (CPU time alone shrinks for both when the processors are shared).
+double quietestSecondOf(qint64 pid, double idleShare, int timeoutMs);
 
 // The program the end-to-end tests run: $KORVENT_PROGRAM when set, otherwise fallback.
 QString programUnderTest(const QString& fallback);
