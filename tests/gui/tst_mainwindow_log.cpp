@@ -195,13 +195,15 @@ private slots:
         // A record still queued when the view is cleared goes with it.
         logInfo(QStringLiteral("queued at the clear"));
         widget<QPushButton>(*window, "clearLog")->click();
-        QTest::qWait(3 * LogViewWriter::flushIntervalMs);
         QVERIFY(log->toPlainText().isEmpty());
         for (QPushButton* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
 
+        // Records are written in order: had the queued one survived, it would come first.
         logInfo(QStringLiteral("next"));
         QVERIFY(shows(*log, QStringLiteral("next")));
+        QVERIFY2(!log->toPlainText().contains(QStringLiteral("queued at the clear")),
+                 qPrintable(log->toPlainText()));
         for (QPushButton* button : buttons)
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
