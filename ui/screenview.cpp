@@ -29,10 +29,37 @@ QString marginsText(const QMargins& margins)
         .arg(margins.left());
 }
 
-// Pieces of a line between reverse-on codes; odd pieces are drawn in reverse video.
-QStringList videoPieces(const QString& line)
+// A run of a screen line and whether it is drawn in reverse video.
+struct VideoRun
 {
-    return line.split(reverseOn, Qt::SkipEmptyParts);
+    QString text;
+    bool reverse = false;
+};
+
+// A line as the machine's screen editor prints it: code 0x12 switches between normal and
+// reverse video, except between quotes, where the editor shows a control code as its letter
+// reversed (0x12 is a reversed R) and goes on as before.
+QList<VideoRun> videoRuns(const QString& line)
+{
+    QList<VideoRun> runs;
+    const auto add = [&runs](QChar c, bool reverse) {
+        if (runs.isEmpty() || runs.last().reverse != reverse)
+            runs.append({QString(), reverse});
+        runs.last().text += c;
+    };
+    bool reverse = false;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (quoted && c.unicode() < 0x20)
+            add(QChar(c.unicode() + 0x40), !reverse);
+        else if (c == reverseOn)
+            reverse = !reverse;
+        else
+            add(c, reverse);
+    }
+    return runs;
 }
 
 } // namespace
@@ -176,12 +203,10 @@ void MainWindow::showListing(FileDriverBase* driver)
         return;
 
     for (const QString& line : qAsConst(listingLines)) {
-        const QStringList pieces = videoPieces(line);
-        for (int i = 0; i < pieces.size(); ++i) {
-            const bool reverse = i % 2 == 1;
-            screen->setTextColor(reverse ? colors.background : colors.text);
-            screen->setTextBackgroundColor(reverse ? colors.text : colors.background);
-            screen->insertPlainText(pieces.at(i));
+        for (const VideoRun& run : videoRuns(line)) {
+            screen->setTextColor(run.reverse ? colors.background : colors.text);
+            screen->setTextBackgroundColor(run.reverse ? colors.text : colors.background);
+            screen->insertPlainText(run.text);
         }
         screen->insertPlainText(QStringLiteral("\n"));
     }
@@ -205,13 +230,11 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
     for (const QString& line : lines) {
         // The computer's screen is overwritten, not shifted.
         cursor.select(QTextCursor::LineUnderCursor);
-        const QStringList pieces = videoPieces(line);
-        for (int i = 0; i < pieces.size(); ++i) {
-            const bool reverse = i % 2 == 1;
+        for (const VideoRun& run : videoRuns(line)) {
             QTextCharFormat format = screen->currentCharFormat();
-            format.setForeground(QBrush(reverse ? colors.background : colors.text));
-            format.setBackground(QBrush(reverse ? colors.text : colors.background));
-            cursor.insertText(pieces.at(i), format);
+            format.setForeground(QBrush(run.reverse ? colors.background : colors.text));
+            format.setBackground(QBrush(run.reverse ? colors.text : colors.background));
+            cursor.insertText(run.text, format);
         }
 
         if (!cursor.atEnd()) {

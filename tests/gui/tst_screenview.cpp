@@ -341,6 +341,13 @@ private slots:
                                       "C"
                                    << Runs{{"1 A", false}, {"B", true}, {"C", false}};
         QTest::newRow("negative line number") << -1 << "X" << Runs{{"-1 X", false}};
+        // Inside the quotes the screen editor shows the code as a reversed R and carries on.
+        QTest::newRow("code 12 inside a name")
+            << 7 << "  \"AB\x12" "CD\"  PRG"
+            << Runs{{"7   \"AB", false}, {"R", true}, {"CD\"  PRG", false}};
+        QTest::newRow("code 12 inside the reversed disk name")
+            << 0 << "\x12\"DI\x12SK\" 2A"
+            << Runs{{"0 ", false}, {"\"DI", true}, {"R", false}, {"SK\" 2A", true}};
     }
     void listingLinesSwitchToReverseAtCode12()
     {
