@@ -50,8 +50,7 @@ QMap<QString, QVector<QRgb>> buildPalettes()
         opaque({0x0A0A0A, 0xFFFFFF, 0xE04040, 0x60FFFF, 0xE060E0, 0x40E040, 0x4040E0, 0xFFFF40,
                 0xE0A040, 0x9C7448, 0xFFA0A0, 0x545454, 0x888888, 0xA0FFA0, 0xA0A0FF, 0xC0C0C0});
     QMap<QString, QVector<QRgb>> tables;
-    for (const char* name : {"default", "ccs64", "c64s", "c64hq", "godot", "pc64"})
-        tables.insert(QString::fromLatin1(name), common);
+    tables.insert(QStringLiteral("default"), common);
     tables.insert(
         QStringLiteral("vice"),
         opaque({0x000000, 0xFFFFFF, 0x68372B, 0x70A4B2, 0x6F3D86, 0x588D43, 0x352879, 0xB8C76F,
@@ -85,6 +84,19 @@ const QMap<QString, QVector<QRgb>>& palettes()
     return tables;
 }
 
+QString paletteName(const QString& name)
+{
+    // Names that earlier versions listed for the default table; a store may still hold them.
+    static const QMap<QString, QString> aliases{
+        {QStringLiteral("ccs64"), QStringLiteral("default")},
+        {QStringLiteral("c64s"), QStringLiteral("default")},
+        {QStringLiteral("c64hq"), QStringLiteral("default")},
+        {QStringLiteral("godot"), QStringLiteral("default")},
+        {QStringLiteral("pc64"), QStringLiteral("default")}};
+    const auto alias = aliases.find(name);
+    return alias == aliases.end() ? name : *alias;
+}
+
 const MachineLook& fallbackMachineLook()
 {
     return *machineLooks().find(c64Name);
@@ -94,7 +106,7 @@ ScreenColors screenColorsFor(const QString& machine, const QString& palette)
 {
     ScreenColors colors{QColor(64, 64, 224), QColor(160, 160, 255), QColor(160, 160, 255)};
     const auto look = machineLooks().find(machine);
-    const auto table = palettes().find(palette);
+    const auto table = palettes().find(paletteName(palette));
     if (look == machineLooks().end() || table == palettes().end())
         return colors;
     colors.text = QColor(table->at(look->textColorIndex));

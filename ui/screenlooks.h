@@ -30,6 +30,10 @@ const QMap<QString, MachineLook>& machineLooks();
 // Sixteen colours per palette name, indexed by the computer's colour numbers.
 const QMap<QString, QVector<QRgb>>& palettes();
 
+// The palette a stored name stands for: earlier names of the default table give "default",
+// any other name itself.
+QString paletteName(const QString& name);
+
 // The look used when the machine name has no entry.
 const MachineLook& fallbackMachineLook();
 

@@ -94,7 +94,11 @@ void MainWindow::buildLookMenus()
         }
     };
     makeGroup(ui->menuMachine, settings.cbmMachine, &MainWindow::onCbmMachineSelected);
-    makeGroup(ui->menuEmulator_Palette, settings.emulatorPalette,
+    // Only palettes of their own are offered; a name for the same colours is not.
+    const QList<QAction*> paletteActions = ui->menuEmulator_Palette->actions();
+    for (QAction* action : paletteActions)
+        action->setVisible(paletteName(action->text()) == action->text());
+    makeGroup(ui->menuEmulator_Palette, paletteName(settings.emulatorPalette),
               &MainWindow::onDirListColorSelected);
 }
 

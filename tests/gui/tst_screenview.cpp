@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -310,6 +311,33 @@ private slots:
             QStringLiteral("background-color: rgb(164,167,162);\ncolor: rgb(0,0,0);\n")));
         QVERIFY(widget<QAction>(*window, "actionPlus4")->isChecked());
         QVERIFY(!widget<QAction>(*window, "actionCcs64")->isChecked());
+    }
+
+    // The palette menu offers each table once; a stored name of an earlier version for the
+    // default table still gives its colours and checks its entry.
+    void paletteMenuOffersDistinctColours()
+    {
+        resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", "ccs64"}});
+        window = openWindow(images.path());
+        QSet<QString> shown;
+        QList<QVector<QRgb>> tables;
+        const QList<QAction*> actions =
+            widget<QMenu>(*window, "menuEmulator_Palette")->actions();
+        for (const QAction* action : actions) {
+            if (!action->isVisible())
+                continue;
+            shown.insert(action->text());
+            if (action->text() == QStringLiteral("internal"))
+                continue;
+            const QVector<QRgb> table = palettes().value(action->text());
+            QCOMPARE(table.size(), 16);
+            QVERIFY2(!tables.contains(table), qPrintable(action->text()));
+            tables.append(table);
+        }
+        QCOMPARE(shown, (QSet<QString>{"internal", "default", "vice", "frodo", "vic20", "plus4"}));
+        QVERIFY(widget<QAction>(*window, "actionDefault")->isChecked());
+        QCOMPARE(screenColorsFor(QStringLiteral("C 64"), QStringLiteral("ccs64")).background,
+                 QColor(0x4040E0));
     }
 
     void bootTextsOfTheC128()
