@@ -2,6 +2,8 @@
 #include "app/qcmdtextedit.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -74,6 +76,31 @@ void QCmdTextEdit::keyPressEvent(QKeyEvent* event)
         break;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void QCmdTextEdit::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    if (cursorWidth() <= 1)
+        return;
+    QRect block = cursorRect();
+    block.setWidth(cursorWidth());
+    if (!event->rect().intersects(block))
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(block, palette().color(QPalette::Text));
+    const int position = textCursor().position();
+    const QChar under = document()->characterAt(position);
+    if (under.isPrint() && under != QLatin1Char(' ')) {
+        // The character's own background colour, as the screen drew it.
+        QTextCursor character(document());
+        character.setPosition(position + 1);
+        const QBrush background = character.charFormat().background();
+        painter.setFont(font());
+        painter.setPen(background.style() == Qt::NoBrush ? palette().color(QPalette::Base)
+                                                         : background.color());
+        painter.drawText(block, Qt::AlignLeft | Qt::AlignTop, QString(under));
+    }
 }
 
 void QCmdTextEdit::keepLastLines(int maxLines)

@@ -16,6 +16,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A cursor wider than a line is drawn as the machine's: a block in the text colour with
+    // the character under it reversed (Qt's own inverts the background's colour).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Removes lines from the top until at most maxLines remain; the cursor must be at the end.

@@ -297,6 +297,35 @@ private slots:
                  QStringLiteral("0 \"FILE 0\" PRG"));
     }
 
+    // The cursor is a block in the text colour, as the machine draws it (not the background's
+    // colour turned inside out).
+    void cursorIsABlockInTheTextColour_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("default") << "default";
+        QTest::newRow("vice") << "vice";
+        QTest::newRow("internal") << "internal";
+    }
+    void cursorIsABlockInTheTextColour()
+    {
+        QFETCH(QString, palette);
+        resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", palette}});
+        window = openWindow(images.path());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), palette);
+        screen->setFocus();
+        QRect block = screen->cursorRect();
+        block.setWidth(screen->cursorWidth());
+        QVERIFY(block.width() > 1);
+        const QImage shot = screen->viewport()->grab().toImage();
+        for (const QPoint& point : {block.topLeft(), block.center(),
+                                    block.bottomRight() - QPoint(1, 1)})
+            QCOMPARE(QColor(shot.pixel(point)), colors.text);
+        // Beside it, the screen's background.
+        QCOMPARE(QColor(shot.pixel(block.topRight() + QPoint(2, 0))), colors.background);
+    }
+
     void choosingALookRedrawsThePowerOnText()
     {
         resetStore({{"imageDirectory", images.path()}});
