@@ -7,6 +7,7 @@
 #include "ui/screenlooks.h"
 
 #include <QActionGroup>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -27,6 +28,20 @@ QString marginsText(const QMargins& margins)
         .arg(margins.right())
         .arg(margins.bottom())
         .arg(margins.left());
+}
+
+// The font's glyph for a PETSCII graphics character of the machine's upper-case set, which
+// reaches the screen as the Latin-1 letter of the same code (0xC1, a spade, would be an
+// accented A); other characters stand for themselves.
+QChar screenGlyph(QChar c)
+{
+    static const QHash<ushort, ushort> graphics{
+        {0xC0, 0x2501}, {0xC1, 0x2660}, {0xC2, 0x2503}, {0xC9, 0x256E}, {0xCA, 0x2570},
+        {0xCB, 0x256F}, {0xCD, 0x2572}, {0xCE, 0x2571}, {0xD1, 0x25CF}, {0xD3, 0x2665},
+        {0xD5, 0x256D}, {0xD6, 0x2573}, {0xD7, 0x25CB}, {0xD8, 0x2663}, {0xDA, 0x2666},
+        {0xDB, 0x254B}, {0xDD, 0x2503}, {0xDE, 0x03C0}};
+    const auto glyph = graphics.find(c.unicode());
+    return glyph == graphics.end() ? c : QChar(*glyph);
 }
 
 // A run of a screen line and whether it is drawn in reverse video.
@@ -57,7 +72,7 @@ QList<VideoRun> videoRuns(const QString& line)
         else if (c == reverseOn)
             reverse = !reverse;
         else
-            add(c, reverse);
+            add(screenGlyph(c), reverse);
     }
     return runs;
 }

@@ -402,6 +402,10 @@ private slots:
         QTest::newRow("code 12 inside a name")
             << 7 << "  \"AB\x12" "CD\"  PRG"
             << Runs{{"7   \"AB", false}, {"R", true}, {"CD\"  PRG", false}};
+        // Shifted letters of the upper-case set are graphics: spade, heart, club, diamond, pi.
+        QTest::newRow("PETSCII graphics in a name")
+            << 2 << QString::fromLatin1("  \"\xC1\xD3\xD8\xDA\xDE\"  PRG")
+            << Runs{{QString::fromUtf8("2   \"\u2660\u2665\u2663\u2666\u03C0\"  PRG"), false}};
         QTest::newRow("code 12 inside the reversed disk name")
             << 0 << "\x12\"DI\x12SK\" 2A"
             << Runs{{"0 ", false}, {"\"DI", true}, {"R", false}, {"SK\" 2A", true}};
@@ -423,6 +427,10 @@ private slots:
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
         QCOMPARE(lineRuns(first, colors), runs);
+        // The screen's own font draws every character shown.
+        const QFontMetrics metrics(screen->font());
+        for (const QChar c : first.text())
+            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(c.unicode(), 16)));
         QCOMPARE(lineRuns(first.next(), colors), (Runs{{"3 BLOCKS FREE.", false}}));
         // The computer is ready under the listing.
         QCOMPARE(first.next().next().text(), QStringLiteral("READY."));
