@@ -56,6 +56,10 @@ bool HostSave::write(const char* data, qint64 size)
     if (m_file.error() == QFileDevice::NoError) {
         m_status = DosStatus::diskFull;
         m_writeFailure = QStringLiteral("the disk is full");
+    } else if (m_file.error() == QFileDevice::ResourceError) {
+        // A full disk is told now: the failed commit may report another error of its own.
+        m_status = DosStatus::diskFull;
+        m_writeFailure = m_file.errorString();
     }
     return false;
 }
