@@ -26,14 +26,12 @@ QString typeText(unsigned char type)
     return texts[qMin(type & DiskImage::typeMask, 6)];
 }
 
+// The files a 1541 opens for reading and copies: sequential ones (PRG, SEQ and USR), not
+// relative files, partitions or deleted entries.
 bool isLoadable(const DiskImage::Entry& entry)
 {
-    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg;
-}
-
-bool isCopyable(const DiskImage::Entry& entry)
-{
-    return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
+    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg ||
+           entry.fileType() == DiskImage::Usr;
 }
 
 CbmFileType cbmType(const DiskImage::Entry& entry)
@@ -427,7 +425,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     QByteArray data;
     unsigned char type = 0;
     for (const QString& source : sources) {
-        if (!findEntry(source, entry, false) || !isCopyable(entry))
+        if (!findEntry(source, entry, false) || !isLoadable(entry))
             return DosStatus::fileNotFound;
         if (type == 0)
             type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);

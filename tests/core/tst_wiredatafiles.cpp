@@ -191,6 +191,39 @@ private slots:
         w.board.send("C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray(1, 'N') + char(name.size()) + name);
     }
+
+    // A USR file on a disk opens as on a 1541: by its name, with ",U", and not as another type.
+    void usrFilesOpen_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("code"); // of the open
+        QTest::addColumn<int>("status");
+        for (const QString medium : {"disk.d64", "disk.d71", "disk.d81"}) {
+            QTest::addRow("%s, ,U", qPrintable(medium)) << medium << QByteArray("NOTES,U") << 2 << 0;
+            QTest::addRow("%s, name", qPrintable(medium)) << medium << QByteArray("NOTES") << 2 << 0;
+        }
+        QTest::newRow("pattern") << "disk.d64" << QByteArray("NO*,U,R") << 2 << 0;
+        QTest::newRow("as a program") << "disk.d64" << QByteArray("NOTES,P") << 0 << 64;
+        QTest::newRow("as a sequential file") << "disk.d81" << QByteArray("NOTES,S") << 0 << 64;
+    }
+    void usrFilesOpen()
+    {
+        QFETCH(QString, medium);
+        QFETCH(QByteArray, name);
+        QFETCH(int, code);
+        Wire w;
+        const QByteArray notes = programBytes(600, 5);
+        QVERIFY(prepare(w, medium, {{"notes", {notes, "usr"}}, {"game", {programBytes(90, 6)}}}));
+        w.board.send(Requests::open(0, name));
+        QCOMPARE(w.board.receive(3), openReply(code));
+        if (code == 2) {
+            QCOMPARE(w.readOpenFile(), notes);
+            w.board.send("C");
+            QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05NOTES"));
+        }
+        QTEST(w.statusRead(), "status");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWireDataFiles)
