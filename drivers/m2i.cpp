@@ -325,6 +325,23 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
     return DosStatus::ok;
 }
 
+// An index holds programs only, which take appended bytes whatever type the name asks for, as
+// its saves keep no other type.
+int M2I::fopenAppend(const QString& name, CbmFileType)
+{
+    closeDataFile();
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
+    const std::optional<Entry> entry = findFirst(name, false, true);
+    if (!entry)
+        return DosStatus::fileNotFound;
+    if (const int code = m_save.openAppending(hostPath(entry->dosName)))
+        return code;
+    m_status |= FILE_OPEN;
+    m_openCbmName = entry->cbmName;
+    return DosStatus::ok;
+}
+
 // The name cut to the index's DOS name width; when another entry or host file has it, its last
 // characters become a number so that no two entries share a host file.
 QString M2I::uniqueDosName(const QString& name) const

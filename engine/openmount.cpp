@@ -83,7 +83,8 @@ void Interface::openForWriting(const QString& name)
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace, request.type);
+        dosStatus = request.append ? target->fopenAppend(targetName, request.type)
+                                   : target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);

@@ -2,6 +2,7 @@
 // command channel beside an open file, appending to a file, USR files; every written image read
 // back by cc1541 and cbmconvert.
 #include "diskcheck.h"
+#include "drivers/diskgeometry.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "wirefixture.h"
@@ -190,6 +191,72 @@ private slots:
         QCOMPARE(first.mid(2) + w.readOpenFile(), game);
         w.board.send("C");
         QCOMPARE(w.board.receiveCloseReply(), QByteArray(1, 'N') + char(name.size()) + name);
+    }
+
+    // OPEN2,8,2,"LOG,S,A" adds to the end of an existing file, as a logging program needs; a
+    // missing file or another type is refused and nothing is created.
+    void appendGoesAfterTheEnd_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("code"); // of the open
+        for (const QString medium : {"folder", "disk.d64", "disk.d71", "disk.d81", "disk.m2i"}) {
+            QTest::addRow("%s", qPrintable(medium)) << medium << QByteArray("LOG,S,A") << 0;
+            QTest::addRow("%s, missing file", qPrintable(medium))
+                << medium << QByteArray("NOLOG,S,A") << 62;
+        }
+        QTest::newRow("mode only") << "disk.d64" << QByteArray("0:LOG,A") << 0;
+        QTest::newRow("other type") << "disk.d71" << QByteArray("LOG,P,A") << 64;
+    }
+    void appendGoesAfterTheEnd()
+    {
+        QFETCH(QString, medium);
+        QFETCH(QByteArray, name);
+        QFETCH(int, code);
+        Wire w;
+        const QString logType = medium == "disk.m2i" ? "prg" : "seq";
+        const QByteArray before = QByteArray("line 1\r").repeated(60);
+        Files files{{"log", {before, logType}}, {"other", {programBytes(300, 7)}}};
+        QVERIFY(prepare(w, medium, files));
+
+        const QByteArray added = QByteArray("line 2\r").repeated(50);
+        w.board.send(Requests::open(1, name));
+        QCOMPARE(w.board.receive(3), openReply(code));
+        w.board.send(Requests::writes(added, 100) + "C");
+        const QByteArray closed = w.board.receiveCloseReply();
+        if (code == 0) {
+            QCOMPARE(closed, QByteArray("n\x03LOG"));
+            files["log"].data = before + added;
+        }
+        QCOMPARE(w.statusRead(), code);
+        expectStored(w, medium, files);
+        QVERIFY(!QFile::exists(w.f.path("NOLOG")));
+    }
+
+    // A file whose sector chain loops has no known end: appending to it is refused and the
+    // disk stays as it was (rewriting the chain could free sectors of other files).
+    void appendToALoopingFileIsRefused()
+    {
+        Wire w;
+        QVERIFY(prepare(w, "disk.d64", {{"log", {QByteArray(600, 'l'), "seq"}}}));
+        const QString path = w.f.path("disk.d64");
+        QByteArray image = readHostFile(path);
+        const auto offset = [](int track, int sector) {
+            return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
+        };
+        const int entry = offset(18, 1);
+        const int track = uchar(image.at(entry + 3));
+        const int sector = uchar(image.at(entry + 4));
+        image[offset(track, sector)] = char(track); // the first sector links to itself
+        image[offset(track, sector) + 1] = char(sector);
+        QVERIFY(writeHostFile(path, image));
+        QCOMPARE(w.command("I"), 0);
+
+        w.board.send(Requests::open(1, "LOG,S,A"));
+        QCOMPARE(w.board.receive(3), openReply(71));
+        w.board.send(Requests::write("more") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(readHostFile(path), image);
     }
 
     // A USR file on a disk opens as on a 1541: by its name, with ",U", and not as another type.
