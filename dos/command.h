@@ -18,7 +18,7 @@ public:
     // ':' for commands whose keyword must stand alone before the separator, else QChar().
     virtual QChar separator() const { return QChar(); }
     // True for a command that changes the medium in the drive or the files on it: a file open
-    // on a data channel could not survive it, so it waits for that file's close.
+    // for writing could not survive it, so it is refused (60) until that file's close.
     virtual bool changesMedium() const { return false; }
     // Runs the command; the result is the DOS status code.
     virtual int execute(const QByteArray& params, Interface& engine) = 0;
