@@ -40,7 +40,7 @@ public:
 
     QString name;
     bool replace = false;
-    bool append = false; // ",A": the data go after the end of the existing file
+    bool append = false;                  // ",A": the data go after the end of the existing file
     CbmFileType type = CbmFileType::None; // asked for with ",P" ",S" ",U" ",L"
 };
 

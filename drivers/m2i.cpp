@@ -516,15 +516,16 @@ int M2I::newDisk(const QString& name, const QString&)
         if (existing.exists() || existing.isSymLink())
             return DosStatus::fileExists;
         Log(facility, Logging::error,
-            QStringLiteral("Could not create %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
+            QStringLiteral("Could not create %1: %2")
+                .arg(newIndex.fileName(), newIndex.errorString()));
         return DosStatus::writeProtectOn;
     }
     // Cut as the mount reads it back: a longer title would make the disk unmountable.
     const QByteArray text = (name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8();
     if (newIndex.write(text) == text.size() && newIndex.flush())
         return DosStatus::ok;
-    const int code =
-        newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull : DosStatus::writeError;
+    const int code = newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull
+                                                                    : DosStatus::writeError;
     Log(facility, Logging::error,
         QStringLiteral("Could not write %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
     newIndex.remove();

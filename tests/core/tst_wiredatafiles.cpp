@@ -267,8 +267,10 @@ private slots:
         QTest::addColumn<int>("code"); // of the open
         QTest::addColumn<int>("status");
         for (const QString medium : {"disk.d64", "disk.d71", "disk.d81"}) {
-            QTest::addRow("%s, ,U", qPrintable(medium)) << medium << QByteArray("NOTES,U") << 2 << 0;
-            QTest::addRow("%s, name", qPrintable(medium)) << medium << QByteArray("NOTES") << 2 << 0;
+            QTest::addRow("%s, ,U", qPrintable(medium))
+                << medium << QByteArray("NOTES,U") << 2 << 0;
+            QTest::addRow("%s, name", qPrintable(medium))
+                << medium << QByteArray("NOTES") << 2 << 0;
         }
         QTest::newRow("pattern") << "disk.d64" << QByteArray("NO*,U,R") << 2 << 0;
         QTest::newRow("as a program") << "disk.d64" << QByteArray("NOTES,P") << 0 << 64;

@@ -19,8 +19,8 @@ QByteArray entryLine(const QByteArray& dosName, const QByteArray& cbmName)
     return "P:" + dosName.leftJustified(12) + ":" + cbmName.leftJustified(16) + "\r\n";
 }
 
-const QByteArray gamesIndex = "GAMES\r\n" + entryLine("ELITE.PRG", "ELITE") +
-                              entryLine("PIRATES.PRG", "PIRATES");
+const QByteArray gamesIndex =
+    "GAMES\r\n" + entryLine("ELITE.PRG", "ELITE") + entryLine("PIRATES.PRG", "PIRATES");
 
 // The quoted names of a listing's entry frames, in their order.
 QList<QByteArray> listedNames(const QList<QByteArray>& frames)
@@ -155,9 +155,8 @@ private slots:
         QTest::addColumn<QByteArray>("changed");
         QTest::addColumn<bool>("keepTime");
         QTest::addColumn<QList<QByteArray>>("names");
-        QTest::newRow("entry added")
-            << gamesIndex + entryLine("ZAXXON.PRG", "ZAXXON") << false
-            << QList<QByteArray>{"ELITE", "PIRATES", "ZAXXON"};
+        QTest::newRow("entry added") << gamesIndex + entryLine("ZAXXON.PRG", "ZAXXON") << false
+                                     << QList<QByteArray>{"ELITE", "PIRATES", "ZAXXON"};
         QTest::newRow("entry renamed, same size and time")
             << QByteArray(gamesIndex).replace("PIRATES", "CORSAIR") << true
             << QList<QByteArray>{"ELITE", "CORSAIR"};

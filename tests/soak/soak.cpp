@@ -775,7 +775,8 @@ void Soak::changeMountedIndex()
         host.remove(dosName);
         m2iFiles.remove(name);
         host["SOAK.M2I"] = index;
-        expectEqual(session.open(0, name), 0, "open code of " + name + ", removed by another program");
+        expectEqual(session.open(0, name), 0,
+                    "open code of " + name + ", removed by another program");
         expectStatus(62);
     } else {
         const QByteArray contents = randomBytes(random.bounded(0, 500));
@@ -795,11 +796,13 @@ void Soak::changeMountedIndex()
     expectEqual(session.close(), closeReply('n', "NOTE"), QStringLiteral("close reply of NOTE"));
     expectStatus(0);
     if (!m2iFiles.contains("NOTE")) {
-        index += "P:" + QByteArray("NOTE").leftJustified(12) + ":" + QByteArray("NOTE").leftJustified(16) + "\r\n";
+        index += "P:" + QByteArray("NOTE").leftJustified(12) + ":" +
+                 QByteArray("NOTE").leftJustified(16) + "\r\n";
         m2iFiles["NOTE"] = QStringLiteral("NOTE");
     }
     host["NOTE"] = note;
-    expectEqual(readHostFile(imageFile("SOAK.M2I")), index, QStringLiteral("SOAK.M2I after a save"));
+    expectEqual(readHostFile(imageFile("SOAK.M2I")), index,
+                QStringLiteral("SOAK.M2I after a save"));
     host["SOAK.M2I"] = index;
     leaveImage();
 }
