@@ -89,7 +89,9 @@ private slots:
     {
         openAt(folder);
         mountSpecificFile(outside);
-        QCOMPARE(label(), outside);
+        // The name as the list would show it; the whole path in its tool tip.
+        QCOMPARE(label(), QFileInfo(outside).fileName());
+        QCOMPARE(widget<QLabel>(*window, "nowMounted")->toolTip(), outside);
         QVERIFY(unmountButton()->isEnabled());
         QVERIFY(screen()->toPlainText().contains(QStringLiteral("FAR DISK")));
         QCOMPARE(selectedNames(*list()), QStringList());
@@ -242,7 +244,7 @@ private slots:
         QCOMPARE(enter.isAccepted(), mounts);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        QCOMPARE(label(), mounts ? QFileInfo(path).absoluteFilePath()
+        QCOMPARE(label(), mounts ? QFileInfo(path).fileName()
                                  : QStringLiteral("None, Local FS: ") + folder);
     }
 

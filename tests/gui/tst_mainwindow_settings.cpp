@@ -38,8 +38,12 @@ private slots:
         window = openWindow(folder);
         window->close();
 
-        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-        const QString port = ports.isEmpty() ? QStringLiteral("COM1") : ports.first().portName();
+        // Only a USB serial device is taken unasked, never a serial port of the machine itself.
+        QString port;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            if (info.hasVendorIdentifier() && port.isEmpty())
+                port = info.portName();
+        }
         const QList<QPair<QString, QString>> expected{
             {"deviceNumber", "8"},
             {"baudRate", "115200"},
