@@ -17,4 +17,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Without a tool tip of its own, a shortened text shows itself whole as the tool tip.
+    bool event(QEvent* event) override;
+
+private:
+    QString shownText() const;
 };

@@ -553,17 +553,34 @@ QString MainWindow::droppedImage(const QMimeData* data)
     return QString();
 }
 
+// Why nothing of a drop can be mounted, for the status bar.
+QString MainWindow::refusedDrop(const QMimeData* data) const
+{
+    const QList<QUrl> urls = data->urls();
+    const QFileInfo first(urls.isEmpty() ? QString() : urls.first().toLocalFile());
+    if (first.isDir())
+        return tr("%1 is a folder: the folder that is served is chosen in Settings.")
+            .arg(first.fileName());
+    return tr("%1 is not a disk or tape image (%2): copy it into the image folder to load it "
+              "from there.")
+        .arg(first.fileName(), drive.imageExtensions().join(QStringLiteral(", ")));
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedImage(event->mimeData()).isEmpty())
+    // Any local file or folder is taken, so that a drop that cannot mount can say why.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString path = droppedImage(event->mimeData());
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        statusBar()->showMessage(refusedDrop(event->mimeData()), dropMessageMs);
         return;
+    }
     event->acceptProposedAction();
     mountPath(path);
 }

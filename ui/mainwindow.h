@@ -48,6 +48,8 @@ public:
     static constexpr int folderReloadDelayMs = 300;
     // ... and held back at most this many display intervals behind a request still arriving.
     static constexpr int maxReloadDeferrals = 25;
+    // How long the status bar says why a drop was refused.
+    static constexpr int dropMessageMs = 10000;
 
     // A folder or port given here is served without being written to the settings store.
     explicit MainWindow(QWidget* parent = nullptr, const StartOverrides& overrides = {});
@@ -130,6 +132,7 @@ private:
     bool handleBrowserKey(const QKeyEvent& event);
     void highlightMountedImage();
     QString droppedImage(const QMimeData* data);
+    QString refusedDrop(const QMimeData* data) const;
     void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
