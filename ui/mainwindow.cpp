@@ -349,8 +349,8 @@ void MainWindow::showBrowserNotice(int names)
 void MainWindow::showWelcome()
 {
     showBrowserNotice(0);
-    printOnScreen(QStringLiteral("\nWELCOME TO KORVENT.\n\nCHOOSE THE IMAGE FOLDER AND THE\n"
-                                 "BOARD'S PORT IN SETTINGS.\n\nREADY."),
+    printOnScreen(QStringLiteral("WELCOME TO KORVENT.\nCHOOSE THE IMAGE FOLDER AND THE\n"
+                                 "PORT OF THE BOARD IN SETTINGS.\nREADY."),
                   true);
 }
 
