@@ -229,6 +229,22 @@ private slots:
         QCOMPARE(fieldsOf(settings), fieldsOf(expected));
     }
 
+    // A device that is there but not in the system's list (a /dev/serial/by-id link, a
+    // pseudo-terminal) is not called missing.
+    void presentButUnlistedPortIsNotCalledMissing()
+    {
+        QTemporaryDir links;
+        const QString link = links.filePath(QStringLiteral("usb-Arduino_Uno-if00"));
+        QFile device(link);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        AppSettings settings = listedSettings();
+        settings.portName = link;
+        SettingsDialog dialog({}, settings);
+        QCOMPARE(box(dialog, "comPort")->currentText(), link + QStringLiteral(" (not listed)"));
+        child<QPushButton>(dialog, "Ok")->click();
+        QCOMPARE(settings.portName, link);
+    }
+
     void unlistedPortIsShownAndKept_data()
     {
         QTest::addColumn<bool>("withPorts");
