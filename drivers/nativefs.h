@@ -12,6 +12,8 @@ public:
     NativeFS() = default;
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // The folder served as the top: its listing has no way up ("..") in it.
+    void setTopFolder(const QString& folder) { m_topFolder = folder; }
 
     // The entry of the current folder a DOS name refers to: the exact name, else the first entry
     // in listing order that equals it regardless of case; a pattern finds the first listed file
@@ -28,6 +30,7 @@ public:
     int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     bool fileExists(const QString& name) override;
@@ -56,4 +59,5 @@ private:
     HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
+    QString m_topFolder;
 };

@@ -202,7 +202,6 @@ void MainWindow::showPowerOnText()
     QTextCursor cursor = ui->imageDirList->textCursor();
     cursor.movePosition(QTextCursor::End);
     ui->imageDirList->setTextCursor(cursor);
-    ui->imageDirList->setFocus();
     setScreenCursorVisible(true);
 }
 
