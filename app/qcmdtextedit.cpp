@@ -100,7 +100,7 @@ void QCmdTextEdit::paintEvent(QPaintEvent* event)
     painter.fillRect(block, palette().color(QPalette::Text));
     const int position = textCursor().position();
     const QChar under = document()->characterAt(position);
-    if (under.isPrint() && under != QLatin1Char(' ')) {
+    if (under.isPrint() && !under.isSpace() && position + 1 < document()->characterCount()) {
         // The character's own background colour, as the screen drew it.
         QTextCursor character(document());
         character.setPosition(position + 1);

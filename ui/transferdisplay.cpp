@@ -247,8 +247,11 @@ void MainWindow::showTransferPhase()
         ui->loadProgress->setEnabled(false);
         ui->loadProgress->show();
         // A load the computer gave up stays where it stopped; every other one ends full.
-        if (transfer.brokenOff)
+        if (transfer.brokenOff) {
+            ui->loadProgress->setRange(0, static_cast<int>(qMin<qint64>(transfer.size, INT_MAX)));
+            ui->loadProgress->setValue(static_cast<int>(qMin(transfer.bytes, transfer.size)));
             break;
+        }
         ui->loadProgress->setRange(0, 1);
         ui->loadProgress->setValue(1);
         break;

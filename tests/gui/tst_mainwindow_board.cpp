@@ -7,6 +7,7 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -78,6 +79,45 @@ private slots:
         QVERIFY2(screen.contains(QStringLiteral("LOAD\"DEMO\",8\n\nSEARCHING FOR DEMO\nLOADING\n"
                                                 "READY.")),
                  qPrintable(screen));
+    }
+
+    // The screen shows each LOAD as it was typed, the bar stops where a given-up LOAD stopped,
+    // and the log tells each transfer once in words.
+    void loadsAsTypedAndAsTheyEnded()
+    {
+        writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 600);
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        auto* label = widget<QLabel>(*window, "progressInfoText");
+        auto* progress = widget<QProgressBar>(*window, "loadProgress");
+        auto* log = widget<QPlainTextEdit>(*window, "log");
+
+        QCOMPARE(session->open(0, "DEMO*"), 2);
+        QByteArray data;
+        QVERIFY2(session->read(data), qPrintable(session->error()));
+        QCOMPARE(session->close(), QByteArray("N\x08" "DEMO.PRG"));
+        QList<ListingLine> lines;
+        QCOMPARE(session->open(0, "$"), 3);
+        QVERIFY(session->listing(lines));
+        QTRY_VERIFY2(screen->toPlainText().endsWith(
+                         "LOAD\"DEMO*\",8\n\nSEARCHING FOR DEMO*\nLOADING\nREADY.\n"
+                         "LOAD\"$\",8\n\nSEARCHING FOR $\nLOADING\nREADY.\n"),
+                     qPrintable(screen->toPlainText()));
+
+        QCOMPARE(session->open(0, "DEMO.PRG"), 2);
+        board->send(Requests::readChunk());
+        QCOMPARE(board->receiveChunk().size(), 256);
+        QCOMPARE(session->close(), QByteArray("N\x08" "DEMO.PRG"));
+        QTRY_COMPARE(label->text(), QStringLiteral("BROKEN OFF: DEMO.PRG (254 of 600 bytes)"));
+        QCOMPARE(progress->value(), 254);
+        QCOMPARE(progress->maximum(), 600);
+
+        const QString folder = QDir::toNativeSeparators(images->path());
+        QTRY_VERIFY(log->toPlainText().contains(
+            "C64 broke off loading DEMO.PRG from the folder " + folder + " after 254 of 600 bytes"));
+        const QString shown = log->toPlainText();
+        QCOMPARE(shown.count("C64 loaded DEMO.PRG (600 bytes) from the folder " + folder), 1);
+        QCOMPARE(shown.count("C64 loaded the directory of the folder " + folder), 1);
+        QVERIFY2(!shown.contains(QStringLiteral("processOpenCommand")), qPrintable(shown));
     }
 
     // The folder is not re-read while a request has begun to arrive and waits for its reply.
