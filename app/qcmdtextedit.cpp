@@ -15,9 +15,6 @@ constexpr int privateKeyOffset = 0xDFC0;
 const QChar storedCircumflex(Qt::Key_AsciiCircum + privateKeyOffset);
 const QChar storedUnderscore(Qt::Key_Underscore + privateKeyOffset);
 
-constexpr int linesBeforeReturn = 24;
-constexpr int screenLines = 25;
-
 QString commandText(const QString& line)
 {
     QString text = line.trimmed();
@@ -60,7 +57,7 @@ void QCmdTextEdit::keyPressEvent(QKeyEvent* event)
         const QString command = commandText(textCursor().block().text());
         QTextCursor cursor = textCursor();
         if (cursor.atEnd()) {
-            keepLastLines(linesBeforeReturn);
+            keepLastLines(keptLines - 1);
             QTextEdit::keyPressEvent(event);
         } else {
             cursor.movePosition(QTextCursor::Down);
@@ -77,7 +74,7 @@ void QCmdTextEdit::keyPressEvent(QKeyEvent* event)
             cursor.insertText(QStringLiteral("\n"));
             cursor.movePosition(QTextCursor::End);
             setTextCursor(cursor);
-            keepLastLines(screenLines);
+            keepLastLines(keptLines);
             return;
         }
         break;

@@ -11,6 +11,9 @@ class QCmdTextEdit : public QTextEdit
 public:
     explicit QCmdTextEdit(QWidget* parent = nullptr);
 
+    // The lines kept when typing adds one: the screen's rows, or more for a scrollback.
+    void setKeptLines(int lines) { keptLines = lines; }
+
 signals:
     void commandIssued(const QString& cmd);
 
@@ -23,4 +26,6 @@ protected:
 private:
     // Removes lines from the top until at most maxLines remain; the cursor must be at the end.
     void keepLastLines(int maxLines);
+
+    int keptLines = 25;
 };

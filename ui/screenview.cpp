@@ -81,6 +81,8 @@ QList<VideoRun> videoRuns(const QString& line)
 
 void MainWindow::setUpScreen()
 {
+    // Typing on the screen keeps the scrollback as printing does.
+    ui->imageDirList->setKeptLines(scrollbackRows);
     // Scrolled back, the screen shows whole rows, as the machine's screen does.
     QScrollBar* bar = ui->imageDirList->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {

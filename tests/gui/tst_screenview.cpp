@@ -288,6 +288,10 @@ private slots:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(screen->viewport(), &wheel);
         QVERIFY(bar->value() > before);
+        // Typing a line keeps the listing's rows to scroll back to.
+        screen->moveCursor(QTextCursor::End);
+        QTest::keyClick(screen, Qt::Key_Return);
+        QCOMPARE(screen->document()->firstBlock().text(), QStringLiteral("0 \"FILE 0\" PRG"));
         // A scroll by pixels lands on the nearest whole row.
         bar->setValue(3 * row + row / 3);
         QCOMPARE(bar->value(), 3 * row);
