@@ -272,7 +272,8 @@ void MainWindow::buildBrowser()
     browserPages = new QStackedWidget(this);
     browserPages->setObjectName(QStringLiteral("browserPages"));
     browserNotice = new BrowserNotice(browserPages);
-    ui->verticalLayout->replaceWidget(ui->dirList, browserPages);
+    // The layout hands back the list's old item, which is the caller's to delete.
+    delete ui->verticalLayout->replaceWidget(ui->dirList, browserPages);
     browserPages->addWidget(ui->dirList);
     browserPages->addWidget(browserNotice);
     connect(browserNotice, &BrowserNotice::settingsRequested, this,
