@@ -33,8 +33,8 @@ using Logging::Log;
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
-// Room for six records or more under the dock's title and buttons.
-constexpr int defaultLogHeight = 220;
+// Room for five records under the dock's title and buttons, the rest for the screen.
+constexpr int defaultLogHeight = 190;
 const QString parentFolder = QStringLiteral("..");
 
 const QStringList& headerTexts()

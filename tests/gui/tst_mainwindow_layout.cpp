@@ -88,7 +88,7 @@ private slots:
         QCoreApplication::processEvents();
         auto* log = widget<QPlainTextEdit>(*window, "log");
         const int lines = log->viewport()->height() / QFontMetrics(log->font()).lineSpacing();
-        QVERIFY2(lines >= 6, qPrintable(QString::number(lines)));
+        QVERIFY2(lines >= 5, qPrintable(QString::number(lines)));
         window->resize(before);
     }
 
