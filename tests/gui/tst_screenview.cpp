@@ -250,7 +250,8 @@ private slots:
             return qMakePair(left, screen->font().pixelSize());
         };
         const auto small = borderAndFont(QSize(800, 600));
-        const auto large = borderAndFont(QSize(1366, 768));
+        // Whole multiples of the machine's pixels: the next size up needs a large display.
+        const auto large = borderAndFont(QSize(1920, 1080));
         QVERIFY(large.second > small.second);
         // The scaled border must not keep the window from shrinking again.
         QCOMPARE(borderAndFont(QSize(800, 600)), small);
