@@ -127,9 +127,13 @@ void Interface::abandonTransfer()
 {
     if (!dataFileOpen())
         return;
+    const QString name = currentDriver->openedFileName();
     Log(facility, Logging::warning,
-        QStringLiteral("Transfer of %1 abandoned, the board went away.")
-            .arg(currentDriver->openedFileName()));
+        QStringLiteral("Transfer of %1 abandoned, the board went away.").arg(name));
+    // A load ends for the display and the log as one the computer broke off.
+    const bool loading = !saving();
+    if (loading && fileOpsNotify)
+        fileOpsNotify->loadBrokenOff();
     if (saving())
         currentDriver->cancelSave();
     if (!currentDriver->close()) {
@@ -139,4 +143,6 @@ void Interface::abandonTransfer()
     }
     lastOperation = NoOperation;
     dosStatus = DosStatus::driveNotReady;
+    if (loading && fileOpsNotify)
+        fileOpsNotify->fileClosed(name);
 }

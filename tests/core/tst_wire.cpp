@@ -579,6 +579,8 @@ private slots:
         QCOMPARE(w.f.readFile("OLD"), old);
         QVERIFY(w.f.log.contains("IFACE", Logging::warning,
                                  "Transfer of OLD abandoned, the board went away."));
+        // A load ends for the observers as closed; a save never closed.
+        QCOMPARE(w.f.notify.events.contains(QStringLiteral("fileClosed OLD")), open.at(2) == 0);
 
         BoardSession session(board);
         QCOMPARE(session.readStatus(), 74);
