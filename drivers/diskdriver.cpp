@@ -4,7 +4,9 @@
 #include "drivers/directoryline.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
+#include "drivers/hostsave.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QFile>
@@ -102,8 +104,11 @@ void DiskDriver::unmountHostImage()
 
 bool DiskDriver::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const DiskGeometry& sizes = sizesOf();
+    if (!RegularFile::openForReading(file, m_path, m_facility) ||
+        !RegularFile::sizeWithin(file, sizes.smallestImageSize(), sizes.largestImageSize(),
+                                 QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
     const QByteArray bytes = file.readAll();
     const DiskGeometry* geometry = geometryFor(bytes);
@@ -145,9 +150,11 @@ bool DiskDriver::commit(const QString& what)
 {
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
-        file.setPermissions(permissions) && file.commit()) {
-        m_saved = m_image.bytes();
+    const QByteArray& bytes = m_image.bytes();
+    const bool opened = file.open(QIODevice::WriteOnly);
+    const bool written = opened && file.write(bytes) == bytes.size();
+    if (written && file.setPermissions(permissions) && file.commit()) {
+        m_saved = bytes;
         rememberFileState();
         Log(m_facility, Logging::success,
             QStringLiteral("%1 written to %2, %3 blocks free.")
@@ -155,8 +162,13 @@ bool DiskDriver::commit(const QString& what)
                 .arg(m_image.blocksFree()));
         return true;
     }
+    // A write that falls short with no error on the file: the system took what fit.
+    const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
+    m_commitFailure = fellShort ? DosStatus::diskFull : HostSave::failureCode(file);
     Log(m_facility, Logging::error,
-        QStringLiteral("%1 could not be written to %2: %3").arg(what, m_path, file.errorString()));
+        QStringLiteral("%1 could not be written to %2: %3")
+            .arg(what, m_path,
+                 fellShort ? QStringLiteral("the disk is full") : file.errorString()));
     revert();
     return false;
 }
@@ -401,8 +413,7 @@ int DiskDriver::renameFile(const QString& oldName, const QString& newName)
         return DosStatus::fileNotFound;
     entry.name = storedName(newName);
     m_image.writeEntry(entry);
-    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
-                                                               : DosStatus::writeError;
+    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QByteArray& data)
@@ -436,7 +447,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     if (const int code = createFile(storedName(destination), type, data))
         return code;
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
-                                                                 : DosStatus::writeError;
+                                                                 : m_commitFailure;
 }
 
 int DiskDriver::scratchFiles(const QString& pattern, int& count)
@@ -470,7 +481,7 @@ int DiskDriver::scratchFiles(const QString& pattern, int& count)
         m_image.writeEntry(entry);
     }
     if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
-        return DosStatus::writeError;
+        return m_commitFailure;
     count += matched;
     return DosStatus::ok;
 }
@@ -523,8 +534,8 @@ bool DiskDriver::close()
             // The old file's sectors are freed only now that the new one is complete.
             if (m_write.replacing && old.track != 0)
                 m_image.freeSectors(m_write.old);
-            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
-                                                                            : DosStatus::writeError;
+            m_saveStatus =
+                commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
         }
         m_write = PendingWrite();
     }
@@ -554,7 +565,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
         return DosStatus::writeProtectOn;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
-    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
 }
 
 bool DiskDriver::reinitialize()
@@ -580,5 +591,5 @@ int DiskDriver::validateDisk()
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     m_image.validate();
-    return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("Validate")) ? DosStatus::ok : m_commitFailure;
 }

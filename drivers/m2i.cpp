@@ -3,7 +3,9 @@
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@ constexpr int maxTitleLength = 16;
 constexpr int dosNameColumns = 12;
 constexpr int cbmNameColumns = 16;
 constexpr int quotedNameColumns = 19;
+// Far more entries than any disk holds (a line is at most 33 bytes): a larger file is no index.
+constexpr qint64 largestIndexSize = 4 * 1024 * 1024;
 
 // Index files may come from anywhere: a DOS name must stay a plain name inside the index's
 // folder, so LOAD, SAVE, SCRATCH and RENAME never reach another host file.
@@ -88,17 +92,18 @@ bool M2I::mountHostImage(const QString& hostPath)
     unmountHostImage();
     m_title.clear();
     m_indexFile.setFileName(hostPath);
-    if (!m_indexFile.open(QIODevice::ReadOnly))
+    QFile index;
+    if (!RegularFile::openForReading(index, hostPath, facility) ||
+        !RegularFile::sizeWithin(index, 0, largestIndexSize, QStringLiteral("an index"), facility))
         return false;
-    const bool parsed = parseIndex(hostPath);
-    m_indexFile.close();
+    const bool parsed = parseIndex(index, hostPath);
     m_status = parsed ? IMAGE_OK : 0;
     return parsed;
 }
 
-bool M2I::parseIndex(const QString& path)
+bool M2I::parseIndex(QFile& index, const QString& path)
 {
-    QTextStream stream(&m_indexFile);
+    QTextStream stream(&index);
     const QStringList lines = indexLines(stream.readAll());
 
     int lineNumber = 1;
@@ -163,7 +168,8 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     for (const Entry& entry : qAsConst(m_entries)) {
         const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive) ||
+            hostPath(entry.dosName).isNull())
             continue;
         listed.append(&entry);
         // Sizes are looked up in the current directory, where the index is normally mounted
@@ -219,7 +225,20 @@ QString M2I::indexFolder() const
 
 QString M2I::hostPath(const QString& dosName) const
 {
-    return QDir(indexFolder()).filePath(dosName.trimmed());
+    const QString path = QDir(indexFolder()).filePath(dosName.trimmed());
+    // A symbolic link in the index's folder may lead anywhere: the entry then names no file.
+    if (m_confinement && QFileInfo(path).isSymLink() && !m_confinement->isInside(path)) {
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host file %1 of the index: it leaves the image folder %2.")
+                .arg(path, m_confinement->root()));
+        return QString();
+    }
+    return path;
+}
+
+void M2I::setConfinement(const HostPath* confinement)
+{
+    m_confinement = confinement;
 }
 
 QByteArray M2I::indexText() const
@@ -259,8 +278,8 @@ bool M2I::fopen(const QString& name)
     const std::optional<Entry> entry = findProgram(name);
     if (!entry)
         return false;
-    m_dataFile.setFileName(hostPath(entry->dosName));
-    if (m_dataFile.open(QIODevice::ReadOnly)) {
+    const QString path = hostPath(entry->dosName);
+    if (!path.isNull() && RegularFile::openForReading(m_dataFile, path, facility)) {
         m_status |= FILE_OPEN;
         m_openCbmName = entry->cbmName;
     }
@@ -285,7 +304,10 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
     // A replaced entry keeps its host file; a new one gets a host file of its own.
     const Entry entry =
         existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
-    if (const int code = m_save.open(hostPath(entry.dosName)))
+    const QString path = hostPath(entry.dosName);
+    if (path.isNull())
+        return DosStatus::syntaxError;
+    if (const int code = m_save.open(path))
         return code;
     m_status |= FILE_OPEN;
     if (!existing)
@@ -305,7 +327,8 @@ QString M2I::uniqueDosName(const QString& name) const
             if (QString::compare(entry.dosName.trimmed(), candidate, Qt::CaseInsensitive) == 0)
                 return true;
         }
-        return QFileInfo::exists(hostPath(candidate));
+        const QString path = hostPath(candidate);
+        return path.isNull() || QFileInfo::exists(path);
     };
     QString candidate = cut;
     for (int number = 1; taken(candidate); ++number) {
@@ -369,7 +392,7 @@ int M2I::scratchFiles(const QString& pattern, int& count)
 bool M2I::deleteEntry(const Entry& entry)
 {
     const QString path = hostPath(entry.dosName);
-    if (!QFile::remove(path) && QFile::exists(path))
+    if (path.isNull() || (!QFile::remove(path) && QFile::exists(path)))
         return false;
     if (!m_entries.removeOne(entry)) {
         Log(facility, Logging::error, QStringLiteral("Failed removing entry"));

@@ -8,10 +8,15 @@
 #include <QList>
 #include <optional>
 
+class HostPath;
+
 class M2I : public FileDriverBase
 {
 public:
     M2I() = default;
+
+    // The folder the host files an index names must stay in (through symbolic links too).
+    void setConfinement(const HostPath* confinement);
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -54,11 +59,12 @@ private:
         }
     };
 
-    bool parseIndex(const QString& path);
+    bool parseIndex(QFile& index, const QString& path);
     std::optional<Entry> findEntry(const QString& name, bool wildcards) const;
     std::optional<Entry> findProgram(const QString& pattern) const;
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
+    // The host file of an entry, or a null string (logged) when it leads out of the confinement.
     QString hostPath(const QString& dosName) const;
     QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
@@ -75,4 +81,5 @@ private:
     HostSave m_save{QStringLiteral("M2I")};
     std::optional<Entry> m_newEntry;
     QString m_openCbmName;
+    const HostPath* m_confinement = nullptr;
 };

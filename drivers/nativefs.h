@@ -6,12 +6,19 @@
 #include "drivers/hostsave.h"
 #include <QFile>
 
+class HostPath;
+
 class NativeFS : public FileDriverBase
 {
 public:
     NativeFS() = default;
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // The folder names may not lead out of: a symbolic link that does is neither listed nor
+    // found by a name or a pattern.
+    void setConfinement(const HostPath* confinement);
+    // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
+    void setScratchDeletesForGood(bool forGood);
 
     // The entry of the current folder a DOS name refers to: the exact name, else the first entry
     // in listing order that equals it regardless of case; a pattern finds the first listed file
@@ -51,9 +58,13 @@ protected:
 private:
     // The listed files a pattern matches regardless of case, in listing order.
     QStringList filesMatching(const QString& pattern) const;
+    bool removeScratched(const QString& name);
+    static bool copyInto(HostSave& target, QFile& input);
 
     // A save goes to a temporary file beside its target and replaces it only when complete.
     HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
+    const HostPath* m_confinement = nullptr;
+    bool m_scratchDeletesForGood = false;
 };
