@@ -164,7 +164,11 @@ bool DiskDriver::commit(const QString& what)
     }
     // A write that falls short with no error on the file: the system took what fit.
     const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
-    m_commitFailure = fellShort ? DosStatus::diskFull : HostSave::failureCode(file);
+    // An image whose folder went away is a disk taken out of the drive.
+    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    m_commitFailure = folderGone  ? DosStatus::driveNotReady
+                      : fellShort ? DosStatus::diskFull
+                                  : HostSave::failureCode(file);
     Log(m_facility, Logging::error,
         QStringLiteral("%1 could not be written to %2: %3")
             .arg(what, m_path,

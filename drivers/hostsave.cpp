@@ -5,14 +5,11 @@
 #include "drivers/hostpath.h"
 #include "logging/logger.h"
 
-#include <QFileInfo>
-
 int HostSave::failureCode(const QFileDevice& file)
 {
-    // A full disk, a folder that cannot be written, a folder that is gone, or another write
-    // error.
-    if (!HostPath::currentFolderExists() ||
-        !QFileInfo(QFileInfo(file.fileName()).absolutePath()).isDir())
+    // A full disk, a folder that cannot be written, a current folder that is gone, or another
+    // write error.
+    if (!HostPath::currentFolderExists())
         return DosStatus::driveNotReady;
     switch (file.error()) {
     case QFileDevice::ResourceError:

@@ -10,8 +10,8 @@ class HostSave
 public:
     explicit HostSave(const QString& facility) : m_facility(facility) {}
 
-    // The DOS code of a host file that could not be written: 74 when its folder is gone, 72 for
-    // a full disk, 26 when it cannot be written at all, else 25.
+    // The DOS code of a host file that could not be written: 74 when the current folder is gone,
+    // 72 for a full disk, 26 when it cannot be written at all, else 25.
     static int failureCode(const QFileDevice& file);
 
     // 0, or the code of a save that cannot even be started (a medium that cannot be written).

@@ -371,7 +371,9 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     renamed.dosName = newName.trimmed().left(dosNameColumns);
     renamed.cbmName = cutBeforeLastDot(newName.trimmed().left(cbmNameColumns));
     // The file stays in the index's folder, and the entry changes only when the host file did.
-    if (!QFile::rename(hostPath(found->dosName), hostPath(renamed.dosName)))
+    const QString from = hostPath(found->dosName);
+    const QString to = hostPath(renamed.dosName);
+    if (from.isNull() || to.isNull() || !QFile::rename(from, to))
         return DosStatus::fileNotFound;
     m_entries[m_entries.indexOf(*found)] = renamed;
     return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;

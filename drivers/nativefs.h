@@ -48,6 +48,7 @@ public:
     int saveStatus() const override;
     void cancelSave() override;
     bool setCurrentDirectory(const QString& dir) override;
+    bool namesAreHostPaths() const override { return true; }
 
 protected:
     // Bytes for the file being saved; false when they could not be stored.

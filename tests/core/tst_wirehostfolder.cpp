@@ -1,5 +1,6 @@
 // The host folder over the wire: scratch to the trash, what a read-only folder answers, copies
-// of huge files, names with a '/', and the codes of writes the host cannot complete.
+// of huge files, names with a '/' (a path on the host, a character inside an image), and the
+// codes of writes the host cannot complete.
 #include "boardsession.h"
 #include "externaltool.h"
 #include "hostfiles.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -189,6 +191,53 @@ private slots:
             QCOMPARE(w.f.readFile(saved), data);
             QCOMPARE(w.load(name), data); // the same name loads what it saved
         }
+    }
+
+    // Inside an image a '/' is a character of a name, as on a 1541: every command takes it.
+    void slashInsideAnImage_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("listed"); // cc1541's listing of the image afterwards
+        QTest::newRow("rename") << QByteArray("R:PART 2/2=PART 1/2") << 0
+                                << "\"part 2/2\" \"keep\"";
+        QTest::newRow("copy") << QByteArray("C:PART 1/3=PART 1/2,KEEP") << 0
+                              << "\"part 1/2\" \"keep\" \"part 1/3\"";
+        QTest::newRow("scratch") << QByteArray("S:PART 1/2") << 1 << "\"keep\"";
+        QTest::newRow("scratch by pattern") << QByteArray("S:PART 1/*") << 1 << "\"keep\"";
+    }
+    void slashInsideAnImage()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(int, status);
+        QFETCH(QString, listed);
+        Wire w;
+        QVERIFY(writeHostFile(w.f.path("part.prg"), programBytes(500, 7)));
+        QVERIFY(writeHostFile(w.f.path("keep.prg"), programBytes(300, 8)));
+        QVERIFY(toolSucceeds(
+            "cc1541",
+            {"-q", "-f", "part 1/2", "-w", "part.prg", "-f", "keep", "-w", "keep.prg", "DISK.D64"},
+            w.f.path()));
+        QVERIFY(QFile::remove(w.f.path("part.prg")) && QFile::remove(w.f.path("keep.prg")));
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(0, "DISK.D64"));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        w.listing();
+
+        QCOMPARE(w.command(command), status);
+        const ToolResult printout = runTool("cc1541", {"DISK.D64"}, w.f.path());
+        QVERIFY(printout.started);
+        const QString plain =
+            QString(printout.output).remove(QRegularExpression("\x1b\\[[0-9;]*m"));
+        QStringList names;
+        QRegularExpressionMatchIterator quoted =
+            QRegularExpression("^\\d+\\s{2,}(\"[^\"]*\")", QRegularExpression::MultilineOption)
+                .globalMatch(plain);
+        while (quoted.hasNext())
+            names << quoted.next().captured(1);
+        QCOMPARE(names.join(' '), listed);
+        // The host folder beside the image is as it was.
+        QCOMPARE(filesBelow(w.f.path()), QStringList({"DISK.D64"}));
     }
 
     // A disk image whose host disk is full, or whose folder went away, answers what happened to
