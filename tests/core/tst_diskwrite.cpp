@@ -677,7 +677,9 @@ void TestDiskWrite::changeByAnotherProgramIsReadAgain()
     const QString path = fixture("plain.d64");
     D64 driver(path);
     QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
-    QTest::qWait(20); // a later modification time
+    // Not an event to wait for: the clock must pass the image's modification time, and a busy
+    // machine only makes the wait longer.
+    QTest::qWait(20);
     QVERIFY(tool("cc1541", {"-q", "-f", "added", "-w", "notes.prg", QFileInfo(path).fileName()},
                  m_dir.path()));
     QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);
