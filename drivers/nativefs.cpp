@@ -76,9 +76,9 @@ private:
 };
 
 // The current folder's entries in listing order: folders first, then names without regard to
-// case (names that differ only in case in their own order); folders ignore the patterns, links
-// that leave the confinement are left out. The
-// patterns are compiled once and no size is looked up: the caller looks up all sizes at once.
+// case (names that differ only in case in their own order); folders ignore the patterns, and
+// links that lead out of the confinement are left out. The patterns are compiled once and no
+// size is looked up: the caller looks up all sizes at once.
 std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories,
                                        const HostPath* confinement)
 {

@@ -22,19 +22,21 @@ using namespace TestSupport;
 
 namespace {
 
-// Should the drive block in an open of the FIFO after all, a writer comes after a while and
-// frees it, so that the test fails instead of hanging.
+// Should the drive block in an open of the FIFO after all, writers come after a while and free
+// every such open, so that the test fails instead of hanging.
 class FifoRescue
 {
 public:
     explicit FifoRescue(const QString& path)
         : worker([this, fifo = QFile::encodeName(path)] {
               std::unique_lock<std::mutex> lock(mutex);
-              if (done.wait_for(lock, std::chrono::seconds(10), [this] { return finished; }))
-                  return;
-              const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0)
-                  ::close(fd);
+              std::chrono::milliseconds wait = std::chrono::seconds(10);
+              while (!done.wait_for(lock, wait, [this] { return finished; })) {
+                  const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+                  wait = std::chrono::milliseconds(100);
+              }
           })
     {
     }
