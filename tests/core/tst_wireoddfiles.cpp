@@ -73,6 +73,18 @@ bool writeSparse(const QString& path, const QByteArray& head, qint64 size)
 
 constexpr qint64 hugeSize = qint64(600) << 20;
 
+// AddressSanitizer keeps freed memory in quarantine: there the resident size never goes down.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVENT_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVENT_ADDRESS_SANITIZER)
+constexpr bool freedMemoryReturns = false;
+#else
+constexpr bool freedMemoryReturns = true;
+#endif
+
 } // namespace
 
 class TestWireOddFiles : public QObject
@@ -226,6 +238,8 @@ private slots:
         w.board.send(Requests::open(0, "_"));
         QCOMPARE(w.board.receive(3), openReply(3));
         w.listing();
+        if (!freedMemoryReturns)
+            QSKIP("the sanitizer keeps freed memory: what is held after leaving is not seen");
         QVERIFY(residentKiB() - before < 20 * 1024);
     }
 };
