@@ -152,7 +152,12 @@ bool DiskDriver::commit(const QString& what)
     const QFile::Permissions permissions = QFile::permissions(m_path);
     const QByteArray& bytes = m_image.bytes();
     const bool opened = file.open(QIODevice::WriteOnly);
-    const bool written = opened && file.write(bytes) == bytes.size();
+    qint64 done = opened ? file.write(bytes) : -1;
+    // A write that falls short with no error on the file is the system taking what fit: the
+    // rest, tried again, goes on or brings the system's own reason.
+    if (done >= 0 && done < bytes.size() && file.error() == QFileDevice::NoError)
+        done += qMax<qint64>(0, file.write(bytes.constData() + done, bytes.size() - done));
+    const bool written = done == bytes.size();
     if (written && file.setPermissions(permissions) && file.commit()) {
         m_saved = bytes;
         rememberFileState();
@@ -162,7 +167,6 @@ bool DiskDriver::commit(const QString& what)
                 .arg(m_image.blocksFree()));
         return true;
     }
-    // A write that falls short with no error on the file: the system took what fit.
     const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
     // An image whose folder went away is a disk taken out of the drive.
     const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();

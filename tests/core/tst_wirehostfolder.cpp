@@ -282,7 +282,7 @@ private slots:
         w.board.send(Requests::writes(programBytes(1000, 6)) + "C");
         QVERIFY(!w.board.receiveCloseReply().isEmpty());
         QCOMPARE(w.statusRead(), status);
-        const QString cause = removeFolder ? "No such file or directory" : "the disk is full";
+        const QString cause = removeFolder ? "No such file or directory" : "No space left on device";
         bool named = false;
         for (const LogRecord& record : w.f.log.records)
             named = named || (record.facility == "D64" && record.level == Logging::error &&
