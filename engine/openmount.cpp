@@ -210,9 +210,6 @@ int Interface::openOnHost(const DosName& request, bool confined)
     const QString name = nativeFs.hostNameFor(confinedName);
     if (name.isEmpty())
         return notFound(request.name);
-    // What a pattern or another case found is confined as the name itself was.
-    if (confined && name != confinedName && confinedHostName(name).isNull())
-        return notFound(request.name);
     if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
         Log(facility, Logging::success,
             QStringLiteral("Changed to native FS directory: %1").arg(name));
