@@ -224,8 +224,11 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
 
     std::vector<ListedEntry> entries =
         listedEntries(m_nameFilters, m_showDirectories, m_confinement);
+    const bool atTop = !m_topFolder.isEmpty() && QDir::current() == QDir(m_topFolder);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&filter](const ListedEntry& entry) {
+                                 [&filter, atTop](const ListedEntry& entry) {
+                                     if (atTop && entry.isDir && entry.name == QLatin1String(".."))
+                                         return true;
                                      const CbmFileType type =
                                          entry.isDir ? CbmFileType::None : CbmFileType::Prg;
                                      return !filter.accepts(entry.name, type, Qt::CaseInsensitive);
@@ -292,6 +295,17 @@ int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
     if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
     const int code = m_save.open(existing.isEmpty() ? name : existing);
+    m_status = code == DosStatus::ok ? FILE_OPEN : 0;
+    return code;
+}
+
+// Host files keep no CBM type: any file of the name takes the appended bytes.
+int NativeFS::fopenAppend(const QString& name, CbmFileType)
+{
+    unmountHostImage();
+    m_save.setStatus(DosStatus::ok);
+    const QString existing = hostNameFor(name);
+    const int code = existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(existing);
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
 }

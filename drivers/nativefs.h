@@ -19,6 +19,8 @@ public:
     void setConfinement(const HostPath* confinement);
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
+    // The folder served as the top: its listing has no way up ("..") in it.
+    void setTopFolder(const QString& folder) { m_topFolder = folder; }
 
     // The entry of the current folder a DOS name refers to: the exact name, else the first entry
     // in listing order that equals it regardless of case; a pattern finds the first listed file
@@ -35,6 +37,7 @@ public:
     int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     bool fileExists(const QString& name) override;
@@ -68,4 +71,5 @@ private:
     bool m_showDirectories = false;
     const HostPath* m_confinement = nullptr;
     bool m_scratchDeletesForGood = false;
+    QString m_topFolder;
 };

@@ -91,6 +91,7 @@ bool Interface::setImageDirectory(const QString& path)
     if (!nativeFs.setCurrentDirectory(path))
         return false;
     hostPath.setRoot(QDir::currentPath());
+    nativeFs.setTopFolder(hostPath.root());
     return true;
 }
 

@@ -34,7 +34,10 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
-    endContainerLoad();
+    // The command channel works beside a data file: a status read in the middle of a load or a
+    // save leaves the file open on its own channel.
+    if (channel != 15 || !dataFileOpen())
+        endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -97,7 +100,8 @@ void Interface::openForWriting(const QString& name)
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace, request.type);
+        dosStatus = request.append ? target->fopenAppend(targetName, request.type)
+                                   : target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
@@ -123,19 +127,18 @@ void Interface::openForReading(const QString& name, bool localMount)
     }
     // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
     // the root-relative '/' and the confinement to the image folder are for the board's names.
-    if (localMount && QDir::isAbsolutePath(name)) {
+    // A folder is another matter: the image folder of the settings stays the top of what the
+    // board is served, so the user's moves in the list stay below it as the board's do.
+    const bool folder = QFileInfo(name).isDir();
+    if (localMount && !folder && QDir::isAbsolutePath(name)) {
         DosName picked;
         picked.name = name;
         dosStatus = openOnHost(picked, false);
     } else {
-        dosStatus = openOrMount(name, !localMount);
+        dosStatus = openOrMount(name, !localMount || folder);
     }
-    if (localMount) {
-        // A folder the user moved to outside the image folder becomes the one the board serves.
-        if (!hostPath.isInside(QDir::currentPath()))
-            hostPath.setRoot(QDir::currentPath());
+    if (localMount)
         return;
-    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
@@ -290,7 +293,7 @@ void Interface::leaveDirectory(bool toRoot)
 // A container serves only the load it was opened for; after it the folder is current again.
 void Interface::endContainerLoad()
 {
-    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+    if (currentDriver != &x00fs || saving())
         return;
     x00fs.unmountHostImage();
     currentDriver = &nativeFs;
@@ -323,7 +326,17 @@ void Interface::processCommandChannel(const QByteArray& name)
         QByteArray params;
         scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
-        dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
+        if (!command) {
+            dosStatus = DosStatus::unknownCommand;
+        } else if (saving() && command->changesMedium()) {
+            // The save would lose its file, or the medium it goes to, before its close.
+            dosStatus = DosStatus::writeFileOpen;
+            Log(facility, Logging::warning,
+                QStringLiteral("Command %1 refused: %2 is still open for writing.")
+                    .arg(QString::fromLatin1(upToNul(line)), currentDriver->openedFileName()));
+        } else {
+            dosStatus = command->execute(params, *this);
+        }
         if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
             announceImageChange();
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
@@ -331,5 +344,7 @@ void Interface::processCommandChannel(const QByteArray& name)
                 .arg(dosStatus)
                 .arg(dosStatusText(dosStatus)));
     }
-    lastOperation = CommandChannel;
+    // A data file open on its own channel stays open: its close still answers for it.
+    if (!dataFileOpen())
+        lastOperation = CommandChannel;
 }

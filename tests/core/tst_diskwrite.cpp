@@ -179,8 +179,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
     QCOMPARE(diskFault(image, format), QString());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (it.value().extension != "usr") // USR files are not loaded
-            QCOMPARE(load(driver, it.key()), it.value().data);
+        QCOMPARE(load(driver, it.key()), it.value().data);
         QCOMPARE(extracted.value(it.key().toLower() + '.' + it.value().extension), it.value().data);
     }
     QCOMPARE(extracted.size(), files.size());

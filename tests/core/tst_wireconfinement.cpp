@@ -68,7 +68,7 @@ private slots:
             << false << Requests::open(15, "C:COPY=link.prg") << -1 << 62;
         QTest::newRow("index: load") << true << Requests::open(0, "SECRET") << 0 << 62;
         QTest::newRow("index: replace") << true << Requests::open(1, "@SECRET") << 30 << 30;
-        QTest::newRow("index: scratch") << true << Requests::open(15, "S:SECRET") << -1 << 1;
+        QTest::newRow("index: scratch") << true << Requests::open(15, "S:SECRET") << -1 << 30;
         QTest::newRow("index: rename") << true << Requests::open(15, "R:OTHER=SECRET") << -1 << 62;
         QTest::newRow("new index through a link")
             << true << Requests::open(15, "N:EVIL") << -1 << 30;
@@ -145,7 +145,7 @@ private slots:
                     found << quotedName(frame);
             return found;
         };
-        QCOMPARE(names("$"), QByteArrayList({"..", "SUB", "GAME.PRG", "INDEX.M2I", "INLINK.PRG"}));
+        QCOMPARE(names("$"), QByteArrayList({"SUB", "GAME.PRG", "INDEX.M2I", "INLINK.PRG"}));
         QCOMPARE(names("INDEX.M2I"), QByteArrayList({"GAME"}));
     }
 
