@@ -166,6 +166,8 @@ private slots:
         QCOMPARE(session.readStatus(), 1);
         QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,01,00"));
         QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
+        // The user can get it back: it went to the trash of the program's user.
+        QCOMPARE(QFileInfo(program.dataHome() + "/Trash/files/NEW.PRG").size(), qint64(3000));
         session.command("S:NEW.PRG");
         QCOMPARE(session.readStatus(), 1);
         QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));
