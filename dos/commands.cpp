@@ -39,7 +39,7 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     if (names.isEmpty())
         return noName;
     for (const DosName& name : names) {
-        if (!staysInFolder(name.name) || !staysInImageFolder(engine, name.name))
+        if (!staysOnMedium(engine, name.name))
             return syntaxError;
     }
     // As on a 1541, names that match nothing are no error: the count says what went.
@@ -71,8 +71,8 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     if (oldName.isEmpty() || newName.isEmpty())
         return noName;
     // The old name is checked too: a path there would move a file in from another folder.
-    if (!isPlainName(newName) || !isPlainName(oldName) || !staysInImageFolder(engine, oldName) ||
-        !staysInImageFolder(engine, newName))
+    if (!isPlainName(newName) || !isPlainName(oldName) || !staysOnMedium(engine, oldName) ||
+        !staysOnMedium(engine, newName))
         return syntaxError;
     // The old name is looked for first: the reversed order R:OLD=NEW then changes nothing.
     FileDriverBase* driver = currentDriver(engine);
@@ -97,7 +97,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     if (destination.isEmpty())
         return noName;
     Log(facility, Logging::debug, QStringLiteral("Reached copy2:%1").arg(destination));
-    if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
+    if (!isPlainName(destination) || !staysOnMedium(engine, destination))
         return syntaxError;
     Log(facility, Logging::debug, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
@@ -107,7 +107,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
         source = DosName::withoutDrive(source);
         if (source.isEmpty())
             return noName;
-        if (!isPlainName(source) || !staysInImageFolder(engine, source))
+        if (!isPlainName(source) || !staysOnMedium(engine, source))
             return syntaxError;
     }
     FileDriverBase* driver = currentDriver(engine);
@@ -127,8 +127,6 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return writeProtectOn;
     const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);
-    if (!staysInImageFolder(engine, name))
-        return syntaxError;
     // A name with an extension may ask for a medium of another type, created without a mount.
     FileDriverBase* driver = currentDriver(engine);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -136,6 +134,12 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         driver = engine.driverForName(name);
     if (driver == nullptr)
         return driveNotReady;
+    // The host file a new medium gets carries its extension: that name is the one confined.
+    const QString hostName = dot >= 0 || driver->extensions().isEmpty()
+                                 ? name
+                                 : name + QLatin1Char('.') + driver->extensions().constFirst();
+    if (!staysInImageFolder(engine, hostName))
+        return syntaxError;
     return driver->newDisk(dot >= 0 ? name.left(dot) : name, id);
 }
 

@@ -4,7 +4,9 @@
 #include "drivers/directoryline.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
+#include "drivers/hostsave.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QFile>
@@ -100,8 +102,11 @@ void DiskDriver::unmountHostImage()
 
 bool DiskDriver::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const DiskGeometry& sizes = sizesOf();
+    if (!RegularFile::openForReading(file, m_path, m_facility) ||
+        !RegularFile::sizeWithin(file, sizes.smallestImageSize(), sizes.largestImageSize(),
+                                 QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
     const QByteArray bytes = file.readAll();
     const DiskGeometry* geometry = geometryFor(bytes);
@@ -143,9 +148,16 @@ bool DiskDriver::commit(const QString& what)
 {
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
-        file.setPermissions(permissions) && file.commit()) {
-        m_saved = m_image.bytes();
+    const QByteArray& bytes = m_image.bytes();
+    const bool opened = file.open(QIODevice::WriteOnly);
+    qint64 done = opened ? file.write(bytes) : -1;
+    // A write that falls short with no error on the file is the system taking what fit: the
+    // rest, tried again, goes on or brings the system's own reason.
+    if (done >= 0 && done < bytes.size() && file.error() == QFileDevice::NoError)
+        done += qMax<qint64>(0, file.write(bytes.constData() + done, bytes.size() - done));
+    const bool written = done == bytes.size();
+    if (written && file.setPermissions(permissions) && file.commit()) {
+        m_saved = bytes;
         rememberFileState();
         Log(m_facility, Logging::info,
             QStringLiteral("%1 written to %2, %3 blocks free.")
@@ -153,8 +165,16 @@ bool DiskDriver::commit(const QString& what)
                 .arg(m_image.blocksFree()));
         return true;
     }
+    const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
+    // An image whose folder went away is a disk taken out of the drive.
+    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    m_commitFailure = folderGone  ? DosStatus::driveNotReady
+                      : fellShort ? DosStatus::diskFull
+                                  : HostSave::failureCode(file);
     Log(m_facility, Logging::error,
-        QStringLiteral("%1 could not be written to %2: %3").arg(what, m_path, file.errorString()));
+        QStringLiteral("%1 could not be written to %2: %3")
+            .arg(what, m_path,
+                 fellShort ? QStringLiteral("the disk is full") : file.errorString()));
     revert();
     return false;
 }
@@ -437,8 +457,7 @@ int DiskDriver::renameFile(const QString& oldName, const QString& newName)
         return DosStatus::fileNotFound;
     entry.name = storedName(newName);
     m_image.writeEntry(entry);
-    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
-                                                               : DosStatus::writeError;
+    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QByteArray& data)
@@ -472,7 +491,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     if (const int code = createFile(storedName(destination), type, data))
         return code;
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
-                                                                 : DosStatus::writeError;
+                                                                 : m_commitFailure;
 }
 
 int DiskDriver::scratchFiles(const QString& pattern, int& count)
@@ -506,7 +525,7 @@ int DiskDriver::scratchFiles(const QString& pattern, int& count)
         m_image.writeEntry(entry);
     }
     if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
-        return DosStatus::writeError;
+        return m_commitFailure;
     count += matched;
     return DosStatus::ok;
 }
@@ -559,8 +578,8 @@ bool DiskDriver::close()
             // The old file's sectors are freed only now that the new one is complete.
             if (m_write.replacing && old.track != 0)
                 m_image.freeSectors(m_write.old);
-            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
-                                                                            : DosStatus::writeError;
+            m_saveStatus =
+                commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
         }
         m_write = PendingWrite();
     }
@@ -590,7 +609,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
         return DosStatus::writeProtectOn;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
-    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
 }
 
 bool DiskDriver::reinitialize()
@@ -616,5 +635,5 @@ int DiskDriver::validateDisk()
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     m_image.validate();
-    return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("Validate")) ? DosStatus::ok : m_commitFailure;
 }

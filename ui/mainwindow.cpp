@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using Logging::Log;
@@ -272,8 +273,9 @@ void MainWindow::buildBrowser()
     browserPages = new QStackedWidget(this);
     browserPages->setObjectName(QStringLiteral("browserPages"));
     browserNotice = new BrowserNotice(browserPages);
-    // The layout hands back the list's old item, which is the caller's to delete.
-    delete ui->verticalLayout->replaceWidget(ui->dirList, browserPages);
+    // The layout hands back the item that held the list; it is no longer the layout's.
+    const std::unique_ptr<QLayoutItem> listItem(
+        ui->verticalLayout->replaceWidget(ui->dirList, browserPages));
     browserPages->addWidget(ui->dirList);
     browserPages->addWidget(browserNotice);
     connect(browserNotice, &BrowserNotice::settingsRequested, this,
