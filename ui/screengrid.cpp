@@ -52,10 +52,10 @@ int ScreenGrid::borderAt(int pixels) const
     return m_referenceBorder * pixels / referencePixels;
 }
 
-bool ScreenGrid::fits(int pixels, const QSize& view) const
+bool ScreenGrid::fits(int pixels, const QSize& view, int borderShare) const
 {
     const QSizeF cell = cellOf(fontOfSize(pixels));
-    const int border = 2 * borderAt(pixels);
+    const int border = 2 * borderAt(pixels) / borderShare;
     return qCeil(cell.width() * m_columns) + border <= view.width() &&
            qCeil(cell.height() * m_rows) + border <= view.height();
 }
@@ -67,16 +67,19 @@ ScreenFit ScreenGrid::fit(const QSize& view) const
     int high = largestPixels;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        if (fits(middle, view))
+        if (fits(middle, view, 1))
             low = middle;
         else
             high = middle - 1;
     }
 
-    // The largest size that scales the cell by whole multiples, where one fits; the room
-    // left over goes to the border.
-    for (int pixels = low; pixels >= smallestPixels; --pixels) {
-        if (wholePixels(pixels)) {
+    // The largest size that scales the cell by whole multiples, where one fits with at least
+    // a quarter of its border (the next multiple up is often just short of the whole border);
+    // the room left over goes to the border.
+    constexpr int shrunkBorder = 4;
+    for (int pixels = qMin(largestPixels, 2 * low + 2 * cellPixels); pixels >= smallestPixels;
+         --pixels) {
+        if (wholePixels(pixels) && fits(pixels, view, shrunkBorder)) {
             low = pixels;
             break;
         }

@@ -29,13 +29,15 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
 
-    // The largest font whose grid and scaled border fit into view, preferring a size that
-    // draws each of the machine's pixels as whole screen pixels; the grid is centred.
+    // The largest font that draws each of the machine's pixels as whole screen pixels and fits
+    // into view with at least a quarter of its scaled border; where none does, the largest
+    // font whose grid and whole border fit. The grid is centred.
     ScreenFit fit(const QSize& view) const;
 
 private:
     QFont fontOfSize(int pixels) const;
-    bool fits(int pixels, const QSize& view) const;
+    // Whether the grid and the given share of its scaled border (1: all of it) fit into view.
+    bool fits(int pixels, const QSize& view, int borderShare) const;
     bool wholePixels(int pixels) const;
     int borderAt(int pixels) const;
 

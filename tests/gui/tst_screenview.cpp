@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "drivers/filedriverbase.h"
 #include "drivers/isendline.h"
+#include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 #include "windowfixture.h"
 
@@ -238,6 +239,31 @@ private slots:
         QCOMPARE(screen->palette().color(QPalette::Text), screenColorsFor(machine, "ccs64").text);
     }
 
+    // The next whole multiple of the machine's pixels is taken where the grid fits with a
+    // quarter of its border; below a whole multiple the font is as large as fits.
+    void fontTakesWholeMultiplesWhereTheyFit_data()
+    {
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<int>("pixels");
+        // 40 x 25 cells of 16 pixels are 640 x 400; a quarter of the border is 15 a side.
+        QTest::newRow("twice, thin border") << QSize(672, 435) << 16;
+        QTest::newRow("twice, just") << QSize(670, 430) << 16;
+        QTest::newRow("once, one short") << QSize(670, 429) << 8;
+        QTest::newRow("three times") << QSize(1200, 800) << 24;
+        // At 5 pixels a cell is 6 high: 150 and 2 x 18 of border fit 200; at 6 (7 high) not.
+        QTest::newRow("below once") << QSize(300, 200) << 5;
+    }
+    void fontTakesWholeMultiplesWhereTheyFit()
+    {
+        QFETCH(QSize, view);
+        QFETCH(int, pixels);
+        const ScreenFit fit =
+            ScreenGrid(40, 25, QStringLiteral("Pet Me 64"), 60).fit(view);
+        QCOMPARE(fit.font.pixelSize(), pixels);
+        QVERIFY(fit.border.top() + fit.border.bottom() >= 2 * (60 * pixels / 16) / 4);
+        QVERIFY(fit.cellWidth * 40 + fit.border.left() + fit.border.right() <= view.width());
+    }
+
     void theBorderKeepsItsProportion()
     {
         resetStore({{"imageDirectory", images.path()}, {"cbmBorderWidth", 32}});
@@ -255,9 +281,9 @@ private slots:
         QVERIFY(large.second > small.second);
         // The scaled border must not keep the window from shrinking again.
         QCOMPARE(borderAndFont(QSize(800, 600)), small);
-        // Both sides together hold at least the border the font size asks for.
+        // Both sides together hold at least a quarter of the border the font size asks for.
         for (const auto& fit : {small, large})
-            QVERIFY(fit.first >= 2 * (32 * fit.second / 16));
+            QVERIFY(fit.first >= 2 * (32 * fit.second / 16) / 4);
     }
 
     void longListingsKeepTheirTailInView()
