@@ -23,7 +23,8 @@
 using namespace TestSupport;
 
 namespace {
-const QString server = QStringLiteral(KORVENT_SERVE_EXECUTABLE);
+// The built program, or the installed one the package check names in $KORVENT_PROGRAM.
+const QString server = programUnderTest(QStringLiteral(KORVENT_SERVE_EXECUTABLE));
 
 // The service manager's end of the notification socket: one datagram per state message.
 class NotifySocket
@@ -306,6 +307,41 @@ private slots:
             QVERIFY2(program.output().contains("<3>E R:GENERAL board says no"),
                      program.output().constData());
         }
+    }
+
+    // The configuration file the package installs, with only the port and the folder set,
+    // starts the drive with its documented defaults.
+    void shippedConfigurationServes()
+    {
+        QFile shipped(qEnvironmentVariable("KORVENT_SERVE_CONF", KORVENT_SHIPPED_CONF));
+        QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(shipped.fileName()));
+        FakeBoard board;
+        QByteArray configured;
+        int replaced = 0;
+        for (const QByteArray& line : shipped.readAll().split('\n')) {
+            if (line.startsWith(";portName=") || line.startsWith("portName=")) {
+                configured += "portName=" + board.portName().toUtf8() + '\n';
+                ++replaced;
+            } else if (line.startsWith("imageDirectory=")) {
+                configured += "imageDirectory=" + images.path().toUtf8() + '\n';
+                ++replaced;
+            } else {
+                configured += line + '\n';
+            }
+        }
+        QCOMPARE(replaced, 2);
+        QTemporaryDir settingsFolder;
+        const QString file = settingsFolder.filePath("korvent-serve.conf");
+        QVERIFY(writeHostFile(file, configured));
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000, {"--settings", file}),
+                 program.output().constData());
+        BoardSession session(board);
+        QCOMPARE(session.handshake().left(14), QByteArray("OK>8|5|4|3|7|2"));
+        QVERIFY2(loads(session, "GAME.PRG", patternBytes(600)), qPrintable(session.error()));
+        QVERIFY(program.terminate());
+        QCOMPARE(program.handle().exitCode(), 0);
+        QVERIFY2(program.output().contains("Application Started"), program.output().constData());
     }
 
 private:
