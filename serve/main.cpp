@@ -17,12 +17,6 @@ namespace {
 
 const QString facility = QStringLiteral("MAIN");
 
-int fail(int code, const QString& text)
-{
-    std::fprintf(stderr, "korvent-serve: %s\n", qPrintable(text));
-    return code;
-}
-
 // True when standard error is the stream systemd named in $JOURNAL_STREAM ("device:inode").
 bool logsToJournal()
 {
@@ -32,6 +26,14 @@ bool logsToJournal()
         return false;
     return parts.at(0).toULongLong() == static_cast<quint64>(status.st_dev) &&
            parts.at(1).toULongLong() == static_cast<quint64>(status.st_ino);
+}
+
+// A refused start: one line, at error priority in the journal.
+int fail(int code, const QString& text)
+{
+    std::fprintf(stderr, "%skorvent-serve: %s\n", logsToJournal() ? "<3>" : "",
+                 qPrintable(text));
+    return code;
 }
 
 void tellServiceManager(DriveSession& session, const QByteArray& state)

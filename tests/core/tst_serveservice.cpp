@@ -276,15 +276,7 @@ private slots:
         QFETCH(bool, journal);
         FakeBoard board;
         KorventProcess program(server);
-        QVERIFY(writeHostFile(program.outputFile(), {}));
-        struct stat status = {};
-        QCOMPARE(::stat(QFile::encodeName(program.outputFile()).constData(), &status), 0);
-        QProcessEnvironment environment = program.handle().processEnvironment();
-        environment.insert("JOURNAL_STREAM", journal ? QStringLiteral("%1:%2")
-                                                           .arg(quint64(status.st_dev))
-                                                           .arg(quint64(status.st_ino))
-                                                     : QStringLiteral("1:1"));
-        program.handle().setProcessEnvironment(environment);
+        logToJournal(program, journal);
         // The board's own error line is logged at error.
         QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
                                              {"--port", board.portName(), "--folder", images.path()}),
@@ -307,6 +299,15 @@ private slots:
             QVERIFY2(program.output().contains("<3>E R:GENERAL board says no"),
                      program.output().constData());
         }
+    }
+
+    // A refused start is one line at error priority.
+    void refusalUnderJournalIsAnError()
+    {
+        KorventProcess program(server);
+        logToJournal(program, true);
+        QCOMPARE(program.runToEnd({"--folder", images.path()}), 2);
+        QVERIFY2(program.output().startsWith("<3>korvent-serve: no port"), program.output().constData());
     }
 
     // The configuration file the package installs, with only the port and the folder set,
@@ -345,6 +346,20 @@ private slots:
     }
 
 private:
+    // Makes the program's output file the journal stream it is told of, or another one.
+    static void logToJournal(KorventProcess& program, bool journal)
+    {
+        QVERIFY(writeHostFile(program.outputFile(), {}));
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(program.outputFile()).constData(), &status), 0);
+        QProcessEnvironment environment = program.handle().processEnvironment();
+        environment.insert("JOURNAL_STREAM", journal ? QStringLiteral("%1:%2")
+                                                           .arg(quint64(status.st_dev))
+                                                           .arg(quint64(status.st_ino))
+                                                     : QStringLiteral("1:1"));
+        program.handle().setProcessEnvironment(environment);
+    }
+
     QTemporaryDir images;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both Debian packages and checks them as an admin would meet them: what each installs,
-# its dependencies, the units (systemd-analyze verify and security), lintian, and korvent-serve
-# started from the installed configuration file against a fake board on a pseudo-terminal.
+# its dependencies, the units (systemd-analyze verify and security), lintian, korvent-serve
+# started from the installed configuration file against a fake board on a pseudo-terminal, and
+# the unit run by systemd booted in a container (tests/packaging/boot-service.sh).
 # With KORVENT_PACKAGE_INSTALL=1 (CI, as root on a throw-away machine) the packages are really
 # installed with apt-get, which also makes the service's user; otherwise they are unpacked into
 # a scratch root with dpkg -x and the maintainer scripts do not run.
@@ -17,6 +18,7 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+
 
 mapfile -t debs < <(tools/make-deb.sh "$packages" | tail -n 2)
 serve_deb=$(realpath "${debs[0]}")
@@ -120,6 +122,9 @@ rm -rf "$instance"
     fail "the installed korvent-serve does not say 'korvent-serve $version'"
 KORVENT_PROGRAM="$root/usr/bin/korvent-serve" KORVENT_SERVE_CONF="$root/etc/korvent/korvent-serve.conf" \
     "$tests/tests/tst_serveservice" >/dev/null || fail "the installed korvent-serve fails tst_serveservice"
+
+# The unit as systemd runs it, where a container can be booted.
+tests/packaging/boot-service.sh "$serve_deb" "$window_deb" || fail "the booted service check failed"
 
 [ "$failures" -eq 0 ] && echo "packages $(basename "$serve_deb") and $(basename "$window_deb") in order"
 exit $((failures > 0))
