@@ -17,6 +17,9 @@ public:
     virtual QString keywords() const = 0;
     // ':' for commands whose keyword must stand alone before the separator, else QChar().
     virtual QChar separator() const { return QChar(); }
+    // True for a command that changes the medium in the drive or the files on it: a file open
+    // for writing could not survive it, so it is refused (60) until that file's close.
+    virtual bool changesMedium() const { return false; }
     // Runs the command; the result is the DOS status code.
     virtual int execute(const QByteArray& params, Interface& engine) = 0;
 
@@ -25,8 +28,7 @@ public:
 
     // The bytes up to the first NUL, each taken as a Latin-1 character.
     static QString textOf(const QByteArray& bytes);
-    // False for names that could reach outside the current folder or that hold DOS
-    // punctuation: = " * ? , : / and backslash.
+    // False for names that hold DOS punctuation: = " * ? , :
     static bool isPlainName(const QString& name);
     // False for names with a path separator: they would reach a file in another folder.
     static bool staysInFolder(const QString& name);
@@ -47,10 +49,22 @@ protected:
     {
         return !engine.confinedHostName(name).isNull();
     }
+    // False (and logged) for names a command may not act on where the medium's names are host
+    // paths: a path separator or a way out of the image folder. Inside an image a '/' is a
+    // character of the name like any other.
+    static bool staysOnMedium(Interface& engine, const QString& name)
+    {
+        return !engine.currentDriver->namesAreHostPaths() ||
+               (staysInFolder(name) && staysInImageFolder(engine, name));
+    }
     // Without a notification target nobody can vouch for the disk, so it counts as protected.
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.
     static int deviceNumber(Interface& engine);
+    // The numbers a drive can answer to.
+    static bool isDeviceNumber(int number) { return number >= 4 && number <= 30; }
+    // Makes the drive answer to the number from now on (logged).
+    static void changeDeviceNumber(Interface& engine, int number);
     // The file count the status text of a scratch carries.
     static void setScratchedFiles(Interface& engine, int count) { engine.scratchedFiles = count; }
 };

@@ -14,8 +14,11 @@ namespace CBMDos {
 
 namespace {
 const QString facility = QStringLiteral("DOSCMD");
-constexpr int lowestDeviceNumber = 4;
-constexpr int highestDeviceNumber = 30;
+// Where a 1541 keeps the bus addresses it answers to: listen (number + 32), then talk
+// (number + 64). Its manual changes the device number by writing both.
+constexpr quint16 listenAddress = 0x77;
+constexpr int listenOffset = 32;
+constexpr int talkOffset = 64;
 } // namespace
 
 int InitDrive::execute(const QByteArray&, Interface& engine)
@@ -36,7 +39,7 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     if (names.isEmpty())
         return noName;
     for (const DosName& name : names) {
-        if (!staysInFolder(name.name) || !staysInImageFolder(engine, name.name))
+        if (!staysOnMedium(engine, name.name))
             return syntaxError;
     }
     // As on a 1541, names that match nothing are no error: the count says what went.
@@ -68,8 +71,8 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     if (oldName.isEmpty() || newName.isEmpty())
         return noName;
     // The old name is checked too: a path there would move a file in from another folder.
-    if (!isPlainName(newName) || !isPlainName(oldName) || !staysInImageFolder(engine, oldName) ||
-        !staysInImageFolder(engine, newName))
+    if (!isPlainName(newName) || !isPlainName(oldName) || !staysOnMedium(engine, oldName) ||
+        !staysOnMedium(engine, newName))
         return syntaxError;
     // The old name is looked for first: the reversed order R:OLD=NEW then changes nothing.
     FileDriverBase* driver = currentDriver(engine);
@@ -94,7 +97,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     if (destination.isEmpty())
         return noName;
     Log(facility, Logging::info, QStringLiteral("Reached copy2:%1").arg(destination));
-    if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
+    if (!isPlainName(destination) || !staysOnMedium(engine, destination))
         return syntaxError;
     Log(facility, Logging::info, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
@@ -104,7 +107,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
         source = DosName::withoutDrive(source);
         if (source.isEmpty())
             return noName;
-        if (!isPlainName(source) || !staysInImageFolder(engine, source))
+        if (!isPlainName(source) || !staysOnMedium(engine, source))
             return syntaxError;
     }
     FileDriverBase* driver = currentDriver(engine);
@@ -124,8 +127,6 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return writeProtectOn;
     const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);
-    if (!staysInImageFolder(engine, name))
-        return syntaxError;
     // A name with an extension may ask for a medium of another type, created without a mount.
     FileDriverBase* driver = currentDriver(engine);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -133,6 +134,12 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         driver = engine.driverForName(name);
     if (driver == nullptr)
         return driveNotReady;
+    // The host file a new medium gets carries its extension: that name is the one confined.
+    const QString hostName = dot >= 0 || driver->extensions().isEmpty()
+                                 ? name
+                                 : name + QLatin1Char('.') + driver->extensions().constFirst();
+    if (!staysInImageFolder(engine, hostName))
+        return syntaxError;
     return driver->newDisk(dot >= 0 ? name.left(dot) : name, id);
 }
 
@@ -149,6 +156,11 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
     QByteArray data = params.mid(3, count);
     data.append(count - data.size(), '\0');
     engine.writeDriveMemory(address, data);
+    if (address == listenAddress && count == 2) {
+        const int number = static_cast<quint8>(data.at(0)) - listenOffset;
+        if (static_cast<quint8>(data.at(1)) == number + talkOffset && isDeviceNumber(number))
+            changeDeviceNumber(engine, number);
+    }
     return ok;
 }
 
@@ -156,17 +168,12 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 {
     // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
     const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
-    const bool binary = first >= lowestDeviceNumber && first <= highestDeviceNumber;
+    const bool binary = isDeviceNumber(first);
     bool isNumber = binary;
     const int number = binary ? first : textOf(params).trimmed().toInt(&isNumber, 10);
-    if (!isNumber || number < lowestDeviceNumber || number > highestDeviceNumber)
+    if (!isNumber || !isDeviceNumber(number))
         return syntaxError;
-    Log(facility, Logging::success,
-        QStringLiteral("Now changing device adress from #%1 to #%2")
-            .arg(deviceNumber(engine))
-            .arg(number));
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
-        target->setDeviceNumber(number);
+    changeDeviceNumber(engine, number);
     return ok;
 }
 

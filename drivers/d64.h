@@ -12,4 +12,5 @@ public:
 
 protected:
     const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
+    const DiskGeometry& sizesOf() const override { return DiskGeometry::drive1541(); }
 };

@@ -12,5 +12,6 @@ public:
 
 protected:
     const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
+    const DiskGeometry& sizesOf() const override { return DiskGeometry::drive1571(); }
     const DiskGeometry& formattedGeometry(const DiskGeometry& current) const override;
 };

@@ -4,7 +4,9 @@
 #include "drivers/directoryline.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
+#include "drivers/hostsave.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QFile>
@@ -26,14 +28,12 @@ QString typeText(unsigned char type)
     return texts[qMin(type & DiskImage::typeMask, 6)];
 }
 
+// The files a 1541 opens for reading and copies: sequential ones (PRG, SEQ and USR), not
+// relative files, partitions or deleted entries.
 bool isLoadable(const DiskImage::Entry& entry)
 {
-    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg;
-}
-
-bool isCopyable(const DiskImage::Entry& entry)
-{
-    return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
+    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg ||
+           entry.fileType() == DiskImage::Usr;
 }
 
 CbmFileType cbmType(const DiskImage::Entry& entry)
@@ -102,8 +102,11 @@ void DiskDriver::unmountHostImage()
 
 bool DiskDriver::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const DiskGeometry& sizes = sizesOf();
+    if (!RegularFile::openForReading(file, m_path, m_facility) ||
+        !RegularFile::sizeWithin(file, sizes.smallestImageSize(), sizes.largestImageSize(),
+                                 QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
     const QByteArray bytes = file.readAll();
     const DiskGeometry* geometry = geometryFor(bytes);
@@ -145,9 +148,16 @@ bool DiskDriver::commit(const QString& what)
 {
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
-        file.setPermissions(permissions) && file.commit()) {
-        m_saved = m_image.bytes();
+    const QByteArray& bytes = m_image.bytes();
+    const bool opened = file.open(QIODevice::WriteOnly);
+    qint64 done = opened ? file.write(bytes) : -1;
+    // A write that falls short with no error on the file is the system taking what fit: the
+    // rest, tried again, goes on or brings the system's own reason.
+    if (done >= 0 && done < bytes.size() && file.error() == QFileDevice::NoError)
+        done += qMax<qint64>(0, file.write(bytes.constData() + done, bytes.size() - done));
+    const bool written = done == bytes.size();
+    if (written && file.setPermissions(permissions) && file.commit()) {
+        m_saved = bytes;
         rememberFileState();
         Log(m_facility, Logging::success,
             QStringLiteral("%1 written to %2, %3 blocks free.")
@@ -155,8 +165,16 @@ bool DiskDriver::commit(const QString& what)
                 .arg(m_image.blocksFree()));
         return true;
     }
+    const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
+    // An image whose folder went away is a disk taken out of the drive.
+    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    m_commitFailure = folderGone  ? DosStatus::driveNotReady
+                      : fellShort ? DosStatus::diskFull
+                                  : HostSave::failureCode(file);
     Log(m_facility, Logging::error,
-        QStringLiteral("%1 could not be written to %2: %3").arg(what, m_path, file.errorString()));
+        QStringLiteral("%1 could not be written to %2: %3")
+            .arg(what, m_path,
+                 fellShort ? QStringLiteral("the disk is full") : file.errorString()));
     revert();
     return false;
 }
@@ -370,6 +388,44 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
     return DosStatus::ok;
 }
 
+// The file is written anew at the close, its old contents first, and replaces the old one as a
+// replacing SAVE does: until then the disk holds the file as it was.
+int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
+{
+    refreshIfChanged();
+    discardPendingWrite();
+    m_saveStatus = DosStatus::ok;
+    if (const int refusal = changeRefusal())
+        return refusal;
+    DiskImage::Entry existing;
+    if (!findEntry(QString::fromLatin1(storedName(name)), existing, true))
+        return DosStatus::fileNotFound;
+    if (requested != CbmFileType::None && requested != cbmType(existing))
+        return DosStatus::fileTypeMismatch;
+    if (existing.isLocked())
+        return DosStatus::writeProtectOn;
+    bool damaged = false;
+    m_write = PendingWrite();
+    m_write.data = m_image.fileData(existing, &damaged);
+    if (damaged || !existing.isClosed()) {
+        // Where such a file ends is not known: rewriting it could free sectors of another file.
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 cannot be appended to: its sector chain is damaged or unclosed.")
+                .arg(name));
+        m_write = PendingWrite();
+        return DosStatus::directoryError;
+    }
+    m_write.entry = existing;
+    m_write.entry.type = existing.fileType();
+    m_write.old = existing;
+    m_write.replacing = true;
+    m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
+    m_writing = true;
+    m_status = IMAGE_OK | FILE_OPEN;
+    m_name = nameOf(existing);
+    return DosStatus::ok;
+}
+
 QString DiskDriver::openedFileName() const
 {
     return m_name;
@@ -401,8 +457,7 @@ int DiskDriver::renameFile(const QString& oldName, const QString& newName)
         return DosStatus::fileNotFound;
     entry.name = storedName(newName);
     m_image.writeEntry(entry);
-    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
-                                                               : DosStatus::writeError;
+    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QByteArray& data)
@@ -427,7 +482,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     QByteArray data;
     unsigned char type = 0;
     for (const QString& source : sources) {
-        if (!findEntry(source, entry, false) || !isCopyable(entry))
+        if (!findEntry(source, entry, false) || !isLoadable(entry))
             return DosStatus::fileNotFound;
         if (type == 0)
             type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
@@ -436,7 +491,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     if (const int code = createFile(storedName(destination), type, data))
         return code;
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
-                                                                 : DosStatus::writeError;
+                                                                 : m_commitFailure;
 }
 
 int DiskDriver::scratchFiles(const QString& pattern, int& count)
@@ -470,7 +525,7 @@ int DiskDriver::scratchFiles(const QString& pattern, int& count)
         m_image.writeEntry(entry);
     }
     if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
-        return DosStatus::writeError;
+        return m_commitFailure;
     count += matched;
     return DosStatus::ok;
 }
@@ -523,8 +578,8 @@ bool DiskDriver::close()
             // The old file's sectors are freed only now that the new one is complete.
             if (m_write.replacing && old.track != 0)
                 m_image.freeSectors(m_write.old);
-            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
-                                                                            : DosStatus::writeError;
+            m_saveStatus =
+                commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
         }
         m_write = PendingWrite();
     }
@@ -554,7 +609,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
         return DosStatus::writeProtectOn;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
-    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
 }
 
 bool DiskDriver::reinitialize()
@@ -580,5 +635,5 @@ int DiskDriver::validateDisk()
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     m_image.validate();
-    return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("Validate")) ? DosStatus::ok : m_commitFailure;
 }

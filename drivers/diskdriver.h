@@ -17,6 +17,7 @@ public:
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
@@ -43,6 +44,8 @@ protected:
     explicit DiskDriver(const QString& facility);
     // The format description of an image of these bytes; nullptr when they are none.
     virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
+    // The format whose smallest and largest image sizes bound what is read at all.
+    virtual const DiskGeometry& sizesOf() const = 0;
     // The format description a new disk (N:NAME,ID) is written in.
     virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
 
@@ -83,4 +86,5 @@ private:
     bool m_writing = false;
     PendingWrite m_write;
     int m_saveStatus = 0;
+    int m_commitFailure = 0; // the DOS code of the last change that could not be written
 };

@@ -36,6 +36,9 @@ public:
     virtual bool fopen(const QString& name);
     // Opens a file for a SAVE; type is the one the name asked for (None: the medium's default).
     virtual int fopenWrite(const QString& name, bool replace, CbmFileType type);
+    // Opens an existing file so that what a SAVE sends goes after its end (",A"); 62 when the
+    // file is missing, 64 when it is of another type than the one asked for.
+    virtual int fopenAppend(const QString& name, CbmFileType type);
     virtual QString openedFileName() const = 0;
     virtual qint64 openedFileSize() const = 0;
     // The type of the open file; None on a medium that keeps no types.
@@ -61,6 +64,10 @@ public:
     virtual bool reinitialize();
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
+
+    // Whether the medium's file names are host paths, where a '/' leads to another folder;
+    // inside an image it is a character of a name.
+    virtual bool namesAreHostPaths() const { return false; }
 
     bool matchesExtension(const QString& fileName) const;
 

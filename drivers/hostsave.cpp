@@ -5,12 +5,13 @@
 #include "drivers/hostpath.h"
 #include "logging/logger.h"
 
-namespace {
+#include <QFile>
+#include <QFileInfo>
 
-// A full disk, a folder that cannot be written, a current folder that is gone, or another
-// write error.
-int saveErrorCode(const QFileDevice& file)
+int HostSave::failureCode(const QFileDevice& file)
 {
+    // A full disk, a folder that cannot be written, a current folder that is gone, or another
+    // write error.
     if (!HostPath::currentFolderExists())
         return DosStatus::driveNotReady;
     switch (file.error()) {
@@ -24,8 +25,6 @@ int saveErrorCode(const QFileDevice& file)
     }
 }
 
-} // namespace
-
 int HostSave::open(const QString& target)
 {
     m_status = DosStatus::ok;
@@ -33,11 +32,31 @@ int HostSave::open(const QString& target)
     m_file.setFileName(target);
     if (m_file.open(QIODevice::WriteOnly))
         return DosStatus::ok;
-    const int code = saveErrorCode(m_file);
+    const int code = failureCode(m_file);
     Logging::Log(m_facility, Logging::error,
                  QStringLiteral("Could not save %1: %2").arg(target, m_file.errorString()));
     // A file that cannot even be started is on a medium that cannot be written.
     return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+int HostSave::openAppending(const QString& target)
+{
+    QFile old(target);
+    if (!QFileInfo(target).isFile() || !old.open(QIODevice::ReadOnly))
+        return DosStatus::fileNotFound;
+    if (const int refusal = open(target))
+        return refusal;
+    // Copied in blocks: the file may be far larger than what a SAVE adds to it.
+    constexpr qint64 block = 64 * 1024;
+    while (!old.atEnd()) {
+        const QByteArray bytes = old.read(block);
+        if (bytes.isEmpty() || !write(bytes)) {
+            const int code = m_status != DosStatus::ok ? m_status : DosStatus::writeError;
+            cancel();
+            return code;
+        }
+    }
+    return DosStatus::ok;
 }
 
 bool HostSave::write(const QByteArray& bytes)
@@ -56,6 +75,10 @@ bool HostSave::write(const char* data, qint64 size)
     if (m_file.error() == QFileDevice::NoError) {
         m_status = DosStatus::diskFull;
         m_writeFailure = QStringLiteral("the disk is full");
+    } else if (m_file.error() == QFileDevice::ResourceError) {
+        // A full disk is told now: the failed commit may report another error of its own.
+        m_status = DosStatus::diskFull;
+        m_writeFailure = m_file.errorString();
     }
     return false;
 }
@@ -73,7 +96,7 @@ bool HostSave::commit(const QString& keeping)
     if (m_file.commit())
         return true;
     if (m_status == DosStatus::ok) {
-        m_status = saveErrorCode(m_file);
+        m_status = failureCode(m_file);
         m_writeFailure = m_file.errorString();
     }
     Logging::Log(m_facility, Logging::error,

@@ -3,7 +3,9 @@
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@ constexpr int maxTitleLength = 16;
 constexpr int dosNameColumns = 12;
 constexpr int cbmNameColumns = 16;
 constexpr int quotedNameColumns = 19;
+// Far more entries than any disk holds (a line is at most 33 bytes): a larger file is no index.
+constexpr qint64 largestIndexSize = 4 * 1024 * 1024;
 
 // Index files may come from anywhere: a DOS name must stay a plain name inside the index's
 // folder, so LOAD, SAVE, SCRATCH and RENAME never reach another host file.
@@ -65,12 +69,6 @@ QStringList indexLines(const QString& text)
     return lines;
 }
 
-QString cutBeforeLastDot(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 QString parseError(const QString& path, int line, const QString& reason)
 {
     return QStringLiteral("Parsing file %1 at line %2 failed, ").arg(path).arg(line) + reason;
@@ -86,19 +84,49 @@ const QStringList& M2I::extensions() const
 bool M2I::mountHostImage(const QString& hostPath)
 {
     unmountHostImage();
-    m_title.clear();
     m_indexFile.setFileName(hostPath);
-    if (!m_indexFile.open(QIODevice::ReadOnly))
-        return false;
-    const bool parsed = parseIndex(hostPath);
-    m_indexFile.close();
-    m_status = parsed ? IMAGE_OK : 0;
-    return parsed;
+    return readIndex();
 }
 
-bool M2I::parseIndex(const QString& path)
+// Reads the index into the table; an open data file stays as it is.
+bool M2I::readIndex()
 {
-    QTextStream stream(&m_indexFile);
+    m_title.clear();
+    m_entries.clear();
+    m_status &= ~IMAGE_OK;
+    m_indexText.clear();
+    QFile index;
+    if (!RegularFile::openForReading(index, m_indexFile.fileName(), facility) ||
+        !RegularFile::sizeWithin(index, 0, largestIndexSize, QStringLiteral("an index"), facility))
+        return false;
+    const QByteArray text = index.readAll();
+    index.close();
+    if (!parseIndex(text, m_indexFile.fileName()))
+        return false;
+    m_indexText = text;
+    m_status |= IMAGE_OK;
+    return true;
+}
+
+// Another program may change the index while it is mounted (an editor, a copy of the folder):
+// it is read again before a request uses it, so that nothing it did is lost or overwritten.
+bool M2I::refreshIfChanged()
+{
+    if (!(m_status & IMAGE_OK))
+        return false;
+    QFile index;
+    if (RegularFile::openForReading(index, m_indexFile.fileName(), facility) &&
+        index.size() == m_indexText.size() && index.readAll() == m_indexText)
+        return true;
+    Log(facility, Logging::warning,
+        QStringLiteral("Index %1 was changed by another program: reading it again.")
+            .arg(m_indexFile.fileName()));
+    return readIndex();
+}
+
+bool M2I::parseIndex(const QByteArray& text, const QString& path)
+{
+    QTextStream stream(text);
     const QStringList lines = indexLines(stream.readAll());
 
     int lineNumber = 1;
@@ -153,7 +181,7 @@ bool M2I::supportsListing() const
 
 bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
 {
-    if (!(m_status & IMAGE_OK)) {
+    if (!refreshIfChanged()) {
         out.sendLine(0, fileErrorText);
         return false;
     }
@@ -163,7 +191,8 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     for (const Entry& entry : qAsConst(m_entries)) {
         const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive) ||
+            hostPath(entry.dosName).isNull())
             continue;
         listed.append(&entry);
         // Sizes are looked up in the current directory, where the index is normally mounted
@@ -219,7 +248,20 @@ QString M2I::indexFolder() const
 
 QString M2I::hostPath(const QString& dosName) const
 {
-    return QDir(indexFolder()).filePath(dosName.trimmed());
+    const QString path = QDir(indexFolder()).filePath(dosName.trimmed());
+    // A symbolic link in the index's folder may lead anywhere: the entry then names no file.
+    if (m_confinement && QFileInfo(path).isSymLink() && !m_confinement->isInside(path)) {
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host file %1 of the index: it leaves the image folder %2.")
+                .arg(path, m_confinement->root()));
+        return QString();
+    }
+    return path;
+}
+
+void M2I::setConfinement(const HostPath* confinement)
+{
+    m_confinement = confinement;
 }
 
 QByteArray M2I::indexText() const
@@ -234,14 +276,19 @@ QByteArray M2I::indexText() const
     return text.toUtf8();
 }
 
-bool M2I::writeIndex()
+// Written beside the index, which it replaces only when complete: a full disk or a write error
+// leaves the old index whole.
+int M2I::writeIndex()
 {
-    if (!m_indexFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    HostSave index(facility);
+    if (const int refusal = index.open(m_indexFile.fileName()))
+        return refusal;
     const QByteArray text = indexText();
-    const bool written = m_indexFile.write(text) == text.size();
-    m_indexFile.close();
-    return written;
+    index.write(text);
+    if (!index.commit(QStringLiteral("the index")))
+        return index.status();
+    m_indexText = text;
+    return DosStatus::ok;
 }
 
 void M2I::closeDataFile()
@@ -256,11 +303,13 @@ bool M2I::fopen(const QString& name)
 {
     // An unmount leaves the data file open; close it before the handle takes the next name.
     closeDataFile();
+    if (!refreshIfChanged())
+        return false;
     const std::optional<Entry> entry = findProgram(name);
     if (!entry)
         return false;
-    m_dataFile.setFileName(hostPath(entry->dosName));
-    if (m_dataFile.open(QIODevice::ReadOnly)) {
+    const QString path = hostPath(entry->dosName);
+    if (!path.isNull() && RegularFile::openForReading(m_dataFile, path, facility)) {
         m_status |= FILE_OPEN;
         m_openCbmName = entry->cbmName;
     }
@@ -271,27 +320,48 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     closeDataFile();
     // Without a mounted index the new entry would overwrite whatever index was mounted last.
-    if (!(m_status & IMAGE_OK))
+    if (!refreshIfChanged())
         return DosStatus::driveNotReady;
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
 
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
-    // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
-    const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
+    // entry would make the next mount refuse the whole disk, so both are cut to their columns.
+    // A dot is part of a CBM name: the file loads again by the name it was saved under.
+    const QString cbmName = name.trimmed().left(cbmNameColumns).toUpper();
     const std::optional<Entry> existing = findEntry(cbmName, false);
     if (existing && !replace)
         return DosStatus::fileExists;
     // A replaced entry keeps its host file; a new one gets a host file of its own.
     const Entry entry =
         existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
-    if (const int code = m_save.open(hostPath(entry.dosName)))
+    const QString path = hostPath(entry.dosName);
+    if (path.isNull())
+        return DosStatus::syntaxError;
+    if (const int code = m_save.open(path))
         return code;
     m_status |= FILE_OPEN;
     if (!existing)
         m_newEntry = entry;
     // The close reply names the file just saved, not the one loaded before it.
     m_openCbmName = entry.cbmName;
+    return DosStatus::ok;
+}
+
+// An index holds programs only, which take appended bytes whatever type the name asks for, as
+// its saves keep no other type.
+int M2I::fopenAppend(const QString& name, CbmFileType)
+{
+    closeDataFile();
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
+    const std::optional<Entry> entry = findFirst(name, false, true);
+    if (!entry)
+        return DosStatus::fileNotFound;
+    if (const int code = m_save.openAppending(hostPath(entry->dosName)))
+        return code;
+    m_status |= FILE_OPEN;
+    m_openCbmName = entry->cbmName;
     return DosStatus::ok;
 }
 
@@ -305,7 +375,8 @@ QString M2I::uniqueDosName(const QString& name) const
             if (QString::compare(entry.dosName.trimmed(), candidate, Qt::CaseInsensitive) == 0)
                 return true;
         }
-        return QFileInfo::exists(hostPath(candidate));
+        const QString path = hostPath(candidate);
+        return path.isNull() || QFileInfo::exists(path);
     };
     QString candidate = cut;
     for (int number = 1; taken(candidate); ++number) {
@@ -332,12 +403,16 @@ CbmFileType M2I::openedFileType() const
 
 bool M2I::fileExists(const QString& name)
 {
+    if (!refreshIfChanged())
+        return false;
     const std::optional<Entry> entry = findEntry(name, false);
     return entry && QFile::exists(entry->dosName.trimmed().left(dosNameColumns));
 }
 
 int M2I::renameFile(const QString& oldName, const QString& newName)
 {
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
     const std::optional<Entry> found = findEntry(oldName, false);
     if (!found || found->type != programEntry)
         return DosStatus::fileNotFound;
@@ -346,40 +421,60 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
 
     Entry renamed = *found;
     renamed.dosName = newName.trimmed().left(dosNameColumns);
-    renamed.cbmName = cutBeforeLastDot(newName.trimmed().left(cbmNameColumns));
+    renamed.cbmName = newName.trimmed().left(cbmNameColumns);
     // The file stays in the index's folder, and the entry changes only when the host file did.
-    if (!QFile::rename(hostPath(found->dosName), hostPath(renamed.dosName)))
+    const QString oldPath = hostPath(found->dosName);
+    const QString newPath = hostPath(renamed.dosName);
+    if (oldPath.isNull() || newPath.isNull() || !QFile::rename(oldPath, newPath))
         return DosStatus::fileNotFound;
-    m_entries[m_entries.indexOf(*found)] = renamed;
-    return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
+    const int position = m_entries.indexOf(*found);
+    m_entries[position] = renamed;
+    const int written = writeIndex();
+    if (written != DosStatus::ok) {
+        // The index still names the old file: it keeps that name.
+        m_entries[position] = *found;
+        QFile::rename(newPath, oldPath);
+    }
+    return written;
 }
 
 int M2I::scratchFiles(const QString& pattern, int& count)
 {
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
     // Each pass removes the first match, so the walk ends after at most one pass per entry.
     for (int pass = m_entries.size(); pass > 0; --pass) {
         const std::optional<Entry> entry = findProgram(pattern);
-        if (!entry || !deleteEntry(*entry))
+        if (!entry)
             break;
+        if (const int refusal = deleteEntry(*entry))
+            return refusal;
         ++count;
     }
     return DosStatus::ok;
 }
 
-bool M2I::deleteEntry(const Entry& entry)
+// The index loses the entry first: when it cannot be written, the entry and its file stay.
+int M2I::deleteEntry(const Entry& entry)
 {
     const QString path = hostPath(entry.dosName);
+    // An entry whose file lies outside the served folder is refused as such a name is.
+    if (path.isNull())
+        return DosStatus::syntaxError;
+    const int position = m_entries.indexOf(entry);
+    m_entries.removeAt(position);
+    if (const int refusal = writeIndex()) {
+        Log(facility, Logging::error,
+            QStringLiteral("Scratch of %1 refused: the index could not be written.")
+                .arg(entry.cbmName.trimmed()));
+        m_entries.insert(position, entry);
+        return refusal;
+    }
     if (!QFile::remove(path) && QFile::exists(path))
-        return false;
-    if (!m_entries.removeOne(entry)) {
-        Log(facility, Logging::error, QStringLiteral("Failed removing entry"));
-        return false;
-    }
-    if (!writeIndex()) {
-        Log(facility, Logging::error, QStringLiteral("Failed opening m2i container for writing."));
-        return false;
-    }
-    return true;
+        Log(facility, Logging::warning,
+            QStringLiteral("%1 is no longer in the index, but its file %2 could not be removed.")
+                .arg(entry.cbmName.trimmed(), path));
+    return DosStatus::ok;
 }
 
 char M2I::getc()
@@ -403,13 +498,17 @@ bool M2I::putc(char c)
 bool M2I::close()
 {
     if (m_save.isOpen()) {
-        if (m_save.commit(QStringLiteral("the disk")) && m_newEntry) {
+        // The new entry joins the index as it is on disk now, whatever another program did.
+        if (m_newEntry && !refreshIfChanged()) {
+            m_save.cancel();
+            m_save.setStatus(DosStatus::driveNotReady);
+        } else if (m_save.commit(QStringLiteral("the disk")) && m_newEntry) {
             m_entries.append(*m_newEntry);
-            if (!writeIndex()) {
+            if (const int refusal = writeIndex()) {
                 // A file the index does not name would only take the next save's host name.
                 m_entries.removeLast();
                 QFile::remove(m_save.fileName());
-                m_save.setStatus(DosStatus::writeError);
+                m_save.setStatus(refusal);
             }
         }
         m_newEntry.reset();
@@ -436,18 +535,26 @@ int M2I::newDisk(const QString& name, const QString&)
 {
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
-    unmountHostImage();
-    // Cut as the mount reads it back: a longer title would make the disk unmountable.
-    m_title = name.toUpper().left(maxTitleLength);
-
+    // Created only where no file has the name: an existing index keeps its entries, and the
+    // index mounted now stays mounted.
     QFile newIndex(name + QStringLiteral(".M2I"));
-    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QFileInfo existing(newIndex.fileName());
+        if (existing.exists() || existing.isSymLink())
+            return DosStatus::fileExists;
+        Log(facility, Logging::error,
+            QStringLiteral("Could not create %1: %2")
+                .arg(newIndex.fileName(), newIndex.errorString()));
         return DosStatus::writeProtectOn;
-    newIndex.write(indexText());
-    newIndex.close();
-
-    const QString mountedBefore = m_indexFile.fileName();
-    if (QString::compare(newIndex.fileName(), mountedBefore, Qt::CaseInsensitive) != 0)
+    }
+    // Cut as the mount reads it back: a longer title would make the disk unmountable.
+    const QByteArray text = (name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8();
+    if (newIndex.write(text) == text.size() && newIndex.flush())
         return DosStatus::ok;
-    return mountHostImage(mountedBefore) ? DosStatus::ok : DosStatus::driveNotReady;
+    const int code = newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull
+                                                                    : DosStatus::writeError;
+    Log(facility, Logging::error,
+        QStringLiteral("Could not write %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
+    newIndex.remove();
+    return code;
 }

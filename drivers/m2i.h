@@ -8,10 +8,15 @@
 #include <QList>
 #include <optional>
 
+class HostPath;
+
 class M2I : public FileDriverBase
 {
 public:
     M2I() = default;
+
+    // The folder the host files an index names must stay in (through symbolic links too).
+    void setConfinement(const HostPath* confinement);
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -20,6 +25,7 @@ public:
     bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
@@ -54,25 +60,32 @@ private:
         }
     };
 
-    bool parseIndex(const QString& path);
+    bool readIndex();
+    // True when the index is mounted, read again first if its file changed.
+    bool refreshIfChanged();
+    bool parseIndex(const QByteArray& text, const QString& path);
     std::optional<Entry> findEntry(const QString& name, bool wildcards) const;
     std::optional<Entry> findProgram(const QString& pattern) const;
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
+    // The host file of an entry, or a null string (logged) when it leads out of the confinement.
     QString hostPath(const QString& dosName) const;
     QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
-    bool writeIndex();
+    // 0, or the DOS code of an index that could not be written (it then stays as it was).
+    int writeIndex();
     void closeDataFile();
-    bool deleteEntry(const Entry& entry);
+    int deleteEntry(const Entry& entry);
 
     QString m_title;
     QList<Entry> m_entries;
     QFile m_indexFile;
+    QByteArray m_indexText; // the index file's bytes as last read or written
     QFile m_dataFile;
     // A save goes to a temporary file beside its target; a new entry joins the index only once
     // its file is complete.
     HostSave m_save{QStringLiteral("M2I")};
     std::optional<Entry> m_newEntry;
     QString m_openCbmName;
+    const HostPath* m_confinement = nullptr;
 };

@@ -72,6 +72,8 @@ public:
 
     void setFileOpsNotify(IFileOpsNotify* target);
     void setImageFilters(const QString& filters, bool showDirectories);
+    // A scratch on the host folder deletes for good instead of moving files to the trash.
+    void setScratchDeletesForGood(bool forGood);
     bool setImageDirectory(const QString& path);
     int reset(bool notifyUnmount);
     // Reads the mounted medium again in place (the disk's BAM and directory); false when it
@@ -84,7 +86,8 @@ public:
 
     // Requests from the board.
     void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);
-    // A mount the user picked in the window: the host name as it is, not confined.
+    // A mount the user picked in the window: a file's host name as it is, not confined; a
+    // folder only inside the image folder.
     void mountLocal(const QString& path);
     void processReadFileRequest(quint16 chunkSize);
     void processWriteFileRequest(const QByteArray& data);
@@ -128,6 +131,9 @@ private:
     void announceImageChange();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
+    // A file is open on a data channel: for a LOAD, or for a SAVE.
+    bool dataFileOpen() const { return lastOperation == FileOpen || saving(); }
+    bool saving() const { return lastOperation == SaveFile || lastOperation == SaveReplace; }
     void processStatusRead();
 
     D64 d64;

@@ -14,6 +14,14 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
+// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
+QString withoutLeadingSlash(QString path)
+{
+    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
+        path.remove(0, 1);
+    return path;
+}
+
 // A medium that keeps file types answers a request for another type as a 1541 does.
 bool typeMismatch(const DosName& request, CbmFileType opened)
 {
@@ -26,7 +34,10 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
-    endContainerLoad();
+    // The command channel works beside a data file: a status read in the middle of a load or a
+    // save leaves the file open on its own channel.
+    if (channel != 15 || !dataFileOpen())
+        endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -61,11 +72,12 @@ void Interface::openForWriting(const QString& name)
     const bool replace = request.replace;
     const QString& fileName = request.name;
     FileDriverBase* target = currentDriver;
+    const bool onHost = target == &nativeFs;
     QString targetName = fileName;
     if (fileName.isEmpty())
         targetName = QLatin1String("");
-    else if (target == &nativeFs) {
-        targetName = confinedHostName(fileName);
+    else if (onHost) {
+        targetName = confinedHostName(withoutLeadingSlash(fileName));
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;
@@ -77,10 +89,19 @@ void Interface::openForWriting(const QString& name)
         dosStatus = DosStatus::noName;
     } else if (request.hasWildcards()) {
         dosStatus = DosStatus::invalidName;
+    } else if (onHost && targetName.contains(QLatin1Char('/')) &&
+               !QFileInfo(targetName).dir().exists()) {
+        // On the host a '/' separates folders: a name with one cannot be a file of its own.
+        Log(facility, Logging::error,
+            QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
+                           "hold '/'.")
+                .arg(fileName, QFileInfo(targetName).path()));
+        dosStatus = DosStatus::invalidName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace, request.type);
+        dosStatus = request.append ? target->fopenAppend(targetName, request.type)
+                                   : target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
@@ -106,19 +127,18 @@ void Interface::openForReading(const QString& name, bool localMount)
     }
     // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
     // the root-relative '/' and the confinement to the image folder are for the board's names.
-    if (localMount && QDir::isAbsolutePath(name)) {
+    // A folder is another matter: the image folder of the settings stays the top of what the
+    // board is served, so the user's moves in the list stay below it as the board's do.
+    const bool folder = QFileInfo(name).isDir();
+    if (localMount && !folder && QDir::isAbsolutePath(name)) {
         DosName picked;
         picked.name = name;
         dosStatus = openOnHost(picked, false);
     } else {
-        dosStatus = openOrMount(name, !localMount);
+        dosStatus = openOrMount(name, !localMount || folder);
     }
-    if (localMount) {
-        // A folder the user moved to outside the image folder becomes the one the board serves.
-        if (!hostPath.isInside(QDir::currentPath()))
-            hostPath.setRoot(QDir::currentPath());
+    if (localMount)
         return;
-    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
@@ -135,10 +155,8 @@ int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
     listingFilter = ListingFilter();
-    QString path =
-        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
-    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
-        path.remove(0, 1);
+    QString path = withoutLeadingSlash(
+        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
     if (path.startsWith(QStringLiteral("//"))) {
         path.remove(0, 2);
         leaveDirectory(true);
@@ -260,7 +278,8 @@ void Interface::leaveDirectory(bool toRoot)
         lastOperation = DirectoryListing;
         return;
     }
-    // Leaving an image keeps the folder that holds it; the image driver is not told.
+    // Leaving an image keeps the folder that holds it; nothing of the image stays in memory.
+    currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
     lastOperation = DirectoryListing;
     if (fileOpsNotify)
@@ -274,7 +293,7 @@ void Interface::leaveDirectory(bool toRoot)
 // A container serves only the load it was opened for; after it the folder is current again.
 void Interface::endContainerLoad()
 {
-    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+    if (currentDriver != &x00fs || saving())
         return;
     x00fs.unmountHostImage();
     currentDriver = &nativeFs;
@@ -307,7 +326,17 @@ void Interface::processCommandChannel(const QByteArray& name)
         QByteArray params;
         scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
-        dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
+        if (!command) {
+            dosStatus = DosStatus::unknownCommand;
+        } else if (saving() && command->changesMedium()) {
+            // The save would lose its file, or the medium it goes to, before its close.
+            dosStatus = DosStatus::writeFileOpen;
+            Log(facility, Logging::warning,
+                QStringLiteral("Command %1 refused: %2 is still open for writing.")
+                    .arg(QString::fromLatin1(upToNul(line)), currentDriver->openedFileName()));
+        } else {
+            dosStatus = command->execute(params, *this);
+        }
         if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
             announceImageChange();
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
@@ -315,5 +344,7 @@ void Interface::processCommandChannel(const QByteArray& name)
                 .arg(dosStatus)
                 .arg(dosStatusText(dosStatus)));
     }
-    lastOperation = CommandChannel;
+    // A data file open on its own channel stays open: its close still answers for it.
+    if (!dataFileOpen())
+        lastOperation = CommandChannel;
 }

@@ -60,7 +60,8 @@ bool followsRule(const QString& text, const NumberRule& rule)
 const QStringList& switchKeys()
 {
     static const QStringList keys{QStringLiteral("showDirectories"),
-                                  QStringLiteral("diskWriteProtected")};
+                                  QStringLiteral("diskWriteProtected"),
+                                  QStringLiteral("scratchDeletesForGood")};
     return keys;
 }
 

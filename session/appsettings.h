@@ -19,6 +19,9 @@ struct AppSettings
     QString singleImageName;
     bool showDirectories = false;
     bool diskWriteProtected = false;
+    // A scratch on the host folder deletes files for good instead of moving them to the trash
+    // (for a machine where nobody empties one).
+    bool scratchDeletesForGood = false;
     QString lastProgramVersion = QStringLiteral("unset");
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");

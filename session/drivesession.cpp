@@ -54,6 +54,7 @@ const QList<QSerialPortInfo>& DriveSession::refreshPorts()
 void DriveSession::serveConfiguredFolder()
 {
     driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
+    driveEngine.setScratchDeletesForGood(current.scratchDeletesForGood);
     driveEngine.setImageDirectory(current.imageDirectory);
     rememberFolderIdentity();
 }

@@ -36,10 +36,11 @@ QList<Run> lastRecordRuns(QPlainTextEdit& log)
     return runs;
 }
 
-// Records reach the view in batches: waits until the text shows up there.
+// Records reach the view in batches: waits until the text shows up there. Ten thousand
+// records take the sanitized build on a busy machine well over the usual five seconds.
 bool shows(QPlainTextEdit& log, const QString& text)
 {
-    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
+    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); }, 60000);
 }
 
 void logInfo(const QString& message)
@@ -194,23 +195,35 @@ private slots:
             widget<QPushButton>(*window, "clearLog"), widget<QPushButton>(*window, "pauseLog")};
         // A record still queued when the view is cleared goes with it.
         logInfo(QStringLiteral("queued at the clear"));
-        widget<QPushButton>(*window, "clearLog")->click();
-        QTest::qWait(3 * LogViewWriter::flushIntervalMs);
+        clearLog(QStringLiteral("Clear"));
         QVERIFY(log->toPlainText().isEmpty());
         for (QPushButton* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
 
+        // Records are written in order: had the queued one survived, it would come first.
         logInfo(QStringLiteral("next"));
         QVERIFY(shows(*log, QStringLiteral("next")));
+        QVERIFY2(!log->toPlainText().contains(QStringLiteral("queued at the clear")),
+                 qPrintable(log->toPlainText()));
         for (QPushButton* button : buttons)
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    }
+
+    // Clearing cannot be undone: it asks first, and Cancel keeps every record.
+    void clearAsksFirst()
+    {
+        logInfo(QStringLiteral("kept"));
+        QVERIFY(shows(*log, QStringLiteral("kept")));
+        clearLog(QStringLiteral("Cancel"));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("kept")));
+        QVERIFY(widget<QPushButton>(*window, "clearLog")->isEnabled());
     }
 
     void clearWhilePausedLeavesPauseUsable()
     {
         auto* pause = widget<QPushButton>(*window, "pauseLog");
         pause->click();
-        widget<QPushButton>(*window, "clearLog")->click();
+        clearLog(QStringLiteral("Clear"));
         QVERIFY(pause->isEnabled());
         pause->click();
         logInfo(QStringLiteral("back again"));
@@ -275,6 +288,19 @@ private slots:
     }
 
 private:
+    // Clicks Clear Log and answers its question with the button of that text (mnemonics aside).
+    void clearLog(const QString& answer)
+    {
+        ModalAnswer reply([answer](QWidget* modal) {
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+                if (QString(button->text()).remove(QLatin1Char('&')) == answer)
+                    button->click();
+            }
+        });
+        widget<QPushButton>(*window, "clearLog")->click();
+        QCOMPARE(reply.seen(), QStringLiteral("QMessageBox"));
+    }
+
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;

@@ -453,8 +453,9 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
     } while (!driver.isEOF());
 }
 
-// Every change to a fuzzed disk image either leaves it consistent (an independent walk finds
-// nothing wrong and the saved file reads back) or is refused with the host file unchanged.
+// Every change to a fuzzed disk image (save, append, rename, scratch, copy, validate) either
+// leaves it consistent (an independent walk finds nothing wrong and the saved file reads back)
+// or is refused with the host file unchanged.
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
@@ -470,6 +471,16 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
          [&] {
              const int code =
                  driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false, CbmFileType::Prg);
+             if (code != 0)
+                 return code;
+             for (const char c : saved)
+                 driver.putc(c);
+             driver.close();
+             return driver.saveStatus();
+         }},
+        {QStringLiteral("append"),
+         [&] {
+             const int code = driver.fopenAppend(first, CbmFileType::None);
              if (code != 0)
                  return code;
              for (const char c : saved)
@@ -688,6 +699,8 @@ void runDecoder(const QByteArray& input)
     {
         // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
+        // A scratch deletes: inputs by the million must not fill a trash.
+        engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
         AppSettings settings;
@@ -715,6 +728,7 @@ void runDosCommands(const QByteArray& input)
     {
         // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
+        engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);
