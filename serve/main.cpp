@@ -31,8 +31,7 @@ bool logsToJournal()
 // A refused start: one line, at error priority in the journal.
 int fail(int code, const QString& text)
 {
-    std::fprintf(stderr, "%skorvent-serve: %s\n", logsToJournal() ? "<3>" : "",
-                 qPrintable(text));
+    std::fprintf(stderr, "%skorvent-serve: %s\n", logsToJournal() ? "<3>" : "", qPrintable(text));
     return code;
 }
 
@@ -42,8 +41,8 @@ void tellServiceManager(DriveSession& session, const QByteArray& state)
     const QString status = session.link().port().isOpen()
                                ? QStringLiteral("Serving %1 on %2")
                                : QStringLiteral("Serving %1, waiting for %2");
-    SystemdNotify::send((state.isEmpty() ? state : state + '\n') + "STATUS=" +
-                        status.arg(session.settings().imageDirectory, port).toUtf8());
+    SystemdNotify::send((state.isEmpty() ? state : state + '\n') +
+                        "STATUS=" + status.arg(session.settings().imageDirectory, port).toUtf8());
 }
 
 } // namespace
@@ -102,13 +101,14 @@ int main(int argc, char* argv[])
         }
         tellServiceManager(session, "READY=1");
     });
-    QObject::connect(&serveSignals, &ServeSignals::terminationRequested, &app, [&session](int number) {
-        SystemdNotify::send("STOPPING=1");
-        Logging::Log(facility, Logging::info,
-                     QStringLiteral("Signal %1 received, shutting down.").arg(number));
-        session.stop();
-        QCoreApplication::quit();
-    });
+    QObject::connect(
+        &serveSignals, &ServeSignals::terminationRequested, &app, [&session](int number) {
+            SystemdNotify::send("STOPPING=1");
+            Logging::Log(facility, Logging::info,
+                         QStringLiteral("Signal %1 received, shutting down.").arg(number));
+            session.stop();
+            QCoreApplication::quit();
+        });
     const int code = app.exec();
     Logging::Logger::instance().removeTransport(&log);
     return code;

@@ -104,7 +104,8 @@ ServeConfiguration::ServeConfiguration()
             QStringLiteral("BAUD")),
       device(QStringLiteral("device"), QStringLiteral("Drive number on the bus (8 to 30)."),
              QStringLiteral("N")),
-      mount(QStringLiteral("mount"), QStringLiteral("Mount the image IMAGE of the folder at start."),
+      mount(QStringLiteral("mount"),
+            QStringLiteral("Mount the image IMAGE of the folder at start."),
             QStringLiteral("IMAGE")),
       writeProtect(QStringLiteral("write-protect"),
                    QStringLiteral("Refuse every SAVE and every change.")),
@@ -142,7 +143,8 @@ int ServeConfiguration::parse(const QCoreApplication& app, QString& error)
         return exitRefused;
     }
     Logging::LogLevel level = Logging::info;
-    if (parser.isSet(logLevel) && !Logging::StreamLog::levelFromName(parser.value(logLevel), level)) {
+    if (parser.isSet(logLevel) &&
+        !Logging::StreamLog::levelFromName(parser.value(logLevel), level)) {
         error = QStringLiteral("unknown log level \"%1\"").arg(parser.value(logLevel));
         return exitUsage;
     }
@@ -169,10 +171,10 @@ QString ServeConfiguration::settingsFile() const
 
 void ServeConfiguration::loadLogFilters() const
 {
-    std::unique_ptr<QSettings> store = settingsFile().isEmpty()
-                                           ? std::make_unique<QSettings>()
-                                           : std::make_unique<QSettings>(settingsFile(),
-                                                                         QSettings::IniFormat);
+    std::unique_ptr<QSettings> store =
+        settingsFile().isEmpty()
+            ? std::make_unique<QSettings>()
+            : std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
     Logging::Logger::instance().loadFilters(*store);
 }
 
@@ -229,7 +231,8 @@ int ServeConfiguration::read(ServeSettings& result, QString& error) const
     if (next.settings.imageDirectory.isEmpty())
         missing << QStringLiteral("folder (--folder or imageDirectory)");
     if (!missing.isEmpty()) {
-        error = QStringLiteral("no %1 configured in %2").arg(missing.join(QStringLiteral(" and no ")), where);
+        error = QStringLiteral("no %1 configured in %2")
+                    .arg(missing.join(QStringLiteral(" and no ")), where);
         return exitRefused;
     }
     const QFileInfo folder(next.settings.imageDirectory);

@@ -186,7 +186,8 @@ private slots:
         QTemporaryDir settingsFolder;
         FakeBoard board;
         const QString file = settingsFolder.filePath("korvent-serve.conf");
-        writeConfiguration(file, {{"portName", board.portName()}, {"imageDirectory", images.path()}});
+        writeConfiguration(file,
+                           {{"portName", board.portName()}, {"imageDirectory", images.path()}});
         KorventProcess program(server);
         QVERIFY2(program.startAndWaitForPort(board.portName(), 20000, {"--settings", file}),
                  program.output().constData());
@@ -214,9 +215,10 @@ private slots:
         SocatCable cable(cableFolder.path());
         QVERIFY(cable.plug());
         KorventProcess program(server);
-        QVERIFY2(program.startAndWaitForPort(cable.hostDevice(), 20000,
-                                             {"--port", cable.hostPath(), "--folder", images.path()}),
-                 program.output().constData());
+        QVERIFY2(
+            program.startAndWaitForPort(cable.hostDevice(), 20000,
+                                        {"--port", cable.hostPath(), "--folder", images.path()}),
+            program.output().constData());
         {
             FakeBoard board(cable.boardPath());
             BoardSession session(board);
@@ -278,9 +280,10 @@ private slots:
         KorventProcess program(server);
         logToJournal(program, journal);
         // The board's own error line is logged at error.
-        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
-                                             {"--port", board.portName(), "--folder", images.path()}),
-                 program.output().constData());
+        QVERIFY2(
+            program.startAndWaitForPort(board.portName(), 20000,
+                                        {"--port", board.portName(), "--folder", images.path()}),
+            program.output().constData());
         BoardSession session(board);
         QVERIFY(session.handshake().startsWith("OK>"));
         board.send("DExboard says no\r");
@@ -307,7 +310,8 @@ private slots:
         KorventProcess program(server);
         logToJournal(program, true);
         QCOMPARE(program.runToEnd({"--folder", images.path()}), 2);
-        QVERIFY2(program.output().startsWith("<3>korvent-serve: no port"), program.output().constData());
+        QVERIFY2(program.output().startsWith("<3>korvent-serve: no port"),
+                 program.output().constData());
     }
 
     // The configuration file the package installs, with only the port and the folder set,
@@ -353,10 +357,11 @@ private:
         struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(program.outputFile()).constData(), &status), 0);
         QProcessEnvironment environment = program.handle().processEnvironment();
-        environment.insert("JOURNAL_STREAM", journal ? QStringLiteral("%1:%2")
-                                                           .arg(quint64(status.st_dev))
-                                                           .arg(quint64(status.st_ino))
-                                                     : QStringLiteral("1:1"));
+        environment.insert(
+            "JOURNAL_STREAM",
+            journal
+                ? QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino))
+                : QStringLiteral("1:1"));
         program.handle().setProcessEnvironment(environment);
     }
 
