@@ -72,6 +72,8 @@ if [ -f "$prefix/$metainfo" ]; then
         fail "$metainfo does not name the program korvent"
     grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
         fail "$metainfo does not state the licence"
+    grep -q "D64, D71 and D81 disk images" "$prefix/$metainfo" ||
+        fail "$metainfo does not name the disk images served"
 fi
 
 # The installed programs run from the prefix and report the project's version.

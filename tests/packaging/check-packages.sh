@@ -67,6 +67,8 @@ fi
 grep -q "korvent-serve (= $version-1)" <<<"$(dpkg-deb -f "$window_deb" Depends)" ||
     fail "korvent does not depend on korvent-serve $version-1"
 for deb in "$serve_deb" "$window_deb"; do
+    dpkg-deb -f "$deb" Description | tr '\n' ' ' | grep -q 'D64, D71 and D81' ||
+        fail "$(basename "$deb")'s description does not name D64, D71 and D81"
     dpkg-deb -f "$deb" Maintainer | grep -qE '<[^@>]+@[^>]+>' || fail "$(basename "$deb") has no Maintainer e-mail"
 done
 
