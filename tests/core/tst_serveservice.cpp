@@ -291,9 +291,9 @@ private slots:
         QVERIFY(program.terminate());
 
         const QList<QByteArray> lines = program.output().trimmed().split('\n');
-        const QRegularExpression form(journal ? "^<[3467]>[EWIS] \\S+ "
-                                              : "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} "
-                                                "[EWIS] \\S+ ");
+        const QRegularExpression form(journal ? "^<[3467]>[EWISD] \\S+ "
+                                              : "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d[:.]\\d{3} "
+                                                "[EWISD] \\S+ ");
         for (const QByteArray& line : lines)
             QVERIFY2(form.match(QString::fromUtf8(line)).hasMatch(), line.constData());
         if (journal) {
