@@ -45,6 +45,28 @@ void tellServiceManager(DriveSession& session, const QByteArray& state)
                         "STATUS=" + status.arg(session.settings().imageDirectory, port).toUtf8());
 }
 
+// SIGHUP: the configuration read again and applied, or refused with the old one kept.
+void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, DriveSession& session)
+{
+    SystemdNotify::send("RELOADING=1");
+    ServeSettings next;
+    QString why;
+    if (configuration.read(next, why) == ServeConfiguration::exitOk) {
+        Logging::Log(facility, Logging::info,
+                     QStringLiteral("SIGHUP: configuration read again from %1.")
+                         .arg(configuration.settingsFile().isEmpty()
+                                  ? QStringLiteral("the settings store")
+                                  : configuration.settingsFile()));
+        log.setMostVerbose(next.logLevel);
+        configuration.loadLogFilters();
+        session.reconfigure(next.settings);
+    } else {
+        Logging::Log(facility, Logging::error,
+                     QStringLiteral("SIGHUP: configuration not changed: %1").arg(why));
+    }
+    tellServiceManager(session, "READY=1");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -82,25 +104,8 @@ int main(int argc, char* argv[])
     QObject::connect(&session.link(), &BoardLink::connectionChanged, &app,
                      [&session] { tellServiceManager(session, {}); });
 
-    QObject::connect(&serveSignals, &ServeSignals::reloadRequested, &app, [&] {
-        SystemdNotify::send("RELOADING=1");
-        ServeSettings next;
-        QString why;
-        if (configuration.read(next, why) == ServeConfiguration::exitOk) {
-            Logging::Log(facility, Logging::info,
-                         QStringLiteral("SIGHUP: configuration read again from %1.")
-                             .arg(configuration.settingsFile().isEmpty()
-                                      ? QStringLiteral("the settings store")
-                                      : configuration.settingsFile()));
-            log.setMostVerbose(next.logLevel);
-            configuration.loadLogFilters();
-            session.reconfigure(next.settings);
-        } else {
-            Logging::Log(facility, Logging::error,
-                         QStringLiteral("SIGHUP: configuration not changed: %1").arg(why));
-        }
-        tellServiceManager(session, "READY=1");
-    });
+    QObject::connect(&serveSignals, &ServeSignals::reloadRequested, &app,
+                     [&] { reload(configuration, log, session); });
     QObject::connect(
         &serveSignals, &ServeSignals::terminationRequested, &app, [&session](int number) {
             SystemdNotify::send("STOPPING=1");
