@@ -199,6 +199,23 @@ private slots:
         QVERIFY2(!output.contains("Application Started"), output.constData());
     }
 
+    // Asked for, the traces of every request are there as well.
+    void debugLevelAddsTheTraces()
+    {
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(
+                     board.portName(), 20000,
+                     {"--folder", images.path(), "--port", board.portName(), "--log-level", "debug"}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        QVERIFY2(loads(session), qPrintable(session.error()));
+        QVERIFY(program.terminate());
+        const QByteArray output = program.output();
+        QVERIFY2(output.contains(" D IFACE processOpenCommand, cmd: GAME.PRG"), output.constData());
+        QVERIFY2(output.contains(" I MAIN C64 loaded GAME.PRG (600 bytes)"), output.constData());
+    }
+
     // What an admin reads at the default level: each LOAD and SAVE once, in words, a LOAD that
     // found nothing as information, and none of the per-request traces.
     void defaultLevelTellsTransfersNotRequests()
