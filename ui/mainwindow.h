@@ -105,7 +105,7 @@ private:
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
     void imageChanged(FileDriverBase* driver);
-    void loadRequested(const QString& name, int outcome, int status);
+    void loadRequested(const QString& name, int outcome);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void loadGivenUp();
     void fileSaving(const QString& fileName);

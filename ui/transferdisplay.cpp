@@ -87,7 +87,7 @@ void MainWindow::showLocalFolder()
 
 // The computer's screen after a LOAD: the command as typed, the search for what was typed,
 // then what the drive answered.
-void MainWindow::loadRequested(const QString& name, int outcome, int /*status*/)
+void MainWindow::loadRequested(const QString& name, int outcome)
 {
     // A mount's listing has replaced the screen already, READY. under it.
     if (std::exchange(listingJustShown, false))
