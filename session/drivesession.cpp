@@ -252,8 +252,7 @@ void DriveSession::loadAnswered(const QString& name, int outcome, int status)
     else if (outcome == DirectoryListing && name.startsWith(QLatin1Char('$')))
         Log(facility, Logging::info,
             QStringLiteral("%1 loaded the directory of %2").arg(computerName(), mediumName()));
-    tellObservers(
-        [this, name, outcome, status] { emit loadRequested(name, outcome, status); });
+    tellObservers([this, name, outcome, status] { emit loadRequested(name, outcome, status); });
 }
 
 void DriveSession::loadBrokenOff()

@@ -13,8 +13,8 @@ namespace {
 // The hue of each level's run; its lightness is chosen against the view's base colour.
 const QVector<QColor>& levelHues()
 {
-    static const QVector<QColor> hues{QColor(220, 30, 30), QColor(230, 130, 0),
-                                      QColor(30, 90, 230), QColor(20, 150, 40)};
+    static const QVector<QColor> hues{QColor(220, 30, 30), QColor(230, 130, 0), QColor(30, 90, 230),
+                                      QColor(20, 150, 40)};
     return hues;
 }
 

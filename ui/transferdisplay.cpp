@@ -199,12 +199,11 @@ void MainWindow::showTransfer()
         break;
     case Transfer::Closed:
         ui->progressInfoText->setText(
-            transfer.brokenOff
-                ? tr("BROKEN OFF: %1 (%2 of %3 bytes)")
-                      .arg(transfer.fileName, QString::number(transfer.bytes),
-                           QString::number(transfer.size))
-                : tr("READY. (%1 %2 bytes)")
-                      .arg(transfer.fileName, QString::number(transfer.bytes)));
+            transfer.brokenOff ? tr("BROKEN OFF: %1 (%2 of %3 bytes)")
+                                     .arg(transfer.fileName, QString::number(transfer.bytes),
+                                          QString::number(transfer.size))
+                               : tr("READY. (%1 %2 bytes)")
+                                     .arg(transfer.fileName, QString::number(transfer.bytes)));
         break;
     case Transfer::Idle:
         break;

@@ -62,9 +62,9 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(writeHostFile(folder.filePath("GAME.PRG"), patternBytes(300)));
         QVERIFY(writeHostFile(folder.filePath("boulder"), patternBytes(1000)));
-        const ToolResult made = runTool(
-            "cc1541", {"-q", "-n", "giana", "-f", "boulder", "-w", "boulder", "GIANA.D64"},
-            folder.path());
+        const ToolResult made =
+            runTool("cc1541", {"-q", "-n", "giana", "-f", "boulder", "-w", "boulder", "GIANA.D64"},
+                    folder.path());
         QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
         FakeBoard board;
         DriveSession session;
@@ -74,7 +74,8 @@ private slots:
         BoardSession computer(board);
         QVERIFY(computer.handshake().startsWith("OK>"));
         LogCapture log;
-        const QString host = QStringLiteral("the folder ") + QDir::toNativeSeparators(folder.path());
+        const QString host =
+            QStringLiteral("the folder ") + QDir::toNativeSeparators(folder.path());
 
         QByteArray data;
         QCOMPARE(computer.open(0, "GAME.PRG"), 2);
@@ -98,21 +99,22 @@ private slots:
         QCOMPARE(computer.open(0, "BOULDER"), 2);
         QVERIFY(computer.read(data));
         QCOMPARE(data, patternBytes(1000));
-        QCOMPARE(computer.close(), QByteArray("N\x07" "BOULDER"));
+        QCOMPARE(computer.close(), QByteArray("N\x07"
+                                              "BOULDER"));
 
         QStringList told;
         for (const LogRecord& record : qAsConst(log.records)) {
             if (record.facility == QStringLiteral("MAIN") && record.level == Logging::info)
                 told << record.message;
         }
-        QCOMPARE(told,
-                 QStringList({"C64 loaded GAME.PRG (300 bytes) from " + host,
-                              "C64 broke off loading GAME.PRG from " + host + " after 254 of 300 bytes",
-                              "LOAD \"NOPE\": 62,FILE NOT FOUND",
-                              "SAVE \"GAME.PRG\" refused: 63,FILE EXISTS",
-                              "C64 saved NEW (600 bytes) to " + host,
-                              "C64 loaded the directory of " + host,
-                              "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
+        QCOMPARE(
+            told,
+            QStringList(
+                {"C64 loaded GAME.PRG (300 bytes) from " + host,
+                 "C64 broke off loading GAME.PRG from " + host + " after 254 of 300 bytes",
+                 "LOAD \"NOPE\": 62,FILE NOT FOUND", "SAVE \"GAME.PRG\" refused: 63,FILE EXISTS",
+                 "C64 saved NEW (600 bytes) to " + host, "C64 loaded the directory of " + host,
+                 "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
     }
 };
 

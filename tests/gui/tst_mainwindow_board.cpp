@@ -94,7 +94,8 @@ private slots:
         QCOMPARE(session->open(0, "DEMO*"), 2);
         QByteArray data;
         QVERIFY2(session->read(data), qPrintable(session->error()));
-        QCOMPARE(session->close(), QByteArray("N\x08" "DEMO.PRG"));
+        QCOMPARE(session->close(), QByteArray("N\x08"
+                                              "DEMO.PRG"));
         QList<ListingLine> lines;
         QCOMPARE(session->open(0, "$"), 3);
         QVERIFY(session->listing(lines));
@@ -106,14 +107,15 @@ private slots:
         QCOMPARE(session->open(0, "DEMO.PRG"), 2);
         board->send(Requests::readChunk());
         QCOMPARE(board->receiveChunk().size(), 256);
-        QCOMPARE(session->close(), QByteArray("N\x08" "DEMO.PRG"));
+        QCOMPARE(session->close(), QByteArray("N\x08"
+                                              "DEMO.PRG"));
         QTRY_COMPARE(label->text(), QStringLiteral("BROKEN OFF: DEMO.PRG (254 of 600 bytes)"));
         QCOMPARE(progress->value(), 254);
         QCOMPARE(progress->maximum(), 600);
 
         const QString folder = QDir::toNativeSeparators(images->path());
-        QTRY_VERIFY(log->toPlainText().contains(
-            "C64 broke off loading DEMO.PRG from the folder " + folder + " after 254 of 600 bytes"));
+        QTRY_VERIFY(log->toPlainText().contains("C64 broke off loading DEMO.PRG from the folder " +
+                                                folder + " after 254 of 600 bytes"));
         const QString shown = log->toPlainText();
         QCOMPARE(shown.count("C64 loaded DEMO.PRG (600 bytes) from the folder " + folder), 1);
         QCOMPARE(shown.count("C64 loaded the directory of the folder " + folder), 1);

@@ -318,8 +318,8 @@ private slots:
         QCOMPARE(saved, html ? log->document()->toHtml() : log->toPlainText());
         if (html) {
             QVERIFY(saved.contains(QStringLiteral("font-weight:600")));
-            QVERIFY(saved.contains(
-                LogViewWriter::levelColor(Logging::error, log->palette()).name()));
+            QVERIFY(
+                saved.contains(LogViewWriter::levelColor(Logging::error, log->palette()).name()));
         } else {
             const QStringList lines = saved.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY(lines.last().endsWith(QStringLiteral(" E TESTFAC second record")));

@@ -98,10 +98,10 @@ private slots:
         QTest::newRow("folder") << "GAMES" << int(DirectoryListing) << 0 << found;
         QTest::newRow("media info") << "!!" << int(MediaInfo) << 0 << found;
         QTest::newRow("pattern") << "*" << int(FileOpen) << 0 << found;
-        QTest::newRow("not found") << "NOPE" << int(NoOperation) << 62
-                                   << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
-        QTest::newRow("broken image") << "BAD.D64" << int(OpenError) << 74
-                                      << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+        QTest::newRow("not found")
+            << "NOPE" << int(NoOperation) << 62 << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+        QTest::newRow("broken image")
+            << "BAD.D64" << int(OpenError) << 74 << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
     }
     void loadEchoesWhatWasTyped()
     {
@@ -145,9 +145,9 @@ private slots:
         QTest::newRow("load broken off")
             << false << 3000 << 508 << true << "LOADING: DEMO (508 bytes)"
             << "BROKEN OFF: DEMO (508 of 3000 bytes)";
-        QTest::newRow("save over 64 KiB") << true << 0 << 66000 << false
-                                          << "SAVING: DEMO (66000 bytes)"
-                                          << "READY. (DEMO 66000 bytes)";
+        QTest::newRow("save over 64 KiB")
+            << true << 0 << 66000 << false << "SAVING: DEMO (66000 bytes)"
+            << "READY. (DEMO 66000 bytes)";
     }
     void transferEndsAsItWent()
     {

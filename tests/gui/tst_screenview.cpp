@@ -9,8 +9,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -257,8 +257,7 @@ private slots:
     {
         QFETCH(QSize, view);
         QFETCH(int, pixels);
-        const ScreenFit fit =
-            ScreenGrid(40, 25, QStringLiteral("Pet Me 64"), 60).fit(view);
+        const ScreenFit fit = ScreenGrid(40, 25, QStringLiteral("Pet Me 64"), 60).fit(view);
         QCOMPARE(fit.font.pixelSize(), pixels);
         QVERIFY(fit.border.top() + fit.border.bottom() >= 2 * (60 * pixels / 16) / 4);
         QVERIFY(fit.cellWidth * 40 + fit.border.left() + fit.border.right() <= view.width());
@@ -350,8 +349,8 @@ private slots:
         block.setWidth(screen->cursorWidth());
         QVERIFY(block.width() > 1);
         const QImage shot = screen->viewport()->grab().toImage();
-        for (const QPoint& point : {block.topLeft(), block.center(),
-                                    block.bottomRight() - QPoint(1, 1)})
+        for (const QPoint& point :
+             {block.topLeft(), block.center(), block.bottomRight() - QPoint(1, 1)})
             QCOMPARE(QColor(shot.pixel(point)), colors.text);
         // Beside it, the screen's background.
         QCOMPARE(QColor(shot.pixel(block.topRight() + QPoint(2, 0))), colors.background);
@@ -381,8 +380,7 @@ private slots:
         window = openWindow(images.path());
         QSet<QString> shown;
         QList<QVector<QRgb>> tables;
-        const QList<QAction*> actions =
-            widget<QMenu>(*window, "menuEmulator_Palette")->actions();
+        const QList<QAction*> actions = widget<QMenu>(*window, "menuEmulator_Palette")->actions();
         for (const QAction* action : actions) {
             if (!action->isVisible())
                 continue;
@@ -431,7 +429,9 @@ private slots:
         QTest::newRow("negative line number") << -1 << "X" << Runs{{"-1 X", false}};
         // Inside the quotes the screen editor shows the code as a reversed R and carries on.
         QTest::newRow("code 12 inside a name")
-            << 7 << "  \"AB\x12" "CD\"  PRG"
+            << 7
+            << "  \"AB\x12"
+               "CD\"  PRG"
             << Runs{{"7   \"AB", false}, {"R", true}, {"CD\"  PRG", false}};
         // Shifted letters of the upper-case set are graphics: spade, heart, club, diamond, pi.
         QTest::newRow("PETSCII graphics in a name")
