@@ -338,10 +338,10 @@ void Interface::processCommandChannel(const QByteArray& name)
             announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.
-        const QString scratchCount = dosStatus == DosStatus::filesScratched
-                                         ? QStringLiteral(",%1,00").arg(scratchedFiles, 2, 10,
-                                                                        QLatin1Char('0'))
-                                         : QString();
+        const QString scratchCount =
+            dosStatus == DosStatus::filesScratched
+                ? QStringLiteral(",%1,00").arg(scratchedFiles, 2, 10, QLatin1Char('0'))
+                : QString();
         Log(facility, Logging::info,
             QStringLiteral("DOS command %1: %2%3")
                 .arg(QString::fromLatin1(line), dosStatusText(dosStatus), scratchCount));

@@ -381,8 +381,7 @@ void TestDosCommands::deviceAddress()
     } else {
         QCOMPARE(m_target.events, QStringList{QStringLiteral("setDeviceNumber %1").arg(number)});
         QCOMPARE(commandRecords(),
-                 QStringList{
-                     QStringLiteral("I|Device number changed from 11 to %1").arg(number)});
+                 QStringList{QStringLiteral("I|Device number changed from 11 to %1").arg(number)});
     }
 }
 

@@ -224,8 +224,8 @@ private slots:
         f.open(0, "__");
         QCOMPARE(f.notify.events, QStringList({"imageUnmounted", "deviceReset"}));
         f.open(0, "NOPE");
-        QVERIFY(f.log.contains("IFACE", Logging::debug,
-                               "File NOPE not found. Returning FNF to CBM."));
+        QVERIFY(
+            f.log.contains("IFACE", Logging::debug, "File NOPE not found. Returning FNF to CBM."));
         QVERIFY(f.log.contains("IFACE", Logging::debug, "Open ReadPRG Response code: 0"));
     }
 

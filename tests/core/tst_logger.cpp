@@ -124,11 +124,11 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         Log(QStringLiteral("MAIN"), success, QStringLiteral("x"));
         const QString time = journal.value(0).mid(QStringLiteral("A:time=").size());
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
-                .match(time)
-                .hasMatch(),
-            qPrintable(time));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
         const QDateTime parsed =
             QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         QVERIFY(parsed.isValid());

@@ -103,8 +103,8 @@ private slots:
         Logger& logger = Logger::instance();
         LogFilterSetup dialog(logger.facilityFilter(), logger.levelFilter());
         QListWidget* severities = list(dialog, "m_severityFilterList");
-        const QList<QColor> colours = {QColor(128, 128, 128), QColor(32, 117, 49), QColor(0, 64, 193),
-                                       QColor(234, 114, 27), QColor(252, 0, 4)};
+        const QList<QColor> colours = {QColor(128, 128, 128), QColor(32, 117, 49),
+                                       QColor(0, 64, 193), QColor(234, 114, 27), QColor(252, 0, 4)};
         for (int row = 0; row < colours.size(); ++row) {
             QCOMPARE(severities->item(row)->foreground().color(), colours.at(row));
             QCOMPARE(severities->item(row)->font().weight(), 75);
