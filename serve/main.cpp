@@ -57,8 +57,7 @@ void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, Dr
                          .arg(configuration.settingsFile().isEmpty()
                                   ? QStringLiteral("the settings store")
                                   : configuration.settingsFile()));
-        log.setMostVerbose(next.logLevel);
-        configuration.loadLogFilters();
+        configuration.applyLogging(next, log);
         session.reconfigure(next.settings);
     } else {
         Logging::Log(facility, Logging::error,
@@ -89,7 +88,7 @@ int main(int argc, char* argv[])
                            logsToJournal() ? Logging::StreamLog::journal
                                            : Logging::StreamLog::timeStamped);
     Logging::Logger::instance().addTransport(&log);
-    configuration.loadLogFilters();
+    configuration.applyLogging(serve, log);
 
     // Before the port opens, so that an early SIGHUP or SIGTERM is never fatal.
     ServeSignals serveSignals;

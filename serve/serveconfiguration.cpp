@@ -169,8 +169,10 @@ QString ServeConfiguration::settingsFile() const
     return parser.value(settings);
 }
 
-void ServeConfiguration::loadLogFilters() const
+void ServeConfiguration::applyLogging(const ServeSettings& configured,
+                                      Logging::StreamLog& log) const
 {
+    log.setMostVerbose(configured.logLevel);
     std::unique_ptr<QSettings> store =
         settingsFile().isEmpty()
             ? std::make_unique<QSettings>()
