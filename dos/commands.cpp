@@ -126,14 +126,13 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
     const QString id = parts.value(1);
     if (!staysInImageFolder(engine, name))
         return syntaxError;
-    // A name with an extension may ask for a medium of another type, created without a mount.
-    FileDriverBase* driver = currentDriver(engine);
+    // A name that ends in a medium's extension asks for a new image file of that type beside
+    // the others; it never formats the disk in the drive. Any other name, dots and all, is the
+    // name the disk in the drive is formatted with.
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && !driver->matchesExtension(name))
-        driver = engine.driverForName(name);
-    if (driver == nullptr)
-        return driveNotReady;
-    return driver->newDisk(dot >= 0 ? name.left(dot) : name, id);
+    if (FileDriverBase* medium = dot > 0 ? engine.driverForName(name) : nullptr)
+        return medium->createImage(name, id);
+    return currentDriver(engine)->newDisk(name, id);
 }
 
 int MemoryWrite::execute(const QByteArray& params, Interface& engine)

@@ -48,3 +48,8 @@ const DiskGeometry* D64::geometryFor(const QByteArray& bytes) const
     }
     return &plain;
 }
+
+const DiskGeometry& D64::blankGeometry() const
+{
+    return DiskGeometry::drive1541();
+}

@@ -11,5 +11,6 @@ public:
     const QStringList& extensions() const override;
 
 protected:
+    const DiskGeometry& blankGeometry() const override;
     const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
 };

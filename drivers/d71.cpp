@@ -46,3 +46,8 @@ const DiskGeometry& D71::formattedGeometry(const DiskGeometry&) const
 {
     return DiskGeometry::drive1571();
 }
+
+const DiskGeometry& D71::blankGeometry() const
+{
+    return DiskGeometry::drive1571();
+}

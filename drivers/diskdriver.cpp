@@ -7,6 +7,7 @@
 #include "drivers/isendline.h"
 #include "logging/logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -555,6 +556,37 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+}
+
+// A new image never replaces a file: not one of the same name in another case either, which a
+// LOAD of the name would find.
+int DiskDriver::createImage(const QString& hostName, const QString& id)
+{
+    const QFileInfo target(hostName);
+    const QStringList present = target.dir().entryList(QDir::AllEntries | QDir::System |
+                                                       QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : present) {
+        if (name.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return DosStatus::fileExists;
+    }
+    const DiskGeometry& geometry = blankGeometry();
+    DiskImage blank(geometry, QByteArray(int(geometry.imageSize(geometry.tracks)), '\0'));
+    blank.format(target.completeBaseName().toLatin1(), id.toLatin1(), false);
+    QFile file(hostName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return file.exists() ? DosStatus::fileExists : DosStatus::writeProtectOn;
+    if (file.write(blank.bytes()) != blank.bytes().size() || !file.flush()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("New image %1 could not be written: %2")
+                .arg(hostName, file.errorString()));
+        file.remove();
+        return DosStatus::writeError;
+    }
+    Log(m_facility, Logging::success,
+        QStringLiteral("New image %1 created, %2 blocks free.")
+            .arg(target.absoluteFilePath())
+            .arg(blank.blocksFree()));
+    return DosStatus::ok;
 }
 
 bool DiskDriver::reinitialize()

@@ -31,6 +31,7 @@ public:
     int saveStatus() const override;
     void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
+    int createImage(const QString& hostName, const QString& id) override;
     int validateDisk() override;
     bool reinitialize() override;
     // 0 when the image may be changed now, else the DOS code that refuses a change.
@@ -45,6 +46,8 @@ protected:
     virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
     // The format description a new disk (N:NAME,ID) is written in.
     virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
+    // The format of a new image file (N:NAME.EXT,ID).
+    virtual const DiskGeometry& blankGeometry() const = 0;
 
 private:
     struct PendingWrite

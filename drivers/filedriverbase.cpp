@@ -103,6 +103,11 @@ int FileDriverBase::newDisk(const QString&, const QString&)
     return DosStatus::notImplemented;
 }
 
+int FileDriverBase::createImage(const QString& hostName, const QString& id)
+{
+    return newDisk(hostName.left(hostName.lastIndexOf(QLatin1Char('.'))), id);
+}
+
 int FileDriverBase::validateDisk()
 {
     return DosStatus::notImplemented;

@@ -260,7 +260,9 @@ void Interface::leaveDirectory(bool toRoot)
         lastOperation = DirectoryListing;
         return;
     }
-    // Leaving an image keeps the folder that holds it; the image driver is not told.
+    // Leaving an image keeps the folder that holds it and nothing of the image: a command
+    // meant for the folder must never reach the disk that was left.
+    currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
     lastOperation = DirectoryListing;
     if (fileOpsNotify)

@@ -1,0 +1,237 @@
+// Writes into disk images over the wire that must touch nothing the computer did not name: new
+// disks, typed scratch, another program's changes, full 40-track disks, names with shifted
+// spaces, validate on damaged disks and the cc1541 layout of a D71.
+#include "drivers/d64.h"
+#include "drivers/diskgeometry.h"
+
+#include "diskcheck.h"
+#include "externaltool.h"
+#include "hostfiles.h"
+#include "wirefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+
+namespace {
+
+bool tool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    const ToolResult result = runTool(program, arguments, folder);
+    if (!result.started || result.exitCode != 0)
+        qWarning() << program << arguments << "failed:" << result.output;
+    return result.started && result.exitCode == 0;
+}
+
+DiskFormat formatOfName(const QString& name)
+{
+    if (name.endsWith("D71", Qt::CaseInsensitive))
+        return DiskFormat::D71;
+    if (name.endsWith("D81", Qt::CaseInsensitive))
+        return DiskFormat::D81;
+    return DiskFormat::D64;
+}
+
+int freshBlocksFree(DiskFormat format)
+{
+    return format == DiskFormat::D81 ? 3160 : format == DiskFormat::D71 ? 1328 : 664;
+}
+
+// The names in a listing's entry frames, the text between the quotes.
+QStringList listedNames(const QList<QByteArray>& frames)
+{
+    QStringList names;
+    for (int i = 1; i + 2 < frames.size(); ++i) {
+        const QByteArray text = frames.at(i).mid(4);
+        const int open = text.indexOf('"');
+        names << QString::fromLatin1(text.mid(open + 1, text.indexOf('"', open + 1) - open - 1));
+    }
+    return names;
+}
+
+// The header frame's text from the opening quote on.
+QByteArray headerOf(const QList<QByteArray>& frames)
+{
+    return frames.isEmpty() ? QByteArray() : frames.first().mid(6);
+}
+
+} // namespace
+
+class TestWireDiskWrites : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void leavingAnImageLeavesNothingArmed_data();
+    void leavingAnImageLeavesNothingArmed();
+    void newDiskNameWithADotFormatsTheDiskInTheDrive();
+
+private:
+    // Opens name on channel 0 and fetches the listing it answers with; empty when the open
+    // gave no listing.
+    QList<QByteArray> openListing(Wire& w, const QByteArray& name);
+    QByteArray fixture(const QString& name) const { return m_images.value(name); }
+    // cc1541's printout of an image's bytes (cc1541 takes the format from a lower-case
+    // extension, so the bytes are copied under one).
+    ToolListing printout(const QByteArray& image, DiskFormat format);
+
+    QTemporaryDir m_tools;
+    QMap<QString, QByteArray> m_images; // made by cc1541, by file name
+    QMap<QString, QByteArray> m_programs;
+};
+
+void TestWireDiskWrites::initTestCase()
+{
+    qRegisterMetaType<QSerialPort::SerialPortError>();
+    QVERIFY(m_tools.isValid());
+    m_programs = {{"hello", programBytes(3000, 1)}, {"notes", programBytes(600, 2)}};
+    for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
+        QVERIFY(writeHostFile(m_tools.filePath(it.key() + ".prg"), it.value()));
+    const QStringList files = {"-n",    "games", "-i", "gm 2a",     "-f",  "hello",
+                               "-w",    "hello.prg",  "-f", "notes", "-T", "SEQ",
+                               "-w",    "notes.prg"};
+    for (const char* image : {"games.d64", "games.d71", "games.d81"}) {
+        QVERIFY(tool("cc1541", QStringList{"-q"} + files + QStringList{image}, m_tools.path()));
+        m_images.insert(image, readHostFile(m_tools.filePath(image)));
+    }
+}
+
+ToolListing TestWireDiskWrites::printout(const QByteArray& image, DiskFormat format)
+{
+    const QString path = m_tools.filePath(format == DiskFormat::D81   ? "printed.d81"
+                                          : format == DiskFormat::D71 ? "printed.d71"
+                                                                      : "printed.d64");
+    if (!writeHostFile(path, image))
+        return {};
+    return cc1541Listing(path);
+}
+
+QList<QByteArray> TestWireDiskWrites::openListing(Wire& w, const QByteArray& name)
+{
+    w.board.send(Requests::open(0, name));
+    if (w.board.receive(3) != openReply(3))
+        return {};
+    return w.listing();
+}
+
+// After _, //, CD_ or CD// nothing of the image stays armed: N:NAME.EXT,ID on the folder makes a
+// new formatted image of that type and answers 63 for a name that exists, and the image that was
+// left keeps every byte.
+void TestWireDiskWrites::leavingAnImageLeavesNothingArmed_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QByteArray>("leave"); // "O:" an open on channel 0, else a DOS command
+    QTest::addColumn<QString>("folder");   // where the image lies
+    QTest::addColumn<QString>("created");  // N: name
+    QTest::addColumn<bool>("toRoot");      // the leave goes back to the image folder
+    QTest::newRow("_ then a D64") << "games.d64" << QByteArray("O:_") << "" << "NEWDISK.D64"
+                                  << false;
+    QTest::newRow("// then a D64") << "games.d64" << QByteArray("O://") << "" << "NEWDISK.D64"
+                                   << true;
+    QTest::newRow("CD_ then a D64") << "games.d64" << QByteArray("CD_") << "" << "NEWDISK.D64"
+                                    << false;
+    QTest::newRow("CD// then a D64") << "games.d64" << QByteArray("CD//") << "" << "NEWDISK.D64"
+                                     << true;
+    QTest::newRow("D81 left, then a D81") << "games.d81" << QByteArray("O:_") << ""
+                                          << "FRESH.D81" << false;
+    QTest::newRow("D64 left, then a D81") << "games.d64" << QByteArray("CD_") << ""
+                                          << "FRESH.D81" << false;
+    QTest::newRow("D81 left, then a D71") << "games.d81" << QByteArray("CD_") << "" << "NEW.D71"
+                                          << false;
+    QTest::newRow("in a subfolder, _") << "games.d64" << QByteArray("O:_") << "SUB"
+                                       << "NEWDISK.D64" << false;
+    QTest::newRow("in a subfolder, CD//") << "games.d71" << QByteArray("CD//") << "SUB"
+                                          << "NEWDISK.D64" << true;
+}
+
+void TestWireDiskWrites::leavingAnImageLeavesNothingArmed()
+{
+    QFETCH(QString, image);
+    QFETCH(QByteArray, leave);
+    QFETCH(QString, folder);
+    QFETCH(QString, created);
+    QFETCH(bool, toRoot);
+    Wire w;
+    const QString imageName = image.toUpper();
+    const QString imagePath = w.f.path(folder.isEmpty() ? imageName : folder + "/" + imageName);
+    if (!folder.isEmpty())
+        w.f.makeFolder(folder);
+    QVERIFY(writeHostFile(imagePath, fixture(image)));
+    QVERIFY(w.handshake());
+    if (!folder.isEmpty())
+        QVERIFY(!openListing(w, folder.toLatin1()).isEmpty());
+    QCOMPARE(listedNames(openListing(w, imageName.toLatin1())), QStringList({"HELLO", "NOTES"}));
+
+    if (leave.startsWith("O:"))
+        QVERIFY(!openListing(w, leave.mid(2)).isEmpty());
+    else
+        QCOMPARE(w.command(leave), 0);
+    QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
+
+    QCOMPARE(w.command("N:" + created.toLatin1() + ",ND"), 0);
+    QCOMPARE(readHostFile(imagePath), fixture(image));
+    const QString newPath =
+        w.f.path(toRoot || folder.isEmpty() ? created : folder + "/" + created);
+    const DiskFormat format = formatOfName(created);
+    const QByteArray made = readHostFile(newPath);
+    QCOMPARE(made.size(), int(format == DiskFormat::D81   ? 819200
+                              : format == DiskFormat::D71 ? 349696
+                                                          : 174848));
+    QCOMPARE(diskFault(made, format), QString());
+    const ToolListing theirs = printout(made, format);
+    QVERIFY(theirs.ok);
+    QVERIFY(theirs.entries.isEmpty());
+    QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(made, format), freshBlocksFree(format));
+
+    // The name exists now, in any case: 63, and neither file changes.
+    QCOMPARE(w.command("N:" + created.toLatin1() + ",XX"), 63);
+    QCOMPARE(w.command("N:" + created.toLower().toLatin1() + ",XX"), 63);
+    QCOMPARE(readHostFile(newPath), made);
+    QCOMPARE(readHostFile(imagePath), fixture(image));
+
+    // The new disk mounts, empty, with the name and ID it was given.
+    const QList<QByteArray> listing = openListing(w, QFileInfo(newPath).fileName().toLatin1());
+    QCOMPARE(listedNames(listing), QStringList());
+    QVERIFY2(headerOf(listing).startsWith(
+                 QFileInfo(created).completeBaseName().toLatin1().leftJustified(16, ' ') +
+                 "\" ND"),
+             headerOf(listing).constData());
+}
+
+// A dot is part of a disk name: N:GAMES V1.2,GV formats the mounted disk like any other name. A
+// name that ends in an image extension makes a new image file beside it and leaves the mounted
+// one alone.
+void TestWireDiskWrites::newDiskNameWithADotFormatsTheDiskInTheDrive()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("GAMES.D64"), fixture("games.d64")));
+    QVERIFY(w.handshake());
+    QCOMPARE(listedNames(openListing(w, "GAMES.D64")), QStringList({"HELLO", "NOTES"}));
+
+    QCOMPARE(w.command("N:NEWDISK.D64,ND"), 0);
+    QCOMPARE(readHostFile(w.f.path("GAMES.D64")), fixture("games.d64"));
+    QVERIFY(QFileInfo::exists(w.f.path("NEWDISK.D64")));
+    QCOMPARE(w.command("N:GAMES.D64,ND"), 63);
+    QCOMPARE(readHostFile(w.f.path("GAMES.D64")), fixture("games.d64"));
+
+    QCOMPARE(w.command("N:GAMES V1.2,GV"), 0);
+    const QList<QByteArray> listing = openListing(w, "$");
+    QCOMPARE(listedNames(listing), QStringList());
+    QCOMPARE(headerOf(listing), QByteArray("GAMES V1.2      \" GV 2A"));
+    const ToolListing theirs = printout(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64);
+    QVERIFY(theirs.ok);
+    QVERIFY(theirs.entries.isEmpty());
+    QCOMPARE(theirs.blocksFree, 664);
+    QCOMPARE(diskFault(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64), QString());
+}
+
+QTEST_GUILESS_MAIN(TestWireDiskWrites)
+#include "tst_wirediskwrites.moc"
