@@ -32,21 +32,25 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
 {
     if (isWriteProtected(engine))
         return writeProtectOn;
-    const QList<DosName> names = DosName::parseList(textOf(params));
-    if (names.isEmpty())
+    // The names select as a listing's do, "=T" giving the one type that goes: S:*=S removes
+    // what $:*=S shows and nothing else.
+    ListingFilter selection = ListingFilter::parsePatterns(textOf(params));
+    QStringList patterns;
+    for (const DosName& name : DosName::parseList(selection.patterns.join(QLatin1Char(','))))
+        patterns.append(name.name);
+    selection.patterns = patterns;
+    if (patterns.isEmpty())
         return noName;
-    for (const DosName& name : names) {
-        if (!staysInFolder(name.name) || !staysInImageFolder(engine, name.name))
+    for (const QString& pattern : patterns) {
+        if (!staysInFolder(pattern) || !staysInImageFolder(engine, pattern))
             return syntaxError;
+        Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(pattern));
     }
     // As on a 1541, names that match nothing are no error: the count says what went.
     int scratched = 0;
-    for (const DosName& name : names) {
-        Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(name.name));
-        const int status = currentDriver(engine)->scratchFiles(name.name, scratched);
-        if (status != ok)
-            return status;
-    }
+    const int status = currentDriver(engine)->scratchFiles(selection, scratched);
+    if (status != ok)
+        return status;
     setScratchedFiles(engine, scratched);
     return filesScratched;
 }

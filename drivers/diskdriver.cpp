@@ -63,10 +63,22 @@ unsigned char savedType(CbmFileType type)
     }
 }
 
+const unsigned char* nameBytes(const DiskImage::Entry& entry)
+{
+    return reinterpret_cast<const unsigned char*>(entry.name.constData());
+}
+
 QString nameOf(const DiskImage::Entry& entry)
 {
-    return DirNamePattern::storedName(
-        reinterpret_cast<const unsigned char*>(entry.name.constData()), DiskImage::fill);
+    return DirNamePattern::fullName(nameBytes(entry), DiskImage::fill);
+}
+
+// Whether $ with this filter lists the entry; S: removes what it lists.
+bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
+{
+    return entry.isUsed() && filter.accepts(cbmType(entry), [&](const QString& pattern) {
+               return DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill);
+           });
 }
 
 } // namespace
@@ -224,9 +236,7 @@ bool DiskDriver::findEntry(const QString& pattern, DiskImage::Entry& found, bool
     for (const DiskImage::Entry& entry : m_image.entries()) {
         if (!entry.isUsed() || (filesOnly && !isLoadable(entry)))
             continue;
-        if (DirNamePattern::matches(pattern,
-                                    reinterpret_cast<const unsigned char*>(entry.name.constData()),
-                                    DiskImage::fill)) {
+        if (DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill)) {
             found = entry;
             return true;
         }
@@ -257,7 +267,7 @@ bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
     }
     out.sendLine(0, header);
     for (const DiskImage::Entry& stored : m_image.entries()) {
-        if (!stored.isUsed() || !filter.accepts(nameOf(stored), cbmType(stored)))
+        if (!selects(filter, stored))
             continue;
         DirectoryLine::Entry line;
         DirectoryLine::splitStoredName(stored.name, line);
@@ -440,7 +450,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
                                                                  : DosStatus::writeError;
 }
 
-int DiskDriver::scratchFiles(const QString& pattern, int& count)
+int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
 {
     if (const int refusal = writeRefusal())
         return refusal;
@@ -448,10 +458,7 @@ int DiskDriver::scratchFiles(const QString& pattern, int& count)
     QVector<bool> scratch(entries.size());
     for (int i = 0; i < entries.size(); ++i) {
         const DiskImage::Entry& entry = entries.at(i);
-        scratch[i] = entry.isUsed() && !entry.isLocked() &&
-                     DirNamePattern::matches(
-                         pattern, reinterpret_cast<const unsigned char*>(entry.name.constData()),
-                         DiskImage::fill);
+        scratch[i] = !entry.isLocked() && selects(selection, entry);
     }
     const int matched = int(scratch.count(true));
     if (matched == 0)
@@ -470,7 +477,7 @@ int DiskDriver::scratchFiles(const QString& pattern, int& count)
         entry.type = 0;
         m_image.writeEntry(entry);
     }
-    if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
+    if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
         return DosStatus::writeError;
     count += matched;
     return DosStatus::ok;

@@ -316,13 +316,19 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     return target.commit(QStringLiteral("the folder")) ? DosStatus::ok : target.status();
 }
 
-int NativeFS::scratchFiles(const QString& pattern, int& count)
+int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
 {
+    // Host files list as programs: a scratch of another type finds none.
+    if (!selection.acceptsType(CbmFileType::Prg))
+        return DosStatus::ok;
     QStringList names;
-    if (DosName::isPattern(pattern))
-        names = filesMatching(pattern);
-    else if (const QString only = hostNameFor(pattern); !only.isEmpty())
-        names.append(only);
+    for (const QString& pattern : selection.patterns) {
+        if (DosName::isPattern(pattern))
+            names += filesMatching(pattern);
+        else if (const QString only = hostNameFor(pattern); !only.isEmpty())
+            names.append(only);
+    }
+    names.removeDuplicates();
     for (const QString& name : names) {
         if (!QFileInfo(name).isDir() && QFile::remove(name))
             ++count;

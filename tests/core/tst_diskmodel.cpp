@@ -198,7 +198,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
             const QString name = pattern ? existing().left(2) + '*' : existing();
             what = QStringLiteral("scratch %1").arg(name);
             int count = 0;
-            const int status = driver.scratchFiles(name, count);
+            const int status = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
             // The answer is how many files went; a refusal shows as its code, negated.
             code = status == DosStatus::ok ? count : -status;
             expected = 0;

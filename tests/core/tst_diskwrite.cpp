@@ -51,7 +51,7 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
 int scratch(FileDriverBase& driver, const QString& pattern)
 {
     int count = 0;
-    return driver.scratchFiles(pattern, count) == DosStatus::ok ? count : -1;
+    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), count) == DosStatus::ok ? count : -1;
 }
 
 std::unique_ptr<DiskDriver> mount(const QString& path)
@@ -342,7 +342,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
         result = driver.copyFiles({name, name}, "TWICE");
     } else if (operation == "scratch") {
         int count = 0;
-        result = driver.scratchFiles(name, count);
+        result = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
         result = result == DosStatus::ok ? DosStatus::filesScratched : result;
     }
     QCOMPARE(result, code);

@@ -73,11 +73,17 @@ private slots:
     void leavingAnImageLeavesNothingArmed_data();
     void leavingAnImageLeavesNothingArmed();
     void newDiskNameWithADotFormatsTheDiskInTheDrive();
+    void scratchRemovesWhatTheSameListingShows_data();
+    void scratchRemovesWhatTheSameListingShows();
+    void shiftedSpaceInsideANameMatchesItself_data();
+    void shiftedSpaceInsideANameMatchesItself();
 
 private:
     // Opens name on channel 0 and fetches the listing it answers with; empty when the open
     // gave no listing.
     QList<QByteArray> openListing(Wire& w, const QByteArray& name);
+    // SAVE of data under name: the open's code when it refused, else the status after the close.
+    static int save(Wire& w, const QByteArray& name, const QByteArray& data);
     QByteArray fixture(const QString& name) const { return m_images.value(name); }
     // cc1541's printout of an image's bytes (cc1541 takes the format from a lower-case
     // extension, so the bytes are copied under one).
@@ -98,8 +104,12 @@ void TestWireDiskWrites::initTestCase()
     const QStringList files = {"-n",    "games", "-i", "gm 2a",     "-f",  "hello",
                                "-w",    "hello.prg",  "-f", "notes", "-T", "SEQ",
                                "-w",    "notes.prg"};
-    for (const char* image : {"games.d64", "games.d71", "games.d81"}) {
-        QVERIFY(tool("cc1541", QStringList{"-q"} + files + QStringList{image}, m_tools.path()));
+    // Every type a scratch may select: two programs, two SEQ files, a USR file.
+    const QStringList typed = {"-f", "hi",   "-w", "notes.prg", "-f", "news", "-T", "SEQ",
+                               "-w", "notes.prg", "-f", "raw", "-T", "USR", "-w", "notes.prg"};
+    for (const char* image : {"games.d64", "games.d71", "games.d81", "typed.d64", "typed.d81"}) {
+        const QStringList made = QString(image).startsWith("typed") ? files + typed : files;
+        QVERIFY(tool("cc1541", QStringList{"-q"} + made + QStringList{image}, m_tools.path()));
         m_images.insert(image, readHostFile(m_tools.filePath(image)));
     }
 }
@@ -120,6 +130,18 @@ QList<QByteArray> TestWireDiskWrites::openListing(Wire& w, const QByteArray& nam
     if (w.board.receive(3) != openReply(3))
         return {};
     return w.listing();
+}
+
+int TestWireDiskWrites::save(Wire& w, const QByteArray& name, const QByteArray& data)
+{
+    w.board.send(Requests::open(1, name));
+    const QByteArray opened = w.board.receive(3);
+    if (opened != openReply(0))
+        return opened.size() == 3 ? uchar(opened.at(1)) : -1;
+    w.board.send(Requests::writes(data) + "C");
+    if (w.board.receiveCloseReply().isEmpty())
+        return -1;
+    return w.statusRead();
 }
 
 // After _, //, CD_ or CD// nothing of the image stays armed: N:NAME.EXT,ID on the folder makes a
@@ -231,6 +253,128 @@ void TestWireDiskWrites::newDiskNameWithADotFormatsTheDiskInTheDrive()
     QVERIFY(theirs.entries.isEmpty());
     QCOMPARE(theirs.blocksFree, 664);
     QCOMPARE(diskFault(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64), QString());
+}
+
+// S: with patterns and a type removes exactly the files $: with the same text lists, on disk
+// images and on the host folder (whose files all list as programs).
+void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows_data()
+{
+    QTest::addColumn<QString>("image"); // empty: the host folder
+    QTest::addColumn<QByteArray>("selection");
+    QTest::addColumn<QStringList>("remaining");
+    const QStringList all{"HELLO", "NOTES", "HI", "NEWS", "RAW"};
+    QTest::newRow("D64, programs") << "typed.d64" << QByteArray("*=P")
+                                   << QStringList{"NOTES", "NEWS", "RAW"};
+    QTest::newRow("D64, SEQ files") << "typed.d64" << QByteArray("*=S")
+                                    << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("D64, USR files") << "typed.d64" << QByteArray("*=U")
+                                    << QStringList{"HELLO", "NOTES", "HI", "NEWS"};
+    QTest::newRow("D64, two patterns of one type")
+        << "typed.d64" << QByteArray("H*,N*=S") << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("D64, a type no file has") << "typed.d64" << QByteArray("*=R") << all;
+    QTest::newRow("D64, no type: every match") << "typed.d64" << QByteArray("H*,R*")
+                                               << QStringList{"NOTES", "NEWS"};
+    QTest::newRow("D81, SEQ files") << "typed.d81" << QByteArray("*=S")
+                                    << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("folder, SEQ files") << "" << QByteArray("*=S")
+                                       << QStringList{"GAMES.D64", "HELLO.PRG", "NOTES.SEQ"};
+    QTest::newRow("folder, programs of a pattern")
+        << "" << QByteArray("G*=P") << QStringList{"HELLO.PRG", "NOTES.SEQ"};
+}
+
+void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
+{
+    QFETCH(QString, image);
+    QFETCH(QByteArray, selection);
+    QFETCH(QStringList, remaining);
+    Wire w;
+    const QString imagePath = w.f.path(image.toUpper());
+    if (image.isEmpty()) {
+        QVERIFY(writeHostFile(w.f.path("GAMES.D64"), fixture("games.d64")));
+        QVERIFY(writeHostFile(w.f.path("HELLO.PRG"), m_programs["hello"]));
+        QVERIFY(writeHostFile(w.f.path("NOTES.SEQ"), m_programs["notes"]));
+    } else {
+        QVERIFY(writeHostFile(imagePath, fixture(image)));
+    }
+    QVERIFY(w.handshake());
+    if (!image.isEmpty())
+        QVERIFY(!openListing(w, image.toUpper().toLatin1()).isEmpty());
+    const QStringList before = listedNames(openListing(w, "$"));
+    const QStringList listed = listedNames(openListing(w, "$:" + selection));
+
+    QCOMPARE(w.command("S:" + selection), 1);
+    const QStringList after = listedNames(openListing(w, "$"));
+    QStringList expected = before;
+    for (const QString& name : listed)
+        expected.removeOne(name);
+    QCOMPARE(after, expected);
+    QCOMPARE(after, remaining);
+    if (image.isEmpty())
+        return;
+    const DiskFormat format = formatOfName(image);
+    const QByteArray written = readHostFile(imagePath);
+    QCOMPARE(diskFault(written, format), QString());
+    const ToolListing theirs = printout(written, format);
+    QCOMPARE(theirs.entries.size(), remaining.size());
+}
+
+// A shifted space inside a name is part of it: a second SAVE answers 63, @ replaces the one
+// file, LOAD and S: by the full name find it. As on a 1541, the fill ends the stored name only
+// where the pattern ends: the part before it finds the file, a longer part does not.
+void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("prefix"); // ends where the name has a shifted space
+    QTest::addColumn<QByteArray>("longer"); // runs past the shifted space, shorter than the name
+    QTest::newRow("one inside") << QByteArray("AB\xA0" "CD") << QByteArray("AB")
+                                << QByteArray("AB\xA0" "C");
+    QTest::newRow("two inside") << QByteArray("GAME\xA0\xA0V2") << QByteArray("GAME")
+                                << QByteArray("GAME\xA0\xA0");
+    QTest::newRow("sixteen bytes") << QByteArray("ABCDEFGHIJKLM\xA0NO")
+                                   << QByteArray("ABCDEFGHIJKLM") << QByteArray("ABCDEFGHIJKLM\xA0N");
+}
+
+void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, longer);
+    Wire w;
+    const QString path = w.f.path("GAMES.D64");
+    QVERIFY(writeHostFile(path, fixture("games.d64")));
+    QVERIFY(w.handshake());
+    QVERIFY(!openListing(w, "GAMES.D64").isEmpty());
+    const QByteArray first = programBytes(700, 20);
+    const QByteArray second = programBytes(1200, 21);
+
+    QCOMPARE(save(w, name, first), 0);
+    QCOMPARE(save(w, name, second), 63);
+    QCOMPARE(save(w, "@:" + name, second), 0);
+    QCOMPARE(listedNames(openListing(w, "$")).size(), 3);
+    QCOMPARE(w.load(name), second);
+    w.board.send("C");
+    // The close reply names the file in UTF-8, the shifted space as U+00A0.
+    const QByteArray utf8 = QString::fromLatin1(name).toUtf8();
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("N") + char(utf8.size()) + utf8);
+    QCOMPARE(w.load(prefix), second);
+    w.board.send("C");
+    QVERIFY(!w.board.receiveCloseReply().isEmpty());
+    w.board.send(Requests::open(0, longer));
+    QCOMPARE(w.board.receive(3), openReply(0));
+
+    // cc1541 and cbmconvert read the one file the name has.
+    const QByteArray written = readHostFile(path);
+    QCOMPARE(diskFault(written, DiskFormat::D64), QString());
+    QCOMPARE(printout(written, DiskFormat::D64).entries.size(), 3);
+    const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
+    QCOMPARE(extracted.size(), 3);
+    QVERIFY(extracted.values().contains(second));
+
+    QCOMPARE(w.command("S:" + longer), 1);
+    QCOMPARE(listedNames(openListing(w, "$")).size(), 3);
+    QCOMPARE(w.command("S:" + name), 1);
+    QCOMPARE(listedNames(openListing(w, "$")), QStringList({"HELLO", "NOTES"}));
+    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D64), QString());
 }
 
 QTEST_GUILESS_MAIN(TestWireDiskWrites)

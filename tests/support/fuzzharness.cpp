@@ -482,7 +482,7 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         {QStringLiteral("scratch"),
          [&] {
              int count = 0;
-             return driver.scratchFiles(first, count);
+             return driver.scratchFiles(ListingFilter::parsePatterns(first), count);
          }},
         {QStringLiteral("copy"),
          [&] {
