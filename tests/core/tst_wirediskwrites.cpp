@@ -55,6 +55,15 @@ QStringList listedNames(const QList<QByteArray>& frames)
     return names;
 }
 
+// The BLOCKS FREE figure of a listing: the line number of its last line.
+int blocksFreeOf(const QList<QByteArray>& frames)
+{
+    if (frames.size() < 2 || frames.at(frames.size() - 2).size() < 4)
+        return -1;
+    const QByteArray last = frames.at(frames.size() - 2);
+    return uchar(last.at(2)) | uchar(last.at(3)) << 8;
+}
+
 // The header frame's text from the opening quote on.
 QByteArray headerOf(const QList<QByteArray>& frames)
 {
@@ -77,6 +86,8 @@ private slots:
     void scratchRemovesWhatTheSameListingShows();
     void shiftedSpaceInsideANameMatchesItself_data();
     void shiftedSpaceInsideANameMatchesItself();
+    void full40TrackDiskKeepsItsTracks_data();
+    void full40TrackDiskKeepsItsTracks();
 
 private:
     // Opens name on channel 0 and fetches the listing it answers with; empty when the open
@@ -375,6 +386,53 @@ void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself()
     QCOMPARE(w.command("S:" + name), 1);
     QCOMPARE(listedNames(openListing(w, "$")), QStringList({"HELLO", "NOTES"}));
     QCOMPARE(diskFault(readHostFile(path), DiskFormat::D64), QString());
+}
+
+// A 40-track disk filled to its last block leaves the BAM entries of tracks 36 to 40 all zero
+// as a 35-track disk does: it is still read as 40 tracks, so a scratch frees them and a SAVE
+// uses them, also after the next mount.
+void TestWireDiskWrites::full40TrackDiskKeepsItsTracks_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("SpeedDOS BAM") << "-4";
+    QTest::newRow("DolphinDOS BAM") << "-5";
+}
+
+void TestWireDiskWrites::full40TrackDiskKeepsItsTracks()
+{
+    QFETCH(QString, option);
+    const QString made = m_tools.filePath("full" + option + ".d64");
+    QFile::remove(made);
+    QVERIFY(writeHostFile(m_tools.filePath("fill.prg"), programBytes(749 * 254, 40)));
+    QVERIFY(tool("cc1541", {"-q", option, "-f", "fill", "-w", "fill.prg", made}, m_tools.path()));
+    Wire w;
+    const QString path = w.f.path("FULL.D64");
+    QVERIFY(writeHostFile(path, readHostFile(made)));
+    QVERIFY(w.handshake());
+    QList<QByteArray> listing = openListing(w, "FULL.D64");
+    QCOMPARE(listedNames(listing), QStringList{"FILL"});
+    QCOMPARE(blocksFreeOf(listing), 0);
+
+    QCOMPARE(w.command("S:FILL"), 1);
+    QCOMPARE(blocksFreeOf(openListing(w, "$")), 749);
+    const QByteArray wide = programBytes(700 * 254, 41);
+    QCOMPARE(save(w, "WIDE", wide), 0);
+    QCOMPARE(blocksFreeOf(openListing(w, "$")), 49);
+
+    // Mounted again, the disk still has its 40 tracks.
+    QVERIFY(!openListing(w, "_").isEmpty());
+    listing = openListing(w, "FULL.D64");
+    QCOMPARE(blocksFreeOf(listing), 49);
+    QCOMPARE(w.load("WIDE"), wide);
+    w.board.send("C");
+    QVERIFY(!w.board.receiveCloseReply().isEmpty());
+    const QByteArray written = readHostFile(path);
+    QCOMPARE(diskFault(written, DiskFormat::D64SpeedDos), QString());
+    QCOMPARE(d64FilesBeyondTrack35(written), QStringList{"WIDE"});
+    const ToolListing theirs = printout(written, DiskFormat::D64);
+    QCOMPARE(theirs.entries.size(), 1);
+    QCOMPARE(theirs.entries.first().first, 700);
+    QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(written, DiskFormat::D64SpeedDos), 49);
 }
 
 QTEST_GUILESS_MAIN(TestWireDiskWrites)
