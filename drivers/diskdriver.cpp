@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 using Logging::Log;
 
 namespace {
@@ -85,6 +87,16 @@ bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
 
 DiskDriver::DiskDriver(const QString& facility) : m_facility(facility) {}
 
+DiskDriver::FileIdentity DiskDriver::identityOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+
 const DiskGeometry& DiskDriver::formattedGeometry(const DiskGeometry& current) const
 {
     return current;
@@ -133,29 +145,59 @@ void DiskDriver::rememberFileState()
     const QFileInfo info(m_path);
     m_fileSize = info.size();
     m_fileTime = info.lastModified();
+    m_fileIdentity = identityOf(m_path);
 }
 
-// Another program may change the image while it is mounted: its size or time tells.
+// The same file (not one put in its place) with the same bytes as when it was read or written.
+bool DiskDriver::hostFileIsTheOneRead() const
+{
+    if (!(identityOf(m_path) == m_fileIdentity))
+        return false;
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) && file.size() == m_saved.size() &&
+           file.readAll() == m_saved;
+}
+
+bool DiskDriver::readAgain()
+{
+    Log(m_facility, Logging::warning,
+        QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
+    if (load())
+        return true;
+    Log(m_facility, Logging::error, QStringLiteral("Image %1 can no longer be read.").arg(m_path));
+    m_status = 0;
+    return false;
+}
+
+// Before a change: a change made by another program since the image was read, even one that
+// keeps its size and time, is read first, so the change applies to what is there now.
+bool DiskDriver::readAgainIfChanged()
+{
+    return (m_status & IMAGE_OK) && (hostFileIsTheOneRead() || readAgain());
+}
+
+// For a read, a change of the image's size or time tells that another program changed it.
 void DiskDriver::refreshIfChanged()
 {
     if (!(m_status & IMAGE_OK) || m_writing)
         return;
     const QFileInfo info(m_path);
-    if (info.size() == m_fileSize && info.lastModified() == m_fileTime)
-        return;
-    Log(m_facility, Logging::warning,
-        QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
-    if (!load()) {
-        Log(m_facility, Logging::error,
-            QStringLiteral("Image %1 can no longer be read.").arg(m_path));
-        m_status = 0;
-    }
+    if (info.size() != m_fileSize || info.lastModified() != m_fileTime)
+        readAgain();
 }
 
 // The changed image goes to a temporary file beside the original, reaches the disk and then
 // replaces the original in one rename: a crash leaves either the old image or the new one.
 bool DiskDriver::commit(const QString& what)
 {
+    // Changed by another program since the change began: its image stays as it wrote it.
+    if (!hostFileIsTheOneRead()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 not written: another program changed %2 meanwhile.")
+                .arg(what, m_path));
+        readAgain();
+        return false;
+    }
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
     if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
@@ -199,13 +241,15 @@ bool DiskDriver::hostFileWritable() const
            (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
-int DiskDriver::changeRefusal()
+int DiskDriver::changeRefusal(bool allocates)
 {
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
-    if (!m_image.isConsistent()) {
+    // Only a change that takes free blocks relies on the BAM: a scratch or a rename of a
+    // damaged file works before any validate.
+    if (allocates && !m_image.isConsistent()) {
         Log(m_facility, Logging::error,
             QStringLiteral("The BAM of %1 contradicts its directory: no change before a validate.")
                 .arg(m_path));
@@ -214,16 +258,16 @@ int DiskDriver::changeRefusal()
     return DosStatus::ok;
 }
 
-int DiskDriver::writeRefusal()
+int DiskDriver::writeRefusal(bool allocates)
 {
-    refreshIfChanged();
     discardPendingWrite();
-    return changeRefusal();
+    readAgainIfChanged();
+    return changeRefusal(allocates);
 }
 
-int DiskDriver::newNameRefusal(const QString& name)
+int DiskDriver::newNameRefusal(const QString& name, bool allocates)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = writeRefusal(allocates))
         return refusal;
     if (DosName::isPattern(name))
         return DosStatus::invalidName;
@@ -337,27 +381,40 @@ bool DiskDriver::fopen(const QString& name)
 
 int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType requested)
 {
-    refreshIfChanged();
     discardPendingWrite();
+    readAgainIfChanged();
     m_saveStatus = DosStatus::ok;
-    const unsigned char type = savedType(requested);
     const QByteArray stored = storedName(name);
     if (stored.isEmpty())
         return DosStatus::noName;
     if (DosName::isPattern(name))
         return DosStatus::invalidName;
-    if (const int refusal = changeRefusal())
+    if (const int refusal = changeRefusal(true))
         return refusal;
     m_write = PendingWrite();
+    m_write.replace = replace;
+    if (const int refusal = placeWrite(stored, savedType(requested)))
+        return refusal;
+    m_writing = true;
+    m_status = IMAGE_OK | FILE_OPEN;
+    m_name = name;
+    return DosStatus::ok;
+}
+
+// Finds the slot a SAVE's file gets on the disk as it is now: the old file's when it replaces
+// one, else a free one.
+int DiskDriver::placeWrite(const QByteArray& stored, unsigned char type)
+{
+    // stored and type must not refer to m_write, which this changes.
     DiskImage::Entry existing;
-    if (findEntry(QString::fromLatin1(stored), existing, false)) {
-        if (!replace)
+    m_write.replacing = findEntry(QString::fromLatin1(stored), existing, false);
+    if (m_write.replacing) {
+        if (!m_write.replace)
             return DosStatus::fileExists;
         if (existing.isLocked())
             return DosStatus::writeProtectOn;
         m_write.entry = existing;
         m_write.old = existing;
-        m_write.replacing = true;
         m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
     } else {
         if (m_image.blocksFree() == 0 || !m_image.freeSlot(m_write.entry)) {
@@ -375,9 +432,6 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
     // a replaced one keeps its old file in the directory until the new one is complete.
     if (!m_write.replacing)
         m_image.writeEntry(m_write.entry);
-    m_writing = true;
-    m_status = IMAGE_OK | FILE_OPEN;
-    m_name = name;
     return DosStatus::ok;
 }
 
@@ -405,7 +459,7 @@ bool DiskDriver::fileExists(const QString& name)
 
 int DiskDriver::renameFile(const QString& oldName, const QString& newName)
 {
-    if (const int refusal = newNameRefusal(newName))
+    if (const int refusal = newNameRefusal(newName, false))
         return refusal;
     DiskImage::Entry entry;
     if (!findEntry(oldName, entry, false))
@@ -432,7 +486,7 @@ int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QBy
 
 int DiskDriver::copyFiles(const QStringList& sources, const QString& destination)
 {
-    if (const int refusal = newNameRefusal(destination))
+    if (const int refusal = newNameRefusal(destination, true))
         return refusal;
     DiskImage::Entry entry;
     QByteArray data;
@@ -452,31 +506,22 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
 
 int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = writeRefusal(false))
         return refusal;
-    const QVector<DiskImage::Entry> entries = m_image.entries();
-    QVector<bool> scratch(entries.size());
-    for (int i = 0; i < entries.size(); ++i) {
-        const DiskImage::Entry& entry = entries.at(i);
-        scratch[i] = !entry.isLocked() && selects(selection, entry);
-    }
-    const int matched = int(scratch.count(true));
-    if (matched == 0)
-        return DosStatus::ok;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (!scratch.at(i))
+    int matched = 0;
+    for (DiskImage::Entry entry : m_image.entries()) {
+        if (entry.isLocked() || !selects(selection, entry))
             continue;
-        DiskImage::Entry entry = entries.at(i);
-        // A chain that an entry staying on the disk also names stays allocated for it.
-        bool shared = false;
-        for (int j = 0; j < entries.size(); ++j)
-            shared = shared || (!scratch.at(j) && entries.at(j).isUsed() &&
-                                entries.at(j).first == entry.first);
-        if (entry.isClosed() && entry.first.track != 0 && !shared)
-            m_image.freeSectors(entry);
+        const bool allocated = entry.isClosed() && entry.first.track != 0;
         entry.type = 0;
         m_image.writeEntry(entry);
+        // What another entry on the disk also names stays allocated for it.
+        if (allocated)
+            m_image.freeSectors(entry);
+        ++matched;
     }
+    if (matched == 0)
+        return DosStatus::ok;
     if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
         return DosStatus::writeError;
     count += matched;
@@ -515,29 +560,45 @@ bool DiskDriver::close()
 {
     if (m_writing) {
         m_writing = false;
-        const TrackSector old = m_write.entry.first;
-        DiskImage::Entry& entry = m_write.entry;
-        if (m_write.data.size() > m_write.capacity ||
-            !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
-            Log(m_facility, Logging::error,
-                QStringLiteral("Disk full: %1 (%2 bytes) not saved.")
-                    .arg(m_name)
-                    .arg(m_write.data.size()));
-            revert();
-            m_saveStatus = DosStatus::diskFull;
-        } else {
-            entry.type |= DiskImage::closedBit;
-            m_image.writeEntry(entry);
-            // The old file's sectors are freed only now that the new one is complete.
-            if (m_write.replacing && old.track != 0)
-                m_image.freeSectors(m_write.old);
-            m_saveStatus = commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok
-                                                                            : DosStatus::writeError;
-        }
+        m_saveStatus = commitWrite();
         m_write = PendingWrite();
     }
     m_status &= IMAGE_OK;
     return true;
+}
+
+// The SAVE's file goes onto the disk as it is now: when another program changed the image
+// while the file was open, the file is placed again on what that program wrote.
+int DiskDriver::commitWrite()
+{
+    if (!hostFileIsTheOneRead()) {
+        if (!readAgain())
+            return DosStatus::driveNotReady;
+        if (const int refusal = changeRefusal(true))
+            return refusal;
+        const QByteArray name = m_write.entry.name;
+        if (const int refusal = placeWrite(name, m_write.entry.type)) {
+            Log(m_facility, Logging::error,
+                QStringLiteral("%1 not saved: it no longer fits the changed image.").arg(m_name));
+            revert();
+            return refusal;
+        }
+    }
+    const TrackSector old = m_write.entry.first;
+    DiskImage::Entry& entry = m_write.entry;
+    if (m_write.data.size() > m_write.capacity ||
+        !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("Disk full: %1 (%2 bytes) not saved.").arg(m_name).arg(m_write.data.size()));
+        revert();
+        return DosStatus::diskFull;
+    }
+    entry.type |= DiskImage::closedBit;
+    m_image.writeEntry(entry);
+    // The old file's sectors are freed only now that the new one is complete.
+    if (m_write.replacing && old.track != 0)
+        m_image.freeSectors(m_write.old);
+    return commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : DosStatus::writeError;
 }
 
 int DiskDriver::saveStatus() const
@@ -554,12 +615,8 @@ void DiskDriver::cancelSave()
 
 int DiskDriver::newDisk(const QString& name, const QString& id)
 {
-    refreshIfChanged();
-    discardPendingWrite();
-    if (!(m_status & IMAGE_OK))
-        return DosStatus::driveNotReady;
-    if (!hostFileWritable())
-        return DosStatus::writeProtectOn;
+    if (const int refusal = writeRefusal(false))
+        return refusal;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
@@ -612,12 +669,12 @@ bool DiskDriver::reinitialize()
 
 int DiskDriver::validateDisk()
 {
-    refreshIfChanged();
-    discardPendingWrite();
-    if (!(m_status & IMAGE_OK))
-        return DosStatus::driveNotReady;
-    if (!hostFileWritable())
-        return DosStatus::writeProtectOn;
-    m_image.validate();
+    if (const int refusal = writeRefusal(false))
+        return refusal;
+    for (const DiskImage::Entry& dropped : m_image.validate())
+        Log(m_facility, Logging::warning,
+            QStringLiteral("Validate: %1 dropped, its sector chain loops, leaves the disk or "
+                           "runs into the directory.")
+                .arg(nameOf(dropped)));
     return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
 }

@@ -300,8 +300,9 @@ void TestDiskWrite::refusalsLeaveTheImageAlone_data()
     QTest::newRow("BAM count disagreeing with its bitmap") << "plain.d64"
                                                            << "save"
                                                            << "NEW" << 10 << 71;
+    // Only a change that takes free blocks is refused; a scratch frees and works.
     QTest::newRow("file sector marked free") << "plain.d64"
-                                             << "scratch"
+                                             << "copy"
                                              << "HELLO" << 0 << 71;
 }
 

@@ -64,6 +64,34 @@ int blocksFreeOf(const QList<QByteArray>& frames)
     return uchar(last.at(2)) | uchar(last.at(3)) << 8;
 }
 
+// Byte offset of a sector of a 1541 disk.
+int offsetOf(int track, int sector)
+{
+    return (DiskGeometry::drive1541().sectorsBefore(track) + sector) * 256;
+}
+
+// The offsets of a file's sectors, from directory slot slot of 18/1 on (bounded).
+QList<int> chainOf(const QByteArray& image, int slot)
+{
+    QList<int> sectors;
+    const int entry = offsetOf(18, 1) + 32 * slot;
+    int at = offsetOf(uchar(image.at(entry + 3)), uchar(image.at(entry + 4)));
+    while (sectors.size() < 700 && !sectors.contains(at)) {
+        sectors << at;
+        if (image.at(at) == 0)
+            break;
+        at = offsetOf(uchar(image.at(at)), uchar(image.at(at + 1)));
+    }
+    return sectors;
+}
+
+QByteArray linkedTo(QByteArray image, int from, int track, int sector)
+{
+    image[from] = char(track);
+    image[from + 1] = char(sector);
+    return image;
+}
+
 // The header frame's text from the opening quote on.
 QByteArray headerOf(const QList<QByteArray>& frames)
 {
@@ -88,6 +116,8 @@ private slots:
     void shiftedSpaceInsideANameMatchesItself();
     void full40TrackDiskKeepsItsTracks_data();
     void full40TrackDiskKeepsItsTracks();
+    void validateDropsDamagedChainsAndScratchWorksBefore_data();
+    void validateDropsDamagedChainsAndScratchWorksBefore();
 
 private:
     // Opens name on channel 0 and fetches the listing it answers with; empty when the open
@@ -433,6 +463,92 @@ void TestWireDiskWrites::full40TrackDiskKeepsItsTracks()
     QCOMPARE(theirs.entries.size(), 1);
     QCOMPARE(theirs.entries.first().first, 700);
     QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(written, DiskFormat::D64SpeedDos), 49);
+}
+
+// A file whose chain loops, leaves the disk or runs into the directory keeps the disk from
+// taking new blocks until V, which drops that entry (logged by name) and rebuilds the BAM from
+// the sound files; S: of the damaged file works before any V. Chains that merge (cross-linked
+// files) stay allocated while either file is on the disk.
+void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("saveBefore"); // SAVE on the damaged disk
+    QTest::addColumn<QStringList>("afterValidate");
+    QTest::newRow("HELLO loops") << "loop" << 71 << QStringList{"NOTES"};
+    QTest::newRow("HELLO runs off the disk") << "off" << 71 << QStringList{"NOTES"};
+    QTest::newRow("HELLO runs into the directory") << "directory" << 71 << QStringList{"NOTES"};
+    QTest::newRow("NOTES joins HELLO's chain")
+        << "cross" << 0 << QStringList{"HELLO", "NOTES"};
+}
+
+void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, saveBefore);
+    QFETCH(QStringList, afterValidate);
+    const QByteArray sound = fixture("games.d64");
+    const QList<int> hello = chainOf(sound, 0);
+    const QList<int> notes = chainOf(sound, 1);
+    QCOMPARE(hello.size(), 12);
+    // A link names the sector after it: HELLO's first sector is named by its entry, its third
+    // by its second.
+    const int entry = offsetOf(18, 1);
+    QByteArray damaged;
+    if (damage == "loop")
+        damaged = linkedTo(sound, hello.last(), uchar(sound.at(entry + 3)),
+                           uchar(sound.at(entry + 4)));
+    else if (damage == "off")
+        damaged = linkedTo(sound, hello.at(4), 50, 0);
+    else if (damage == "directory")
+        damaged = linkedTo(sound, hello.at(4), 18, 1);
+    else // NOTES's first sector goes on into HELLO's third; its own last two are left over
+        damaged = linkedTo(sound, notes.first(), uchar(sound.at(hello.at(1))),
+                           uchar(sound.at(hello.at(1) + 1)));
+
+    for (const bool validateFirst : {true, false}) {
+        Wire w;
+        const QString path = w.f.path("GAMES.D64");
+        QVERIFY(writeHostFile(path, damaged));
+        QVERIFY(w.handshake());
+        QCOMPARE(listedNames(openListing(w, "GAMES.D64")), QStringList({"HELLO", "NOTES"}));
+        if (validateFirst) {
+            QCOMPARE(save(w, "NEW", programBytes(500, 50)), saveBefore);
+            QCOMPARE(readHostFile(path).size(), damaged.size());
+            QCOMPARE(w.command("V"), 0);
+            QCOMPARE(listedNames(openListing(w, "$")),
+                     afterValidate + (saveBefore == 0 ? QStringList{"NEW"} : QStringList()));
+            if (afterValidate.size() == 1)
+                QVERIFY(w.f.log.messages().join('\n').contains(
+                    QRegularExpression("Validate: HELLO dropped")));
+            QCOMPARE(save(w, "NEW2", programBytes(500, 51)), 0);
+        } else {
+            // The damaged file goes before any V; what another file also uses stays allocated.
+            const QByteArray scratched = damage == "cross" ? "NOTES" : "HELLO";
+            QCOMPARE(w.command("S:" + scratched), 1);
+            // The freed blocks and all others fill up; HELLO's sectors are not among them.
+            QCOMPARE(save(w, "NEW2", programBytes(650 * 254, 52)), 0);
+        }
+        const QByteArray written = readHostFile(path);
+        // V keeps both cross-linked files, as a 1541's does: the one fault left is their share.
+        if (damage == "cross" && validateFirst)
+            QVERIFY(diskFault(written, DiskFormat::D64).remove(QChar(0xA0)).startsWith(
+                "NOTES and HELLO share "));
+        else
+            QCOMPARE(diskFault(written, DiskFormat::D64), QString());
+        const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
+        if (damage == "cross") {
+            QCOMPARE(extracted.value("hello.prg"), m_programs["hello"]);
+            QCOMPARE(w.load("HELLO"), m_programs["hello"]);
+            w.board.send("C");
+            QVERIFY(!w.board.receiveCloseReply().isEmpty());
+        } else {
+            QCOMPARE(extracted.value("notes.seq"), m_programs["notes"]);
+            QVERIFY(!extracted.contains("hello.prg"));
+        }
+        const ToolListing theirs = printout(written, DiskFormat::D64);
+        QVERIFY(theirs.ok);
+        QCOMPARE(theirs.entries.size(), listedNames(openListing(w, "$")).size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWireDiskWrites)
