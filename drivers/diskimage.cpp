@@ -89,7 +89,7 @@ void DiskImage::setBitmap(int track, quint64 bits)
         map[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
     unsigned char* count = sector(run->countSector);
     if (count == nullptr)
-        return; // a run without counts
+        return;
     count[run->countOffset + (track - run->firstTrack) * run->countStride] =
         static_cast<unsigned char>(popCount(bits & allSectors(track)));
 }
@@ -115,8 +115,6 @@ int DiskImage::freeCount(int track) const
     if (!bamCovers(track))
         return 0;
     const BamRun* run = m_geometry->bamRunOf(track);
-    if (run->countSector.track == 0)
-        return popCount(bitmap(track) & allSectors(track));
     const unsigned char* count = sector(run->countSector);
     return count ? count[run->countOffset + (track - run->firstTrack) * run->countStride] : 0;
 }

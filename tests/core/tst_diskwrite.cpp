@@ -199,7 +199,7 @@ void TestDiskWrite::changesReadBackByTheTools_data()
     QTest::newRow("cc1541, empty") << "empty.d64" << false << DiskFormat::D64;
     QTest::newRow("cbmconvert -D4") << "converted.d64" << false << DiskFormat::D64;
     QTest::newRow("cc1541 D71, counts kept with the bitmaps")
-        << "plain.d71" << true << DiskFormat::D71BitmapsOnly;
+        << "plain.d71" << true << DiskFormat::D71CountsBesideBitmaps;
     QTest::newRow("cbmconvert -D7, the 1571's counts")
         << "converted.d71" << false << DiskFormat::D71;
     QTest::newRow("cc1541 D81") << "plain.d81" << true << DiskFormat::D81;
@@ -508,7 +508,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
 {
     const QString path = fixture("plain.d71");
     D71 driver(path);
-    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71BitmapsOnly);
+    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71CountsBesideBitmaps);
     QCOMPARE(driver.newDisk("DOUBLE", "DS"), DosStatus::ok);
     QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71);
     const QByteArray image = readHostFile(path);

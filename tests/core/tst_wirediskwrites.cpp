@@ -38,6 +38,13 @@ DiskFormat formatOfName(const QString& name)
     return DiskFormat::D64;
 }
 
+// The layout of a fixture cc1541 made: a D71 keeps its second side's counts beside the bitmaps.
+DiskFormat fixtureFormat(const QString& name)
+{
+    const DiskFormat format = formatOfName(name);
+    return format == DiskFormat::D71 ? DiskFormat::D71CountsBesideBitmaps : format;
+}
+
 int freshBlocksFree(DiskFormat format)
 {
     return format == DiskFormat::D81 ? 3160 : format == DiskFormat::D71 ? 1328 : 664;
@@ -118,6 +125,10 @@ private slots:
     void full40TrackDiskKeepsItsTracks();
     void validateDropsDamagedChainsAndScratchWorksBefore_data();
     void validateDropsDamagedChainsAndScratchWorksBefore();
+    void anotherProgramsChangeIsNeverOverwritten_data();
+    void anotherProgramsChangeIsNeverOverwritten();
+    void d71KeepsItsLayoutAndCounts_data();
+    void d71KeepsItsLayoutAndCounts();
 
 private:
     // Opens name on channel 0 and fetches the listing it answers with; empty when the open
@@ -157,9 +168,10 @@ void TestWireDiskWrites::initTestCase()
 
 ToolListing TestWireDiskWrites::printout(const QByteArray& image, DiskFormat format)
 {
-    const QString path = m_tools.filePath(format == DiskFormat::D81   ? "printed.d81"
-                                          : format == DiskFormat::D71 ? "printed.d71"
-                                                                      : "printed.d64");
+    const bool d71 = format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps;
+    const QString path = m_tools.filePath(format == DiskFormat::D81 ? "printed.d81"
+                                          : d71                     ? "printed.d71"
+                                                                    : "printed.d64");
     if (!writeHostFile(path, image))
         return {};
     return cc1541Listing(path);
@@ -352,7 +364,7 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
     QCOMPARE(after, remaining);
     if (image.isEmpty())
         return;
-    const DiskFormat format = formatOfName(image);
+    const DiskFormat format = fixtureFormat(image);
     const QByteArray written = readHostFile(imagePath);
     QCOMPARE(diskFault(written, format), QString());
     const ToolListing theirs = printout(written, format);
@@ -549,6 +561,140 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
         QVERIFY(theirs.ok);
         QCOMPARE(theirs.entries.size(), listedNames(openListing(w, "$")).size());
     }
+}
+
+// Another program (cc1541 here) adds a file to the mounted image, keeping the host file's size
+// and time: while a SAVE is open or between two requests. The SAVE goes onto the image as it is
+// now, and the other program's file stays; a file of the SAVE's own name is not overwritten.
+void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("duringSave");
+    QTest::addColumn<QString>("added"); // the other program's file
+    QTest::addColumn<int>("saveStatus");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList all{"HELLO", "NOTES", "EXTRA", "SCORE"};
+    QTest::newRow("D64, added while a SAVE is open") << "games.d64" << true << "extra" << 0 << all;
+    QTest::newRow("D81, added while a SAVE is open") << "games.d81" << true << "extra" << 0 << all;
+    QTest::newRow("D71, added between requests") << "games.d71" << false << "extra" << 0 << all;
+    QTest::newRow("D64, added between requests") << "games.d64" << false << "extra" << 0 << all;
+    QTest::newRow("D64, the SAVE's name added while it is open")
+        << "games.d64" << true << "score" << 63 << QStringList{"HELLO", "NOTES", "SCORE"};
+}
+
+void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, duringSave);
+    QFETCH(QString, added);
+    QFETCH(int, saveStatus);
+    QFETCH(QStringList, listed);
+    Wire w;
+    const QString name = image.toUpper();
+    const QString path = w.f.path(name);
+    QVERIFY(writeHostFile(path, fixture(image)));
+    QVERIFY(w.handshake());
+    QCOMPARE(listedNames(openListing(w, name.toLatin1())), QStringList({"HELLO", "NOTES"}));
+    const DiskFormat format = fixtureFormat(image);
+    const QByteArray score = programBytes(2500, 60);
+    // cc1541 takes the format from a lower-case extension: it works on a copy put back in place.
+    const QString copy = m_tools.filePath("changed." + image.section('.', 1));
+    const auto otherProgram = [&] {
+        const QDateTime time = QFileInfo(path).lastModified();
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(tool("cc1541", {"-q", "-f", added, "-w", "notes.prg", copy}, m_tools.path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(readHostFile(copy)), file.size());
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+
+    if (!duringSave)
+        otherProgram();
+    w.board.send(Requests::open(1, "SCORE"));
+    QCOMPARE(w.board.receive(3), openReply(0));
+    w.board.send(Requests::writes(score.left(1000)));
+    if (duringSave)
+        otherProgram();
+    const QByteArray theirs = readHostFile(path);
+    w.board.send(Requests::writes(score.mid(1000)) + "C");
+    QVERIFY(!w.board.receiveCloseReply().isEmpty());
+    QCOMPARE(w.statusRead(), saveStatus);
+
+    const QByteArray written = readHostFile(path);
+    if (saveStatus != 0)
+        QCOMPARE(written, theirs);
+    QCOMPARE(listedNames(openListing(w, "$")), listed);
+    QCOMPARE(diskFault(written, format), QString());
+    const ToolListing printed = printout(written, format);
+    QCOMPARE(printed.entries.size(), listed.size());
+    const QMap<QString, QByteArray> extracted = cbmconvertExtract(copy);
+    QCOMPARE(extracted.value(added + ".prg"), m_programs["notes"]);
+    if (saveStatus == 0) {
+        QVERIFY(writeHostFile(copy, written));
+        QCOMPARE(cbmconvertExtract(copy).value("score.prg"), score);
+    }
+}
+
+// A D71 keeps the layout it came in after saves and scratches that reach its second side:
+// cc1541's with the second side's counts beside the bitmaps in 53/0, cbmconvert's with them in
+// 18/0 as a 1571 keeps them; the counts agree with the bitmaps and with cc1541's printout.
+void TestWireDiskWrites::d71KeepsItsLayoutAndCounts_data()
+{
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<DiskFormat>("format");
+    QTest::newRow("cc1541") << "cc1541" << DiskFormat::D71CountsBesideBitmaps;
+    QTest::newRow("cbmconvert") << "cbmconvert" << DiskFormat::D71;
+}
+
+void TestWireDiskWrites::d71KeepsItsLayoutAndCounts()
+{
+    QFETCH(QString, maker);
+    QFETCH(DiskFormat, format);
+    const QString made = m_tools.filePath(maker + ".d71");
+    QFile::remove(made);
+    QVERIFY(maker == "cc1541" ? tool("cc1541", {"-q", "-f", "hello", "-w", "hello.prg", made},
+                                     m_tools.path())
+                              : tool("cbmconvert", {"-D7", made, "-n", "hello.prg"},
+                                     m_tools.path()));
+    Wire w;
+    const QString path = w.f.path("DOUBLE.D71");
+    QVERIFY(writeHostFile(path, readHostFile(made)));
+    QVERIFY(w.handshake());
+    QCOMPARE(listedNames(openListing(w, "DOUBLE.D71")), QStringList{"HELLO"});
+    const int freeBefore = blocksFreeOf(openListing(w, "$"));
+    QCOMPARE(freeBefore, 1328 - 12);
+
+    // 700 blocks fill the first side and go on to the second.
+    const QByteArray wide = programBytes(700 * 254, 70);
+    QCOMPARE(save(w, "WIDE", wide), 0);
+    QCOMPARE(save(w, "SMALL", programBytes(3000, 71)), 0);
+    QCOMPARE(w.command("S:HELLO"), 1);
+    const QByteArray written = readHostFile(path);
+    QCOMPARE(diskFault(written, format), QString());
+    const int side2Free = [&] {
+        int free = 0;
+        for (int track = 36; track <= 70; ++track) {
+            if (track != 53)
+                free += uchar(written.at(357 * 256 + 0xDD + track - 36)) +
+                        uchar(written.at((DiskGeometry::drive1571().sectorsBefore(53)) * 256 +
+                                         0xDD + track - 36));
+        }
+        return free;
+    }();
+    QVERIFY(side2Free < 1328 - 664 - 12); // the second side took blocks, and its counts say so
+    const int freeAfter = blocksFreeOf(openListing(w, "$"));
+    QCOMPARE(freeAfter, freeBefore + 12 - 700 - 12);
+    const ToolListing printed = printout(written, format);
+    QCOMPARE(printed.entries.size(), 2);
+    QCOMPARE(printed.blocksFree + blocksFreeBeyondCc1541(written, format), freeAfter);
+    QVERIFY(writeHostFile(made, written));
+    QCOMPARE(cbmconvertExtract(made).value("wide.prg"), wide);
+
+    // Mounted again, it is read in the same layout with the same count.
+    QVERIFY(!openListing(w, "_").isEmpty());
+    QCOMPARE(blocksFreeOf(openListing(w, "DOUBLE.D71")), freeAfter);
 }
 
 QTEST_GUILESS_MAIN(TestWireDiskWrites)

@@ -36,7 +36,7 @@ enum class DiskFormat
     D64SpeedDos,    // tracks 36 to 40 at 0xC0 of 18/0
     D64DolphinDos,  // tracks 36 to 40 at 0xAC of 18/0
     D71,            // second side: counts at 0xDD of 18/0, bitmaps in 53/0
-    D71BitmapsOnly, // second side: bitmaps in 53/0, no counts (as cc1541 writes it)
+    D71CountsBesideBitmaps, // second side: bitmaps in 53/0, counts at 0xDD there (cc1541's)
     D81
 };
 
