@@ -178,7 +178,7 @@ int freeInBitmap(const QByteArray& image, DiskFormat format, int tracks, int tra
 
 } // namespace
 
-QString diskFault(const QByteArray& image, DiskFormat format)
+QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare)
 {
     const DiskGeometry& g = geometryOf(format);
     const int tracks = g.tracksInImage(image.size());
@@ -186,13 +186,20 @@ QString diskFault(const QByteArray& image, DiskFormat format)
         return QStringLiteral("not an image of this format");
     const auto byte = [&](int offset) { return uchar(image.at(offset)); };
     QMap<int, QString> owner; // sector offset -> what uses it
+    QMap<int, int> ownerEntry; // sector offset -> the entry (its offset) of the file using it
+    int walkedEntry = -1;      // the entry whose file is walked, -1 for the directory
     const auto claim = [&](int at, int track, int sector, const QString& who) -> QString {
+        const int sharer = ownerEntry.value(at, -1);
+        if (filesMayShare && walkedEntry >= 0 && sharer >= 0 && sharer != walkedEntry)
+            return QString();
         if (owner.contains(at))
             return QStringLiteral("%1 and %2 share %3/%4")
                 .arg(who, owner.value(at))
                 .arg(track)
                 .arg(sector);
         owner.insert(at, who);
+        if (walkedEntry >= 0)
+            ownerEntry.insert(at, walkedEntry);
         return QString();
     };
     const auto walk = [&](int track, int sector, const QString& who) -> QString {
@@ -254,6 +261,7 @@ QString diskFault(const QByteArray& image, DiskFormat format)
             starts.append(byte(entry + 3) << 8 | byte(entry + 4)); // entries may share a chain
             const QString name = QString::fromLatin1(image.mid(entry + 5, 16));
             constexpr int partitionType = 5;
+            walkedEntry = entry;
             fault = (byte(entry + 2) & 0x07) == partitionType
                         ? span(byte(entry + 3), byte(entry + 4),
                                byte(entry + 30) | byte(entry + 31) << 8, name)

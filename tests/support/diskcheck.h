@@ -42,8 +42,10 @@ enum class DiskFormat
 
 // An independent consistency walk of an image: every directory and file sector in range and
 // used once, BAM counts matching the bitmaps and every used sector marked used. Returns what
-// is wrong, empty when nothing is.
-QString diskFault(const QByteArray& image, DiskFormat format);
+// is wrong, empty when nothing is. filesMayShare: two files may use one sector (cross-linked
+// chains, which a validate keeps), though none may use a sector twice or the BAM's or
+// directory's.
+QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare = false);
 
 // The format whose BAM layout a geometry describes.
 DiskFormat formatOf(const DiskGeometry& geometry);
