@@ -79,8 +79,8 @@ QString nameOf(const DiskImage::Entry& entry)
 bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
 {
     return entry.isUsed() && filter.accepts(cbmType(entry), [&](const QString& pattern) {
-               return DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill);
-           });
+        return DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill);
+    });
 }
 
 } // namespace
@@ -589,7 +589,9 @@ int DiskDriver::commitWrite()
     if (m_write.data.size() > m_write.capacity ||
         !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
         Log(m_facility, Logging::error,
-            QStringLiteral("Disk full: %1 (%2 bytes) not saved.").arg(m_name).arg(m_write.data.size()));
+            QStringLiteral("Disk full: %1 (%2 bytes) not saved.")
+                .arg(m_name)
+                .arg(m_write.data.size()));
         revert();
         return DosStatus::diskFull;
     }

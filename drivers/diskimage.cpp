@@ -168,7 +168,12 @@ bool DiskImage::isConsistent() const
         if (bamCovers(track) && freeCount(track) != popCount(bitmap(track) & allSectors(track)))
             return false;
     }
-    enum Owner : char { none, system, file };
+    enum Owner : char
+    {
+        none,
+        system,
+        file
+    };
     QVector<char> owner(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks),
                         none);
     // Files may share sectors (several entries naming one chain, cross-linked chains): each

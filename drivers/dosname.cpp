@@ -148,5 +148,6 @@ bool ListingFilter::accepts(CbmFileType type,
 
 bool ListingFilter::accepts(const QString& name, CbmFileType type, Qt::CaseSensitivity cs) const
 {
-    return accepts(type, [&](const QString& pattern) { return DosName::matches(pattern, name, cs); });
+    return accepts(type,
+                   [&](const QString& pattern) { return DosName::matches(pattern, name, cs); });
 }

@@ -124,7 +124,8 @@ void TestDiskModel::randomOperationsAgreeWithTheModel_data()
     QTest::newRow("D64, 35 tracks") << "m.d64" << QStringList() << 664 << DiskFormat::D64 << 1541u;
     QTest::newRow("D64, 40 tracks, SpeedDOS BAM")
         << "m.d64" << QStringList{"-4"} << 749 << DiskFormat::D64SpeedDos << 40u;
-    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71CountsBesideBitmaps << 1571u;
+    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71CountsBesideBitmaps
+                         << 1571u;
     QTest::newRow("D81") << "m.d81" << QStringList() << 3160 << DiskFormat::D81 << 1581u;
 }
 

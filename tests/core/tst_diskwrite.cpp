@@ -51,7 +51,9 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
 int scratch(FileDriverBase& driver, const QString& pattern)
 {
     int count = 0;
-    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), count) == DosStatus::ok ? count : -1;
+    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), count) == DosStatus::ok
+               ? count
+               : -1;
 }
 
 std::unique_ptr<DiskDriver> mount(const QString& path)

@@ -290,7 +290,8 @@ private slots:
 
         int scratched = 0;
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("NOPE"), scratched), 0);
-        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("----------------"), scratched), 0); // DEL entries stay
+        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("----------------"), scratched),
+                 0); // DEL entries stay
         QCOMPARE(scratched, 0);
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("E*"), scratched), 0);
         QCOMPARE(scratched, 1);

@@ -1,7 +1,6 @@
 // Writes into disk images over the wire that must touch nothing the computer did not name: new
 // disks, typed scratch, another program's changes, full 40-track disks, names with shifted
 // spaces, validate on damaged disks and the cc1541 layout of a D71.
-#include "drivers/d64.h"
 #include "drivers/diskgeometry.h"
 
 #include "diskcheck.h"
@@ -9,7 +8,6 @@
 #include "hostfiles.h"
 #include "wirefixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -153,12 +151,12 @@ void TestWireDiskWrites::initTestCase()
     m_programs = {{"hello", programBytes(3000, 1)}, {"notes", programBytes(600, 2)}};
     for (auto it = m_programs.cbegin(); it != m_programs.cend(); ++it)
         QVERIFY(writeHostFile(m_tools.filePath(it.key() + ".prg"), it.value()));
-    const QStringList files = {"-n",    "games", "-i", "gm 2a",     "-f",  "hello",
-                               "-w",    "hello.prg",  "-f", "notes", "-T", "SEQ",
-                               "-w",    "notes.prg"};
+    const QStringList files = {"-n",        "games", "-i",    "gm 2a", "-f",  "hello", "-w",
+                               "hello.prg", "-f",    "notes", "-T",    "SEQ", "-w",    "notes.prg"};
     // Every type a scratch may select: two programs, two SEQ files, a USR file.
-    const QStringList typed = {"-f", "hi",   "-w", "notes.prg", "-f", "news", "-T", "SEQ",
-                               "-w", "notes.prg", "-f", "raw", "-T", "USR", "-w", "notes.prg"};
+    const QStringList typed = {"-f", "hi",  "-w", "notes.prg", "-f", "news",
+                               "-T", "SEQ", "-w", "notes.prg", "-f", "raw",
+                               "-T", "USR", "-w", "notes.prg"};
     for (const char* image : {"games.d64", "games.d71", "games.d81", "typed.d64", "typed.d81"}) {
         const QStringList made = QString(image).startsWith("typed") ? files + typed : files;
         QVERIFY(tool("cc1541", QStringList{"-q"} + made + QStringList{image}, m_tools.path()));
@@ -207,20 +205,20 @@ void TestWireDiskWrites::leavingAnImageLeavesNothingArmed_data()
     QTest::addColumn<QString>("folder");   // where the image lies
     QTest::addColumn<QString>("created");  // N: name
     QTest::addColumn<bool>("toRoot");      // the leave goes back to the image folder
-    QTest::newRow("_ then a D64") << "games.d64" << QByteArray("O:_") << "" << "NEWDISK.D64"
-                                  << false;
-    QTest::newRow("// then a D64") << "games.d64" << QByteArray("O://") << "" << "NEWDISK.D64"
-                                   << true;
-    QTest::newRow("CD_ then a D64") << "games.d64" << QByteArray("CD_") << "" << "NEWDISK.D64"
-                                    << false;
-    QTest::newRow("CD// then a D64") << "games.d64" << QByteArray("CD//") << "" << "NEWDISK.D64"
-                                     << true;
+    QTest::newRow("_ then a D64") << "games.d64" << QByteArray("O:_") << ""
+                                  << "NEWDISK.D64" << false;
+    QTest::newRow("// then a D64") << "games.d64" << QByteArray("O://") << ""
+                                   << "NEWDISK.D64" << true;
+    QTest::newRow("CD_ then a D64") << "games.d64" << QByteArray("CD_") << ""
+                                    << "NEWDISK.D64" << false;
+    QTest::newRow("CD// then a D64") << "games.d64" << QByteArray("CD//") << ""
+                                     << "NEWDISK.D64" << true;
     QTest::newRow("D81 left, then a D81") << "games.d81" << QByteArray("O:_") << ""
                                           << "FRESH.D81" << false;
     QTest::newRow("D64 left, then a D81") << "games.d64" << QByteArray("CD_") << ""
                                           << "FRESH.D81" << false;
-    QTest::newRow("D81 left, then a D71") << "games.d81" << QByteArray("CD_") << "" << "NEW.D71"
-                                          << false;
+    QTest::newRow("D81 left, then a D71") << "games.d81" << QByteArray("CD_") << ""
+                                          << "NEW.D71" << false;
     QTest::newRow("in a subfolder, _") << "games.d64" << QByteArray("O:_") << "SUB"
                                        << "NEWDISK.D64" << false;
     QTest::newRow("in a subfolder, CD//") << "games.d71" << QByteArray("CD//") << "SUB"
@@ -253,8 +251,7 @@ void TestWireDiskWrites::leavingAnImageLeavesNothingArmed()
 
     QCOMPARE(w.command("N:" + created.toLatin1() + ",ND"), 0);
     QCOMPARE(readHostFile(imagePath), fixture(image));
-    const QString newPath =
-        w.f.path(toRoot || folder.isEmpty() ? created : folder + "/" + created);
+    const QString newPath = w.f.path(toRoot || folder.isEmpty() ? created : folder + "/" + created);
     const DiskFormat format = formatOfName(created);
     const QByteArray made = readHostFile(newPath);
     QCOMPARE(made.size(), int(format == DiskFormat::D81   ? 819200
@@ -276,8 +273,7 @@ void TestWireDiskWrites::leavingAnImageLeavesNothingArmed()
     const QList<QByteArray> listing = openListing(w, QFileInfo(newPath).fileName().toLatin1());
     QCOMPARE(listedNames(listing), QStringList());
     QVERIFY2(headerOf(listing).startsWith(
-                 QFileInfo(created).completeBaseName().toLatin1().leftJustified(16, ' ') +
-                 "\" ND"),
+                 QFileInfo(created).completeBaseName().toLatin1().leftJustified(16, ' ') + "\" ND"),
              headerOf(listing).constData());
 }
 
@@ -316,21 +312,21 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows_data()
     QTest::addColumn<QByteArray>("selection");
     QTest::addColumn<QStringList>("remaining");
     const QStringList all{"HELLO", "NOTES", "HI", "NEWS", "RAW"};
-    QTest::newRow("D64, programs") << "typed.d64" << QByteArray("*=P")
-                                   << QStringList{"NOTES", "NEWS", "RAW"};
-    QTest::newRow("D64, SEQ files") << "typed.d64" << QByteArray("*=S")
-                                    << QStringList{"HELLO", "HI", "RAW"};
-    QTest::newRow("D64, USR files") << "typed.d64" << QByteArray("*=U")
-                                    << QStringList{"HELLO", "NOTES", "HI", "NEWS"};
+    QTest::newRow("D64, programs")
+        << "typed.d64" << QByteArray("*=P") << QStringList{"NOTES", "NEWS", "RAW"};
+    QTest::newRow("D64, SEQ files")
+        << "typed.d64" << QByteArray("*=S") << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("D64, USR files")
+        << "typed.d64" << QByteArray("*=U") << QStringList{"HELLO", "NOTES", "HI", "NEWS"};
     QTest::newRow("D64, two patterns of one type")
         << "typed.d64" << QByteArray("H*,N*=S") << QStringList{"HELLO", "HI", "RAW"};
     QTest::newRow("D64, a type no file has") << "typed.d64" << QByteArray("*=R") << all;
-    QTest::newRow("D64, no type: every match") << "typed.d64" << QByteArray("H*,R*")
-                                               << QStringList{"NOTES", "NEWS"};
-    QTest::newRow("D81, SEQ files") << "typed.d81" << QByteArray("*=S")
-                                    << QStringList{"HELLO", "HI", "RAW"};
-    QTest::newRow("folder, SEQ files") << "" << QByteArray("*=S")
-                                       << QStringList{"GAMES.D64", "HELLO.PRG", "NOTES.SEQ"};
+    QTest::newRow("D64, no type: every match")
+        << "typed.d64" << QByteArray("H*,R*") << QStringList{"NOTES", "NEWS"};
+    QTest::newRow("D81, SEQ files")
+        << "typed.d81" << QByteArray("*=S") << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("folder, SEQ files")
+        << "" << QByteArray("*=S") << QStringList{"GAMES.D64", "HELLO.PRG", "NOTES.SEQ"};
     QTest::newRow("folder, programs of a pattern")
         << "" << QByteArray("G*=P") << QStringList{"HELLO.PRG", "NOTES.SEQ"};
 }
@@ -379,12 +375,16 @@ void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("prefix"); // ends where the name has a shifted space
     QTest::addColumn<QByteArray>("longer"); // runs past the shifted space, shorter than the name
-    QTest::newRow("one inside") << QByteArray("AB\xA0" "CD") << QByteArray("AB")
-                                << QByteArray("AB\xA0" "C");
+    QTest::newRow("one inside") << QByteArray("AB\xA0"
+                                              "CD")
+                                << QByteArray("AB")
+                                << QByteArray("AB\xA0"
+                                              "C");
     QTest::newRow("two inside") << QByteArray("GAME\xA0\xA0V2") << QByteArray("GAME")
                                 << QByteArray("GAME\xA0\xA0");
-    QTest::newRow("sixteen bytes") << QByteArray("ABCDEFGHIJKLM\xA0NO")
-                                   << QByteArray("ABCDEFGHIJKLM") << QByteArray("ABCDEFGHIJKLM\xA0N");
+    QTest::newRow("sixteen bytes")
+        << QByteArray("ABCDEFGHIJKLM\xA0NO") << QByteArray("ABCDEFGHIJKLM")
+        << QByteArray("ABCDEFGHIJKLM\xA0N");
 }
 
 void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself()
@@ -489,8 +489,7 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore_data()
     QTest::newRow("HELLO loops") << "loop" << 71 << QStringList{"NOTES"};
     QTest::newRow("HELLO runs off the disk") << "off" << 71 << QStringList{"NOTES"};
     QTest::newRow("HELLO runs into the directory") << "directory" << 71 << QStringList{"NOTES"};
-    QTest::newRow("NOTES joins HELLO's chain")
-        << "cross" << 0 << QStringList{"HELLO", "NOTES"};
+    QTest::newRow("NOTES joins HELLO's chain") << "cross" << 0 << QStringList{"HELLO", "NOTES"};
 }
 
 void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
@@ -507,8 +506,8 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
     const int entry = offsetOf(18, 1);
     QByteArray damaged;
     if (damage == "loop")
-        damaged = linkedTo(sound, hello.last(), uchar(sound.at(entry + 3)),
-                           uchar(sound.at(entry + 4)));
+        damaged =
+            linkedTo(sound, hello.last(), uchar(sound.at(entry + 3)), uchar(sound.at(entry + 4)));
     else if (damage == "off")
         damaged = linkedTo(sound, hello.at(4), 50, 0);
     else if (damage == "directory")
@@ -543,8 +542,9 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
         const QByteArray written = readHostFile(path);
         // V keeps both cross-linked files, as a 1541's does: the one fault left is their share.
         if (damage == "cross" && validateFirst)
-            QVERIFY(diskFault(written, DiskFormat::D64).remove(QChar(0xA0)).startsWith(
-                "NOTES and HELLO share "));
+            QVERIFY(diskFault(written, DiskFormat::D64)
+                        .remove(QChar(0xA0))
+                        .startsWith("NOTES and HELLO share "));
         else
             QCOMPARE(diskFault(written, DiskFormat::D64), QString());
         const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
@@ -654,10 +654,9 @@ void TestWireDiskWrites::d71KeepsItsLayoutAndCounts()
     QFETCH(DiskFormat, format);
     const QString made = m_tools.filePath(maker + ".d71");
     QFile::remove(made);
-    QVERIFY(maker == "cc1541" ? tool("cc1541", {"-q", "-f", "hello", "-w", "hello.prg", made},
-                                     m_tools.path())
-                              : tool("cbmconvert", {"-D7", made, "-n", "hello.prg"},
-                                     m_tools.path()));
+    QVERIFY(maker == "cc1541"
+                ? tool("cc1541", {"-q", "-f", "hello", "-w", "hello.prg", made}, m_tools.path())
+                : tool("cbmconvert", {"-D7", made, "-n", "hello.prg"}, m_tools.path()));
     Wire w;
     const QString path = w.f.path("DOUBLE.D71");
     QVERIFY(writeHostFile(path, readHostFile(made)));

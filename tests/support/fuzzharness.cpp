@@ -512,8 +512,9 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         // A scratch or rename works on a damaged disk too and mends nothing there.
         const QString fault = code == 0 && (soundBefore || validating) ? faultOf(after) : QString();
         if (!fault.isEmpty() && !(validating && fault.startsWith(QLatin1String("directory"))))
-            violation(target, QStringLiteral("%1 left the image inconsistent: %2")
-                                  .arg(operation.first, fault));
+            violation(
+                target,
+                QStringLiteral("%1 left the image inconsistent: %2").arg(operation.first, fault));
         if (validating && code == 0 && fault.isEmpty()) {
             const int taken = saveOnDisk(driver, QStringLiteral("FUZZ AFTER V"), saved);
             if (taken != 0 && taken != DosStatus::diskFull)
