@@ -325,6 +325,10 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows_data()
         << "typed.d64" << QByteArray("H*,R*") << QStringList{"NOTES", "NEWS"};
     QTest::newRow("D81, SEQ files")
         << "typed.d81" << QByteArray("*=S") << QStringList{"HELLO", "HI", "RAW"};
+    QTest::newRow("index, SEQ files")
+        << "index.m2i" << QByteArray("*=S") << QStringList{"HELLO", "NOTES"};
+    QTest::newRow("index, programs of a pattern")
+        << "index.m2i" << QByteArray("N*=P") << QStringList{"HELLO"};
     QTest::newRow("folder, SEQ files")
         << "" << QByteArray("*=S") << QStringList{"GAMES.D64", "HELLO.PRG", "NOTES.SEQ"};
     QTest::newRow("folder, programs of a pattern")
@@ -342,6 +346,11 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
         QVERIFY(writeHostFile(w.f.path("GAMES.D64"), fixture("games.d64")));
         QVERIFY(writeHostFile(w.f.path("HELLO.PRG"), m_programs["hello"]));
         QVERIFY(writeHostFile(w.f.path("NOTES.SEQ"), m_programs["notes"]));
+    } else if (image.endsWith(".m2i")) {
+        QVERIFY(writeHostFile(imagePath,
+                              "INDEX\r\nP:HELLO.PRG   :HELLO\r\nP:NOTES.PRG   :NOTES\r\n"));
+        QVERIFY(writeHostFile(w.f.path("HELLO.PRG"), m_programs["hello"]));
+        QVERIFY(writeHostFile(w.f.path("NOTES.PRG"), m_programs["notes"]));
     } else {
         QVERIFY(writeHostFile(imagePath, fixture(image)));
     }
@@ -358,7 +367,7 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
         expected.removeOne(name);
     QCOMPARE(after, expected);
     QCOMPARE(after, remaining);
-    if (image.isEmpty())
+    if (image.isEmpty() || image.endsWith(".m2i"))
         return;
     const DiskFormat format = fixtureFormat(image);
     const QByteArray written = readHostFile(imagePath);
