@@ -2,6 +2,7 @@
 #include "dos/command.h"
 
 #include "engine/wiretext.h"
+#include "logging/logger.h"
 
 #include <QRegularExpression>
 
@@ -33,6 +34,16 @@ int Command::deviceNumber(Interface& engine)
 {
     const Interface::IFileOpsNotify* target = notifyTarget(engine);
     return target == nullptr ? 8 : target->deviceNumber();
+}
+
+void Command::changeDeviceNumber(Interface& engine, int number)
+{
+    Logging::Log(QStringLiteral("DOSCMD"), Logging::success,
+                 QStringLiteral("Now changing device adress from #%1 to #%2")
+                     .arg(deviceNumber(engine))
+                     .arg(number));
+    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
+        target->setDeviceNumber(number);
 }
 
 } // namespace CBMDos

@@ -17,6 +17,9 @@ public:
     virtual QString keywords() const = 0;
     // ':' for commands whose keyword must stand alone before the separator, else QChar().
     virtual QChar separator() const { return QChar(); }
+    // True for a command that changes the medium in the drive or the files on it: a file open
+    // for writing could not survive it, so it is refused (60) until that file's close.
+    virtual bool changesMedium() const { return false; }
     // Runs the command; the result is the DOS status code.
     virtual int execute(const QByteArray& params, Interface& engine) = 0;
 
@@ -51,6 +54,10 @@ protected:
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.
     static int deviceNumber(Interface& engine);
+    // The numbers a drive can answer to.
+    static bool isDeviceNumber(int number) { return number >= 4 && number <= 30; }
+    // Makes the drive answer to the number from now on (logged).
+    static void changeDeviceNumber(Interface& engine, int number);
     // The file count the status text of a scratch carries.
     static void setScratchedFiles(Interface& engine, int count) { engine.scratchedFiles = count; }
 };

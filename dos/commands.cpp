@@ -14,8 +14,11 @@ namespace CBMDos {
 
 namespace {
 const QString facility = QStringLiteral("DOSCMD");
-constexpr int lowestDeviceNumber = 4;
-constexpr int highestDeviceNumber = 30;
+// Where a 1541 keeps the bus addresses it answers to: listen (number + 32), then talk
+// (number + 64). Its manual changes the device number by writing both.
+constexpr quint16 listenAddress = 0x77;
+constexpr int listenOffset = 32;
+constexpr int talkOffset = 64;
 } // namespace
 
 int InitDrive::execute(const QByteArray&, Interface& engine)
@@ -152,6 +155,11 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
     QByteArray data = params.mid(3, count);
     data.append(count - data.size(), '\0');
     engine.writeDriveMemory(address, data);
+    if (address == listenAddress && count == 2) {
+        const int number = static_cast<quint8>(data.at(0)) - listenOffset;
+        if (static_cast<quint8>(data.at(1)) == number + talkOffset && isDeviceNumber(number))
+            changeDeviceNumber(engine, number);
+    }
     return ok;
 }
 
@@ -159,17 +167,12 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 {
     // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
     const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
-    const bool binary = first >= lowestDeviceNumber && first <= highestDeviceNumber;
+    const bool binary = isDeviceNumber(first);
     bool isNumber = binary;
     const int number = binary ? first : textOf(params).trimmed().toInt(&isNumber, 10);
-    if (!isNumber || number < lowestDeviceNumber || number > highestDeviceNumber)
+    if (!isNumber || !isDeviceNumber(number))
         return syntaxError;
-    Log(facility, Logging::success,
-        QStringLiteral("Now changing device adress from #%1 to #%2")
-            .arg(deviceNumber(engine))
-            .arg(number));
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
-        target->setDeviceNumber(number);
+    changeDeviceNumber(engine, number);
     return ok;
 }
 

@@ -13,6 +13,7 @@ class InitDrive final : public Command
 public:
     QString keywords() const override { return QStringLiteral("INITIALIZE|I|I0"); }
     QChar separator() const override { return QChar(); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -22,6 +23,7 @@ class ResetDrive final : public Command
 public:
     QString keywords() const override { return QStringLiteral("UJ"); }
     QChar separator() const override { return QChar(); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -31,6 +33,7 @@ class ValidateDisk final : public Command
 public:
     QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
     QChar separator() const override { return QChar(); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -40,6 +43,7 @@ class NewDisk final : public Command
 public:
     QString keywords() const override { return QStringLiteral("NEW|N|N0"); }
     QChar separator() const override { return QLatin1Char(':'); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -49,6 +53,7 @@ class Scratch final : public Command
 public:
     QString keywords() const override { return QStringLiteral("SCRATCH|S|S0"); }
     QChar separator() const override { return QLatin1Char(':'); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -58,6 +63,7 @@ class RenameFile final : public Command
 public:
     QString keywords() const override { return QStringLiteral("RENAME|R|R0"); }
     QChar separator() const override { return QLatin1Char(':'); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -67,6 +73,7 @@ class CopyFiles final : public Command
 public:
     QString keywords() const override { return QStringLiteral("COPY|C|C0"); }
     QChar separator() const override { return QLatin1Char(':'); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
@@ -188,6 +195,7 @@ class ChangeDirectory final : public Command
 public:
     QString keywords() const override { return QStringLiteral("CHDIR|CD"); }
     QChar separator() const override { return QChar(); }
+    bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
 };
 

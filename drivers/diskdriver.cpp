@@ -29,14 +29,12 @@ QString typeText(unsigned char type)
     return texts[qMin(type & DiskImage::typeMask, 6)];
 }
 
+// The files a 1541 opens for reading and copies: sequential ones (PRG, SEQ and USR), not
+// relative files, partitions or deleted entries.
 bool isLoadable(const DiskImage::Entry& entry)
 {
-    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg;
-}
-
-bool isCopyable(const DiskImage::Entry& entry)
-{
-    return isLoadable(entry) || entry.fileType() == DiskImage::Usr;
+    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg ||
+           entry.fileType() == DiskImage::Usr;
 }
 
 CbmFileType cbmType(const DiskImage::Entry& entry)
@@ -435,6 +433,46 @@ int DiskDriver::placeWrite(const QByteArray& stored, unsigned char type)
     return DosStatus::ok;
 }
 
+// The file is written anew at the close, its old contents first, and replaces the old one as a
+// replacing SAVE does: until then the disk holds the file as it was.
+int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
+{
+    discardPendingWrite();
+    readAgainIfChanged();
+    m_saveStatus = DosStatus::ok;
+    if (const int refusal = changeRefusal(true))
+        return refusal;
+    DiskImage::Entry existing;
+    if (!findEntry(QString::fromLatin1(storedName(name)), existing, true))
+        return DosStatus::fileNotFound;
+    if (requested != CbmFileType::None && requested != cbmType(existing))
+        return DosStatus::fileTypeMismatch;
+    if (existing.isLocked())
+        return DosStatus::writeProtectOn;
+    bool damaged = false;
+    m_write = PendingWrite();
+    m_write.data = m_image.fileData(existing, &damaged);
+    if (damaged || !existing.isClosed()) {
+        // Where such a file ends is not known: rewriting it could free sectors of another file.
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 cannot be appended to: its sector chain is damaged or unclosed.")
+                .arg(name));
+        m_write = PendingWrite();
+        return DosStatus::directoryError;
+    }
+    m_write.keptBytes = int(m_write.data.size());
+    m_write.entry = existing;
+    m_write.entry.type = existing.fileType();
+    m_write.old = existing;
+    m_write.replace = true;
+    m_write.replacing = true;
+    m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
+    m_writing = true;
+    m_status = IMAGE_OK | FILE_OPEN;
+    m_name = nameOf(existing);
+    return DosStatus::ok;
+}
+
 QString DiskDriver::openedFileName() const
 {
     return m_name;
@@ -492,7 +530,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     QByteArray data;
     unsigned char type = 0;
     for (const QString& source : sources) {
-        if (!findEntry(source, entry, false) || !isCopyable(entry))
+        if (!findEntry(source, entry, false) || !isLoadable(entry))
             return DosStatus::fileNotFound;
         if (type == 0)
             type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
@@ -582,6 +620,22 @@ int DiskDriver::commitWrite()
                 QStringLiteral("%1 not saved: it no longer fits the changed image.").arg(m_name));
             revert();
             return refusal;
+        }
+        // An append goes on from the file as the other program left it.
+        if (m_write.keptBytes >= 0) {
+            bool damaged = false;
+            const QByteArray kept = m_write.replacing
+                                        ? m_image.fileData(m_write.old, &damaged)
+                                        : QByteArray();
+            if (!m_write.replacing || damaged || !m_write.old.isClosed()) {
+                Log(m_facility, Logging::error,
+                    QStringLiteral("%1 not appended to: another program removed or damaged it.")
+                        .arg(m_name));
+                revert();
+                return m_write.replacing ? DosStatus::directoryError : DosStatus::fileNotFound;
+            }
+            m_write.data = kept + m_write.data.mid(m_write.keptBytes);
+            m_write.keptBytes = int(kept.size());
         }
     }
     const TrackSector old = m_write.entry.first;

@@ -17,6 +17,7 @@ public:
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
@@ -54,7 +55,8 @@ private:
     struct PendingWrite
     {
         DiskImage::Entry entry; // the slot the file gets
-        bool replace = false;   // the SAVE asked to replace a file of its name (@)
+        bool replace = false;   // the SAVE asked to replace a file of its name (@), or appends
+        int keptBytes = -1;     // an append: the bytes of the old file that data begins with
         bool replacing = false; // the slot holds the old file until the new one is written
         DiskImage::Entry old;
         QByteArray data;

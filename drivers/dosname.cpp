@@ -40,10 +40,12 @@ DosName DosName::parse(const QString& text)
     const QString rest = withoutDrive(parsed.replace ? text.mid(1) : text);
     const QStringList parts = rest.split(QLatin1Char(','));
     parsed.name = parts.at(0);
-    for (int i = 1; i < parts.size() && parsed.type == CbmFileType::None; ++i) {
+    for (int i = 1; i < parts.size(); ++i) {
         const QString suffix = parts.at(i).trimmed();
-        if (!suffix.isEmpty())
-            parsed.type = typeOfSuffix(suffix.at(0).toUpper());
+        const QChar letter = suffix.isEmpty() ? QChar() : suffix.at(0).toUpper();
+        if (parsed.type == CbmFileType::None)
+            parsed.type = typeOfSuffix(letter);
+        parsed.append = parsed.append || letter == QLatin1Char('A');
     }
     return parsed;
 }

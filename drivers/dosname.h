@@ -22,8 +22,9 @@ class DosName
 {
 public:
     // Parses a name as LOAD, SAVE and OPEN send it: "@0:NAME,S,W" gives the name NAME, replace
-    // and type SEQ. Everything after the first comma is suffix, never part of the name; the
-    // mode letters (R, W, A, M) ask nothing of a drive that serves whole files.
+    // and type SEQ; "NAME,S,A" asks to append. Everything after the first comma is suffix, never
+    // part of the name; the other mode letters (R, W, M) ask nothing of a drive that serves
+    // whole files.
     static DosName parse(const QString& text);
     // The text without a drive prefix: "0:NAME" and ":NAME" (any number of colons) give NAME.
     static QString withoutDrive(const QString& text);
@@ -41,6 +42,7 @@ public:
 
     QString name;
     bool replace = false;
+    bool append = false;                  // ",A": the data go after the end of the existing file
     CbmFileType type = CbmFileType::None; // asked for with ",P" ",S" ",U" ",L"
 };
 

@@ -11,6 +11,7 @@ constexpr int syntaxError = 30;    // malformed parameters or name
 constexpr int invalidName = 33;    // a wildcard where one file must be named
 constexpr int noName = 34;         // a name is missing
 constexpr int unknownCommand = 39; // no command matches the line
+constexpr int writeFileOpen = 60;  // a command that would disturb the file open for writing
 constexpr int fileNotOpen = 61;
 constexpr int fileNotFound = 62;
 constexpr int fileExists = 63;

@@ -43,6 +43,11 @@ int FileDriverBase::fopenWrite(const QString&, bool, CbmFileType)
     return DosStatus::writeProtectOn;
 }
 
+int FileDriverBase::fopenAppend(const QString&, CbmFileType)
+{
+    return DosStatus::writeProtectOn;
+}
+
 CbmFileType FileDriverBase::openedFileType() const
 {
     return CbmFileType::None;

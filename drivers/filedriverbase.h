@@ -36,6 +36,9 @@ public:
     virtual bool fopen(const QString& name);
     // Opens a file for a SAVE; type is the one the name asked for (None: the medium's default).
     virtual int fopenWrite(const QString& name, bool replace, CbmFileType type);
+    // Opens an existing file so that what a SAVE sends goes after its end (",A"); 62 when the
+    // file is missing, 64 when it is of another type than the one asked for.
+    virtual int fopenAppend(const QString& name, CbmFileType type);
     virtual QString openedFileName() const = 0;
     virtual qint64 openedFileSize() const = 0;
     // The type of the open file; None on a medium that keeps no types.

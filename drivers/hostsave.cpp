@@ -5,6 +5,9 @@
 #include "drivers/hostpath.h"
 #include "logging/logger.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 // A full disk, a folder that cannot be written, a current folder that is gone, or another
@@ -40,6 +43,26 @@ int HostSave::open(const QString& target)
     return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
 }
 
+int HostSave::openAppending(const QString& target)
+{
+    QFile old(target);
+    if (!QFileInfo(target).isFile() || !old.open(QIODevice::ReadOnly))
+        return DosStatus::fileNotFound;
+    if (const int refusal = open(target))
+        return refusal;
+    // Copied in blocks: the file may be far larger than what a SAVE adds to it.
+    constexpr qint64 block = 64 * 1024;
+    while (!old.atEnd()) {
+        const QByteArray bytes = old.read(block);
+        if (bytes.isEmpty() || !write(bytes)) {
+            const int code = m_status != DosStatus::ok ? m_status : DosStatus::writeError;
+            cancel();
+            return code;
+        }
+    }
+    return DosStatus::ok;
+}
+
 bool HostSave::write(const QByteArray& bytes)
 {
     return write(bytes.constData(), bytes.size());
@@ -56,6 +79,10 @@ bool HostSave::write(const char* data, qint64 size)
     if (m_file.error() == QFileDevice::NoError) {
         m_status = DosStatus::diskFull;
         m_writeFailure = QStringLiteral("the disk is full");
+    } else if (m_file.error() == QFileDevice::ResourceError) {
+        // A full disk is told now: the failed commit may report another error of its own.
+        m_status = DosStatus::diskFull;
+        m_writeFailure = m_file.errorString();
     }
     return false;
 }

@@ -12,6 +12,9 @@ public:
 
     // 0, or the code of a save that cannot even be started (a medium that cannot be written).
     int open(const QString& target);
+    // As open, with the target's content already written: what follows is appended to it.
+    // 62 when the target is no file that can be read.
+    int openAppending(const QString& target);
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
     bool write(const QByteArray& bytes);

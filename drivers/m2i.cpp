@@ -65,12 +65,6 @@ QStringList indexLines(const QString& text)
     return lines;
 }
 
-QString cutBeforeLastDot(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 QString parseError(const QString& path, int line, const QString& reason)
 {
     return QStringLiteral("Parsing file %1 at line %2 failed, ").arg(path).arg(line) + reason;
@@ -86,19 +80,47 @@ const QStringList& M2I::extensions() const
 bool M2I::mountHostImage(const QString& hostPath)
 {
     unmountHostImage();
-    m_title.clear();
     m_indexFile.setFileName(hostPath);
-    if (!m_indexFile.open(QIODevice::ReadOnly))
-        return false;
-    const bool parsed = parseIndex(hostPath);
-    m_indexFile.close();
-    m_status = parsed ? IMAGE_OK : 0;
-    return parsed;
+    return readIndex();
 }
 
-bool M2I::parseIndex(const QString& path)
+// Reads the index into the table; an open data file stays as it is.
+bool M2I::readIndex()
 {
-    QTextStream stream(&m_indexFile);
+    m_title.clear();
+    m_entries.clear();
+    m_status &= ~IMAGE_OK;
+    m_indexText.clear();
+    if (!m_indexFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = m_indexFile.readAll();
+    m_indexFile.close();
+    if (!parseIndex(text, m_indexFile.fileName()))
+        return false;
+    m_indexText = text;
+    m_status |= IMAGE_OK;
+    return true;
+}
+
+// Another program may change the index while it is mounted (an editor, a copy of the folder):
+// it is read again before a request uses it, so that nothing it did is lost or overwritten.
+bool M2I::refreshIfChanged()
+{
+    if (!(m_status & IMAGE_OK))
+        return false;
+    QFile index(m_indexFile.fileName());
+    if (index.open(QIODevice::ReadOnly) && index.size() == m_indexText.size() &&
+        index.readAll() == m_indexText)
+        return true;
+    Log(facility, Logging::warning,
+        QStringLiteral("Index %1 was changed by another program: reading it again.")
+            .arg(m_indexFile.fileName()));
+    return readIndex();
+}
+
+bool M2I::parseIndex(const QByteArray& text, const QString& path)
+{
+    QTextStream stream(text);
     const QStringList lines = indexLines(stream.readAll());
 
     int lineNumber = 1;
@@ -153,7 +175,7 @@ bool M2I::supportsListing() const
 
 bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
 {
-    if (!(m_status & IMAGE_OK)) {
+    if (!refreshIfChanged()) {
         out.sendLine(0, fileErrorText);
         return false;
     }
@@ -234,14 +256,19 @@ QByteArray M2I::indexText() const
     return text.toUtf8();
 }
 
-bool M2I::writeIndex()
+// Written beside the index, which it replaces only when complete: a full disk or a write error
+// leaves the old index whole.
+int M2I::writeIndex()
 {
-    if (!m_indexFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    HostSave index(facility);
+    if (const int refusal = index.open(m_indexFile.fileName()))
+        return refusal;
     const QByteArray text = indexText();
-    const bool written = m_indexFile.write(text) == text.size();
-    m_indexFile.close();
-    return written;
+    index.write(text);
+    if (!index.commit(QStringLiteral("the index")))
+        return index.status();
+    m_indexText = text;
+    return DosStatus::ok;
 }
 
 void M2I::closeDataFile()
@@ -256,6 +283,8 @@ bool M2I::fopen(const QString& name)
 {
     // An unmount leaves the data file open; close it before the handle takes the next name.
     closeDataFile();
+    if (!refreshIfChanged())
+        return false;
     const std::optional<Entry> entry = findProgram(name);
     if (!entry)
         return false;
@@ -271,14 +300,15 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
 {
     closeDataFile();
     // Without a mounted index the new entry would overwrite whatever index was mounted last.
-    if (!(m_status & IMAGE_OK))
+    if (!refreshIfChanged())
         return DosStatus::driveNotReady;
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
 
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
-    // entry would make the next mount refuse the whole disk, so both are cut as RENAME cuts them.
-    const QString cbmName = cutBeforeLastDot(name.trimmed().left(cbmNameColumns).toUpper());
+    // entry would make the next mount refuse the whole disk, so both are cut to their columns.
+    // A dot is part of a CBM name: the file loads again by the name it was saved under.
+    const QString cbmName = name.trimmed().left(cbmNameColumns).toUpper();
     const std::optional<Entry> existing = findEntry(cbmName, false);
     if (existing && !replace)
         return DosStatus::fileExists;
@@ -292,6 +322,23 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
         m_newEntry = entry;
     // The close reply names the file just saved, not the one loaded before it.
     m_openCbmName = entry.cbmName;
+    return DosStatus::ok;
+}
+
+// An index holds programs only, which take appended bytes whatever type the name asks for, as
+// its saves keep no other type.
+int M2I::fopenAppend(const QString& name, CbmFileType)
+{
+    closeDataFile();
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
+    const std::optional<Entry> entry = findFirst(name, false, true);
+    if (!entry)
+        return DosStatus::fileNotFound;
+    if (const int code = m_save.openAppending(hostPath(entry->dosName)))
+        return code;
+    m_status |= FILE_OPEN;
+    m_openCbmName = entry->cbmName;
     return DosStatus::ok;
 }
 
@@ -332,12 +379,16 @@ CbmFileType M2I::openedFileType() const
 
 bool M2I::fileExists(const QString& name)
 {
+    if (!refreshIfChanged())
+        return false;
     const std::optional<Entry> entry = findEntry(name, false);
     return entry && QFile::exists(entry->dosName.trimmed().left(dosNameColumns));
 }
 
 int M2I::renameFile(const QString& oldName, const QString& newName)
 {
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
     const std::optional<Entry> found = findEntry(oldName, false);
     if (!found || found->type != programEntry)
         return DosStatus::fileNotFound;
@@ -346,16 +397,27 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
 
     Entry renamed = *found;
     renamed.dosName = newName.trimmed().left(dosNameColumns);
-    renamed.cbmName = cutBeforeLastDot(newName.trimmed().left(cbmNameColumns));
+    renamed.cbmName = newName.trimmed().left(cbmNameColumns);
     // The file stays in the index's folder, and the entry changes only when the host file did.
-    if (!QFile::rename(hostPath(found->dosName), hostPath(renamed.dosName)))
+    const QString oldPath = hostPath(found->dosName);
+    const QString newPath = hostPath(renamed.dosName);
+    if (!QFile::rename(oldPath, newPath))
         return DosStatus::fileNotFound;
-    m_entries[m_entries.indexOf(*found)] = renamed;
-    return writeIndex() ? DosStatus::ok : DosStatus::fileNotOpen;
+    const int position = m_entries.indexOf(*found);
+    m_entries[position] = renamed;
+    const int written = writeIndex();
+    if (written != DosStatus::ok) {
+        // The index still names the old file: it keeps that name.
+        m_entries[position] = *found;
+        QFile::rename(newPath, oldPath);
+    }
+    return written;
 }
 
 int M2I::scratchFiles(const ListingFilter& selection, int& count)
 {
+    if (!refreshIfChanged())
+        return DosStatus::driveNotReady;
     // Only program entries are scratched: a scratch of another type finds none.
     if (!selection.acceptsType(CbmFileType::Prg))
         return DosStatus::ok;
@@ -363,28 +425,34 @@ int M2I::scratchFiles(const ListingFilter& selection, int& count)
         // Each pass removes the first match, so the walk ends after at most one pass per entry.
         for (int pass = m_entries.size(); pass > 0; --pass) {
             const std::optional<Entry> entry = findProgram(pattern);
-            if (!entry || !deleteEntry(*entry))
+            if (!entry)
                 break;
+            if (const int refusal = deleteEntry(*entry))
+                return refusal;
             ++count;
         }
     }
     return DosStatus::ok;
 }
 
-bool M2I::deleteEntry(const Entry& entry)
+// The index loses the entry first: when it cannot be written, the entry and its file stay.
+int M2I::deleteEntry(const Entry& entry)
 {
     const QString path = hostPath(entry.dosName);
+    const int position = m_entries.indexOf(entry);
+    m_entries.removeAt(position);
+    if (const int refusal = writeIndex()) {
+        Log(facility, Logging::error,
+            QStringLiteral("Scratch of %1 refused: the index could not be written.")
+                .arg(entry.cbmName.trimmed()));
+        m_entries.insert(position, entry);
+        return refusal;
+    }
     if (!QFile::remove(path) && QFile::exists(path))
-        return false;
-    if (!m_entries.removeOne(entry)) {
-        Log(facility, Logging::error, QStringLiteral("Failed removing entry"));
-        return false;
-    }
-    if (!writeIndex()) {
-        Log(facility, Logging::error, QStringLiteral("Failed opening m2i container for writing."));
-        return false;
-    }
-    return true;
+        Log(facility, Logging::warning,
+            QStringLiteral("%1 is no longer in the index, but its file %2 could not be removed.")
+                .arg(entry.cbmName.trimmed(), path));
+    return DosStatus::ok;
 }
 
 char M2I::getc()
@@ -408,13 +476,17 @@ bool M2I::putc(char c)
 bool M2I::close()
 {
     if (m_save.isOpen()) {
-        if (m_save.commit(QStringLiteral("the disk")) && m_newEntry) {
+        // The new entry joins the index as it is on disk now, whatever another program did.
+        if (m_newEntry && !refreshIfChanged()) {
+            m_save.cancel();
+            m_save.setStatus(DosStatus::driveNotReady);
+        } else if (m_save.commit(QStringLiteral("the disk")) && m_newEntry) {
             m_entries.append(*m_newEntry);
-            if (!writeIndex()) {
+            if (const int refusal = writeIndex()) {
                 // A file the index does not name would only take the next save's host name.
                 m_entries.removeLast();
                 QFile::remove(m_save.fileName());
-                m_save.setStatus(DosStatus::writeError);
+                m_save.setStatus(refusal);
             }
         }
         m_newEntry.reset();
@@ -441,18 +513,26 @@ int M2I::newDisk(const QString& name, const QString&)
 {
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
-    unmountHostImage();
-    // Cut as the mount reads it back: a longer title would make the disk unmountable.
-    m_title = name.toUpper().left(maxTitleLength);
-
+    // Created only where no file has the name: an existing index keeps its entries, and the
+    // index mounted now stays mounted.
     QFile newIndex(name + QStringLiteral(".M2I"));
-    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QFileInfo existing(newIndex.fileName());
+        if (existing.exists() || existing.isSymLink())
+            return DosStatus::fileExists;
+        Log(facility, Logging::error,
+            QStringLiteral("Could not create %1: %2")
+                .arg(newIndex.fileName(), newIndex.errorString()));
         return DosStatus::writeProtectOn;
-    newIndex.write(indexText());
-    newIndex.close();
-
-    const QString mountedBefore = m_indexFile.fileName();
-    if (QString::compare(newIndex.fileName(), mountedBefore, Qt::CaseInsensitive) != 0)
+    }
+    // Cut as the mount reads it back: a longer title would make the disk unmountable.
+    const QByteArray text = (name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8();
+    if (newIndex.write(text) == text.size() && newIndex.flush())
         return DosStatus::ok;
-    return mountHostImage(mountedBefore) ? DosStatus::ok : DosStatus::driveNotReady;
+    const int code = newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull
+                                                                    : DosStatus::writeError;
+    Log(facility, Logging::error,
+        QStringLiteral("Could not write %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
+    newIndex.remove();
+    return code;
 }

@@ -20,6 +20,7 @@ public:
     bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
@@ -54,7 +55,10 @@ private:
         }
     };
 
-    bool parseIndex(const QString& path);
+    bool readIndex();
+    // True when the index is mounted, read again first if its file changed.
+    bool refreshIfChanged();
+    bool parseIndex(const QByteArray& text, const QString& path);
     std::optional<Entry> findEntry(const QString& name, bool wildcards) const;
     std::optional<Entry> findProgram(const QString& pattern) const;
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
@@ -62,13 +66,15 @@ private:
     QString hostPath(const QString& dosName) const;
     QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
-    bool writeIndex();
+    // 0, or the DOS code of an index that could not be written (it then stays as it was).
+    int writeIndex();
     void closeDataFile();
-    bool deleteEntry(const Entry& entry);
+    int deleteEntry(const Entry& entry);
 
     QString m_title;
     QList<Entry> m_entries;
     QFile m_indexFile;
+    QByteArray m_indexText; // the index file's bytes as last read or written
     QFile m_dataFile;
     // A save goes to a temporary file beside its target; a new entry joins the index only once
     // its file is complete.

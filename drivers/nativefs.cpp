@@ -270,6 +270,17 @@ int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
     return code;
 }
 
+// Host files keep no CBM type: any file of the name takes the appended bytes.
+int NativeFS::fopenAppend(const QString& name, CbmFileType)
+{
+    unmountHostImage();
+    m_save.setStatus(DosStatus::ok);
+    const QString existing = hostNameFor(name);
+    const int code = existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(existing);
+    m_status = code == DosStatus::ok ? FILE_OPEN : 0;
+    return code;
+}
+
 bool NativeFS::writeSaved(const QByteArray& bytes)
 {
     return m_save.write(bytes);

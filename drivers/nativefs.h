@@ -28,6 +28,7 @@ public:
     int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;
     bool fileExists(const QString& name) override;

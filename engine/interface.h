@@ -128,6 +128,9 @@ private:
     void announceImageChange();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
+    // A file is open on a data channel: for a LOAD, or for a SAVE.
+    bool dataFileOpen() const { return lastOperation == FileOpen || saving(); }
+    bool saving() const { return lastOperation == SaveFile || lastOperation == SaveReplace; }
     void processStatusRead();
 
     D64 d64;

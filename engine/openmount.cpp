@@ -26,7 +26,10 @@ void Interface::processOpenCommand(quint8 channel, const QByteArray& name, bool 
 {
     const QString text = QString::fromLatin1(upToNul(name));
     Log(facility, Logging::info, QStringLiteral("processOpenCommand, cmd: %1").arg(text));
-    endContainerLoad();
+    // The command channel works beside a data file: a status read in the middle of a load or a
+    // save leaves the file open on its own channel.
+    if (channel != 15 || !dataFileOpen())
+        endContainerLoad();
     switch (channel) {
     case 0:
         openForReading(text, localMount);
@@ -80,7 +83,8 @@ void Interface::openForWriting(const QString& name)
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
     } else {
-        dosStatus = target->fopenWrite(targetName, replace, request.type);
+        dosStatus = request.append ? target->fopenAppend(targetName, request.type)
+                                   : target->fopenWrite(targetName, replace, request.type);
         if (dosStatus == DosStatus::ok) {
             currentDriver = target;
             fileOpsNotify->fileSaving(fileName);
@@ -276,7 +280,7 @@ void Interface::leaveDirectory(bool toRoot)
 // A container serves only the load it was opened for; after it the folder is current again.
 void Interface::endContainerLoad()
 {
-    if (currentDriver != &x00fs || lastOperation == SaveFile || lastOperation == SaveReplace)
+    if (currentDriver != &x00fs || saving())
         return;
     x00fs.unmountHostImage();
     currentDriver = &nativeFs;
@@ -309,7 +313,17 @@ void Interface::processCommandChannel(const QByteArray& name)
         QByteArray params;
         scratchedFiles = 0;
         CBMDos::Command* command = CBMDos::Command::parseCommand(line, params);
-        dosStatus = command ? command->execute(params, *this) : DosStatus::unknownCommand;
+        if (!command) {
+            dosStatus = DosStatus::unknownCommand;
+        } else if (saving() && command->changesMedium()) {
+            // The save would lose its file, or the medium it goes to, before its close.
+            dosStatus = DosStatus::writeFileOpen;
+            Log(facility, Logging::warning,
+                QStringLiteral("Command %1 refused: %2 is still open for writing.")
+                    .arg(QString::fromLatin1(upToNul(line)), currentDriver->openedFileName()));
+        } else {
+            dosStatus = command->execute(params, *this);
+        }
         if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
             announceImageChange();
         Log(facility, dosStatus == DosStatus::ok ? Logging::success : Logging::error,
@@ -317,5 +331,7 @@ void Interface::processCommandChannel(const QByteArray& name)
                 .arg(dosStatus)
                 .arg(dosStatusText(dosStatus)));
     }
-    lastOperation = CommandChannel;
+    // A data file open on its own channel stays open: its close still answers for it.
+    if (!dataFileOpen())
+        lastOperation = CommandChannel;
 }

@@ -90,7 +90,7 @@ void Interface::processCloseFile()
 {
     const QString name = currentDriver->openedFileName();
     QByteArray reply;
-    if (lastOperation == SaveFile || lastOperation == SaveReplace || lastOperation == FileOpen) {
+    if (dataFileOpen()) {
         const QByteArray nameBytes = closeReplyName(name);
         reply.append(lastOperation == FileOpen ? 'N' : 'n')
             .append(static_cast<char>(nameBytes.size()))
@@ -122,13 +122,12 @@ void Interface::processCloseFile()
 
 void Interface::abandonTransfer()
 {
-    const bool saving = lastOperation == SaveFile || lastOperation == SaveReplace;
-    if (!saving && lastOperation != FileOpen)
+    if (!dataFileOpen())
         return;
     Log(facility, Logging::warning,
         QStringLiteral("Transfer of %1 abandoned, the board went away.")
             .arg(currentDriver->openedFileName()));
-    if (saving)
+    if (saving())
         currentDriver->cancelSave();
     if (!currentDriver->close()) {
         currentDriver = &nativeFs;

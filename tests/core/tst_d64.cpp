@@ -326,8 +326,8 @@ void TestD64::wildcardOpen_data()
                                                       << "";
     QTest::newRow("only the first 16 characters count") << "ABCDEFGHIJKLMNOPQRS"
                                                         << "seq";
-    QTest::newRow("USR files do not open") << "USER"
-                                           << "";
+    QTest::newRow("USR files open as on a 1541") << "USER"
+                                                 << "block";
     QTest::newRow("empty name") << ""
                                 << "";
 }

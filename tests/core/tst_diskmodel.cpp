@@ -166,7 +166,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     const auto save = [&](const QString& name, const QByteArray& data, bool replace) {
         return saveThroughDriver(driver, name, data, replace);
     };
-    constexpr int operations = 2000;
+    constexpr int operations = KORVENT_MODEL_OPERATIONS;
     for (int step = 1; step <= operations; ++step) {
         const int kind = random.bounded(100);
         QString what;

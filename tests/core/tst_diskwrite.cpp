@@ -181,8 +181,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
     QCOMPARE(diskFault(image, format), QString());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (it.value().extension != "usr") // USR files are not loaded
-            QCOMPARE(load(driver, it.key()), it.value().data);
+        QCOMPARE(load(driver, it.key()), it.value().data);
         QCOMPARE(extracted.value(it.key().toLower() + '.' + it.value().extension), it.value().data);
     }
     QCOMPARE(extracted.size(), files.size());
@@ -680,7 +679,9 @@ void TestDiskWrite::changeByAnotherProgramIsReadAgain()
     const QString path = fixture("plain.d64");
     D64 driver(path);
     QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
-    QTest::qWait(20); // a later modification time
+    // Not an event to wait for: the clock must pass the image's modification time, and a busy
+    // machine only makes the wait longer.
+    QTest::qWait(20);
     QVERIFY(tool("cc1541", {"-q", "-f", "added", "-w", "notes.prg", QFileInfo(path).fileName()},
                  m_dir.path()));
     QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);

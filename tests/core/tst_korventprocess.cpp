@@ -189,14 +189,13 @@ private slots:
 
     void vanishedBoardLeavesTheProgramIdle()
     {
+        const QString device = board.portName();
         board.closeMaster();
-        QThread::msleep(300); // the hang-up reaches the program
-        const qint64 before = cpuTicksOf(program.pid());
-        QThread::msleep(1000);
-        const qint64 after = cpuTicksOf(program.pid());
-        QVERIFY(before >= 0 && after >= 0);
-        // A port left open after the hang-up reports errors in a tight loop: a full core.
-        QVERIFY2(after - before < 30, qPrintable(QString::number(after - before)));
+        // A port left open after the hang-up reports errors in a tight loop.
+        QVERIFY(program.waitForPortClosed(device, 10000));
+        // Retrying the vanished port must not spin either.
+        const double share = quietestSecondOf(program.pid(), 0.1, 10000);
+        QVERIFY2(share >= 0 && share < 0.1, qPrintable(QString::number(share)));
         QVERIFY(program.running());
     }
 

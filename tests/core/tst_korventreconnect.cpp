@@ -9,7 +9,6 @@
 #include "socatcable.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -41,14 +40,12 @@ private slots:
     {
         QVERIFY2(loadGame(), qPrintable(why));
         for (int outage = 1; outage <= 2; ++outage) {
+            const QString device = cable.hostDevice();
             cable.pull();
-            QThread::msleep(300); // the hang-up reaches the program
-            const qint64 before = cpuTicksOf(program.pid());
-            QThread::msleep(1000);
-            const qint64 after = cpuTicksOf(program.pid());
+            QVERIFY(program.waitForPortClosed(device, 10000));
             // Retrying a missing port must not spin.
-            QVERIFY2(before >= 0 && after - before < 30,
-                     qPrintable(QString::number(after - before)));
+            const double share = quietestSecondOf(program.pid(), 0.1, 10000);
+            QVERIFY2(share >= 0 && share < 0.1, qPrintable(QString::number(share)));
             QVERIFY(program.running());
 
             QVERIFY(cable.plug());

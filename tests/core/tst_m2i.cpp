@@ -214,29 +214,30 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("DISK.M2I"));
         const QByteArray program = everyByteValue();
+        // The whole name is the CBM name: a dot is part of it.
         QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 0);
-        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
+        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW.PRG"));
         for (char c : program)
             QVERIFY(driver.putc(c));
         QVERIFY(driver.close());
         QVERIFY(!driver.putc('x'));
 
         QCOMPARE(readHostFile("DISK.M2I"),
-                 QByteArray("DISK\r\nP:NEW.PRG     :NEW             \r\n"));
+                 QByteArray("DISK\r\nP:NEW.PRG     :NEW.PRG         \r\n"));
         QCOMPARE(readHostFile("NEW.PRG"), program);
-        QVERIFY(driver.fopen("NEW"));
-        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW"));
+        QVERIFY(driver.fopen("NEW.PRG"));
+        QCOMPARE(driver.openedFileName(), QStringLiteral("NEW.PRG"));
         QCOMPARE(driver.openedFileSize(), program.size());
         QCOMPARE(readThrough(driver), program);
         QVERIFY(driver.close());
 
         QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 63);
-        QCOMPARE(driver.fopenWrite("NEW", false, CbmFileType::None), 63); // the CBM name is taken
+        QCOMPARE(driver.fopenWrite("new.prg", false, CbmFileType::None), 63); // in any case
         QCOMPARE(readHostFile("NEW.PRG"), program);
 
         // The rewritten index mounts again and lists the new program.
         QVERIFY(driver.mountHostImage("DISK.M2I"));
-        QCOMPARE(listingOf(driver).value(1), QStringLiteral("2    \"NEW\"              PRG"));
+        QCOMPARE(listingOf(driver).value(1), QStringLiteral("2    \"NEW.PRG\"          PRG"));
     }
 
     void refusesNamesOutsideTheIndex_data()
@@ -325,8 +326,8 @@ private slots:
         QCOMPARE(readHostFile("disk/NEWNAME.PRG"), QByteArray("old"));
         QVERIFY(!QFile::exists("disk/OLD.PRG"));
         QVERIFY(!QFile::exists("NEWNAME.PRG"));
-        QVERIFY(readHostFile("disk/G.M2I").endsWith("P:NEWNAME.PRG :NEWNAME         \r\n"));
-        QVERIFY(driver.fopen("NEWNAME"));
+        QVERIFY(readHostFile("disk/G.M2I").endsWith("P:NEWNAME.PRG :NEWNAME.PRG     \r\n"));
+        QVERIFY(driver.fopen("NEWNAME.PRG"));
         QCOMPARE(readThrough(driver), QByteArray("old"));
         QVERIFY(driver.close());
 
@@ -349,28 +350,23 @@ private slots:
         QVERIFY(!driver.fileExists("SEP"));   // host file without entry
     }
 
-    void newDiskWritesAnEmptyIndex()
+    // N: makes a new, empty index beside the mounted one, which stays mounted; an existing
+    // index of the name keeps its entries.
+    void newDiskNeverReplacesAnIndex()
     {
         QVERIFY(writeHostFile("G.M2I", gamesIndex));
+        QVERIFY(writeHostFile("OLD.PRG", "old"));
         M2I driver;
         QVERIFY(driver.mountHostImage("G.M2I"));
 
         QCOMPARE(driver.newDisk("DISK", "01"), 0);
         QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));
+        QCOMPARE(driver.newDisk("DISK", "01"), 63);
+        QCOMPARE(driver.newDisk("G", QString()), 63);
         QCOMPARE(readHostFile("G.M2I"), gamesIndex);
-        QCOMPARE(listingOf(driver), QStringList{"0 M2I FILE ERROR"});
-        // Nothing is mounted now: a SAVE must not write its entry into the old index.
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 74);
-        QCOMPARE(readHostFile("G.M2I"), gamesIndex);
-        QVERIFY(!QFile::exists("NEW.PRG"));
-
-        // Formatting the mounted index empties it and keeps it mounted.
-        QVERIFY(driver.mountHostImage("DISK.M2I"));
-        QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 0);
+        QVERIFY(driver.fopen("OLD"));
+        QCOMPARE(readThrough(driver), QByteArray("old"));
         QVERIFY(driver.close());
-        QCOMPARE(driver.newDisk("DISK", QString()), 0);
-        QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));
-        QCOMPARE(listingOf(driver), (QStringList{"0 \x12\"DISK\" M2I", "0 M2I END."}));
     }
 
     void fileLeftOpenByUnmountDoesNotBlockTheNextOpen()

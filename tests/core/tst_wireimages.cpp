@@ -538,11 +538,11 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     QCOMPARE(w.board.receive(3), openReply(3));
     w.listing();
 
-    // The entry keeps 12 characters as host name and the CBM name before the last dot.
+    // The entry keeps 12 characters as host name and all 16 as CBM name.
     w.board.send(Requests::open(1, "SIXTEEN CHARS.PR"));
     QCOMPARE(w.board.receive(3), openReply(0));
     w.board.send(Requests::write("saved") + "C");
-    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0dSIXTEEN CHARS"));
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x10SIXTEEN CHARS.PR"));
     QCOMPARE(readHostFile(w.f.path("SIXTEEN CHAR")), QByteArray("saved"));
 
     w.board.send(Requests::open(0, "_"));
@@ -550,8 +550,8 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     w.listing();
     w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS\"" + blanks(4) + "PRG"));
-    QCOMPARE(w.load("SIXTEEN CHARS"), QByteArray("saved"));
+    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS.PR\"" + blanks(1) + "PRG"));
+    QCOMPARE(w.load("SIXTEEN CHARS.PR"), QByteArray("saved"));
     w.board.send("C");
     w.board.receiveCloseReply();
     QCOMPARE(w.load("OLD"), programBytes(300, 13));

@@ -189,6 +189,8 @@ private slots:
 
         QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
                                   Q_ARG(QString, folder + QStringLiteral("/GAMES")));
+        // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
+        // one time to arrive (a slow machine can only hide such a fault, not fail this test).
         QTest::qWait(2 * MainWindow::folderReloadDelayMs);
         QVERIFY(!column(*view, 0).contains(QStringLiteral("added.prg")));
 
@@ -203,11 +205,16 @@ private slots:
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
+        // The watcher's own signals would arrive whenever the machine lets them: the burst is
+        // told to the window here, all within one reload delay.
+        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
         for (int i = 0; i < 30; ++i) {
             writeFile(folder + QStringLiteral("/copied%1.d64").arg(i), 10);
-            QCoreApplication::processEvents();
+            QMetaObject::invokeMethod(window.get(), "on_directoryChanged", Q_ARG(QString, folder));
         }
         QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("copied29.d64")));
+        // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
+        // one time to arrive (a slow machine can only hide such a fault, not fail this test).
         QTest::qWait(2 * MainWindow::folderReloadDelayMs);
         QCOMPARE(rebuilds.count(), 1);
     }

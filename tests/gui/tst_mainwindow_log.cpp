@@ -36,10 +36,11 @@ QList<Run> lastRecordRuns(QPlainTextEdit& log)
     return runs;
 }
 
-// Records reach the view in batches: waits until the text shows up there.
+// Records reach the view in batches: waits until the text shows up there. Ten thousand
+// records take the sanitized build on a busy machine well over the usual five seconds.
 bool shows(QPlainTextEdit& log, const QString& text)
 {
-    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); });
+    return QTest::qWaitFor([&] { return log.toPlainText().contains(text); }, 60000);
 }
 
 void logInfo(const QString& message)
@@ -195,13 +196,15 @@ private slots:
         // A record still queued when the view is cleared goes with it.
         logInfo(QStringLiteral("queued at the clear"));
         widget<QPushButton>(*window, "clearLog")->click();
-        QTest::qWait(3 * LogViewWriter::flushIntervalMs);
         QVERIFY(log->toPlainText().isEmpty());
         for (QPushButton* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
 
+        // Records are written in order: had the queued one survived, it would come first.
         logInfo(QStringLiteral("next"));
         QVERIFY(shows(*log, QStringLiteral("next")));
+        QVERIFY2(!log->toPlainText().contains(QStringLiteral("queued at the clear")),
+                 qPrintable(log->toPlainText()));
         for (QPushButton* button : buttons)
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }

@@ -122,7 +122,9 @@ private slots:
             else
                 notify->bytesRead(qMin(left, chunk));
         }
-        QTest::qWait(3 * MainWindow::displayIntervalMs);
+        // The echo, the bar and the label are drawn together, once per display interval.
+        const QString echo = save ? QStringLiteral("SAVING DEMO\n") : QStringLiteral("LOADING\n");
+        QTRY_VERIFY(screen->toPlainText().endsWith(echo));
         QCOMPARE(label->text(), during);
         QCOMPARE(progress->isHidden(), save);
         if (!save)
@@ -150,7 +152,9 @@ private slots:
     {
         notify->fileLoading(QStringLiteral("DEMO"), 10);
         notify->imageMounted(QStringLiteral("GAMES.D64"), nullptr);
-        QTest::qWait(3 * MainWindow::displayIntervalMs);
+        // The load's phase is drawn on the same display tick as any echo still pending.
+        QTRY_VERIFY(progress->isEnabled());
+        QCOMPARE(progress->maximum(), 10);
         QVERIFY2(!screen->toPlainText().contains(QStringLiteral("SEARCHING FOR DEMO")),
                  qPrintable(screen->toPlainText()));
     }

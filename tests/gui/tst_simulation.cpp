@@ -59,7 +59,10 @@ private slots:
         Q_INIT_RESOURCE(resources);
         QVERIFY(settingsFolder.isValid());
         isolateSettings(settingsFolder.path());
-        QStandardPaths::setTestModeEnabled(true);
+        // The data folder of its own: every copy of this test on the machine would share the
+        // test mode's one, and read each other's simulated.prg and received.txt.
+        QVERIFY(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         simulated = data.filePath(QStringLiteral("simulated.prg"));
         dump = data.filePath(QStringLiteral("received.txt"));
@@ -228,7 +231,7 @@ private slots:
         store(simulated, pattern(10));
         issue(command);
         QCOMPARE(tail(3), (QStringList{command, "?SYNTAX ERROR", "READY."}));
-        QTest::qWait(50);
+        runQueuedRequests();
         QVERIFY(!QFile::exists(dump));
         QCOMPARE(contents(simulated), pattern(10));
     }
@@ -243,7 +246,7 @@ private slots:
     void saveWithoutSimulatedFileDoesNothing()
     {
         issue(QStringLiteral("_NOTHING"));
-        QTest::qWait(50);
+        runQueuedRequests();
         QCOMPARE(tail(1), QStringList{"_NOTHING"});
         QVERIFY(!QFile::exists(dump));
         QVERIFY(!QFile::exists(QStringLiteral("NOTHING")));
@@ -273,7 +276,7 @@ private slots:
         QTRY_VERIFY(endsWith({status, "READY."}));
         // The load's echo, drawn at display rate, still comes before the new command.
         QCOMPARE(screen()->toPlainText().contains(QStringLiteral("SEARCHING FOR BIG")), steps > 0);
-        QTest::qWait(50);
+        runQueuedRequests();
         QCOMPARE(tail(3), (QStringList{"@", status, "READY."}));
         // The load never reached its close: the earlier file stays.
         QCOMPARE(contents(simulated), QByteArray("earlier"));
@@ -350,6 +353,15 @@ private:
     }
     bool endsWith(const QStringList& expected) { return tail(expected.size()) == expected; }
 
+    // Delivers the requests the simulation has queued, and those their replies queue in turn,
+    // so that a check can tell nothing more was sent; more passes than any command here needs.
+    void runQueuedRequests()
+    {
+        auto* simulation = window->findChild<CommandLineSimulation*>();
+        for (int pass = 0; pass < 100; ++pass)
+            QCoreApplication::sendPostedEvents(simulation, QEvent::MetaCall);
+    }
+
     // A running simulation takes every engine reply (and dumps it); an idle one takes none.
     bool simulationTakesReplies()
     {
@@ -359,6 +371,7 @@ private:
     }
 
     QTemporaryDir settingsFolder;
+    QTemporaryDir dataHome;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;
 };

@@ -2,6 +2,7 @@
 // program and checks every reply, every loaded byte and every saved file, and that the
 // program's memory stays flat.
 #include "boardsession.h"
+#include "diskcheck.h"
 #include "externaltool.h"
 #include "fakeboard.h"
 #include "hostfiles.h"
@@ -116,12 +117,15 @@ private:
     void reconnectMidLoad();
     void reconnectMidSave();
     void m2iLongNames();
+    void saveIntoD64();
+    void changeMountedIndex();
     void replaceMountedImage();
     void saveOntoFullDisk();
     void portOutage();
     void checkOutside();
     QByteArray makeD64(const QString& path, QMap<QByteArray, QByteArray>& files);
 
+    void writeSaveData(const QByteArray& data);
     void loadAndCompare(const QByteArray& name, const QByteArray& contents, int expectedSize,
                         const QByteArray& closeName);
     void expectListing(const QStringList& names, bool checkSizes);
@@ -422,16 +426,25 @@ void Soak::save()
     }
     expectEqual(code, 0, "save code of " + name);
     const QByteArray data = randomBytes(random.bounded(0, 6000));
+    writeSaveData(data);
+    expectEqual(session.close(), closeReply('n', name), "close reply of save " + name);
+    host[name] = data;
+    expectStatus(0);
+    check(readHostFile(imageFile(name)) == data, "saved file differs: " + name);
+}
+
+// The data in blocks of random sizes; between blocks the computer now and then reads the error
+// channel, as INPUT#15 in a BASIC program does: it answers 00 and the save stays open.
+void Soak::writeSaveData(const QByteArray& data)
+{
     int offset = 0;
     while (offset < data.size()) {
         const int block = random.bounded(1, 254);
         session.write(data.mid(offset, block), block);
         offset += block;
+        if (random.bounded(4) == 0)
+            expectEqual(session.readStatus(), 0, QStringLiteral("status read inside a save"));
     }
-    expectEqual(session.close(), closeReply('n', name), "close reply of save " + name);
-    host[name] = data;
-    expectStatus(0);
-    check(readHostFile(imageFile(name)) == data, "saved file differs: " + name);
 }
 
 void Soak::sendCommand(const QByteArray& text)
@@ -696,7 +709,7 @@ void Soak::m2iLongNames()
     } else {
         expectEqual(code, 0, "save code of entry " + name);
         const QByteArray data = randomBytes(random.bounded(0, 3000));
-        session.write(data);
+        writeSaveData(data);
         expectEqual(session.close(), closeReply('n', name), "close reply of entry " + name);
         QStringList added = QDir(imageFolder).entryList(QDir::Files);
         for (const QString& existing : host.keys())
@@ -714,6 +727,83 @@ void Soak::m2iLongNames()
         expectStatus(0);
         loadAndCompare(name, data, data.size(), name);
     }
+    leaveImage();
+}
+
+// A SAVE into the mounted D64 with status reads between its blocks: the file is whole after the
+// close, loads back, and the disk's sectors add up.
+void Soak::saveIntoD64()
+{
+    expectEqual(session.open(0, "SOAK.D64"), 3, QStringLiteral("mount of SOAK.D64"));
+    QList<ListingLine> lines;
+    check(session.listing(lines), "D64 listing");
+    expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");
+    const QByteArray name = "SCORE" + QByteArray::number(random.bounded(3));
+    const QByteArray data = randomBytes(random.bounded(1, 3000));
+    expectEqual(session.open(1, "@0:" + name), 0, "save code of " + name + " on SOAK.D64");
+    writeSaveData(data);
+    expectEqual(session.close(), closeReply('n', name), "close reply of " + name + " on SOAK.D64");
+    expectStatus(0);
+    readStatus();
+    const QByteArray image = readHostFile(imageFile("SOAK.D64"));
+    expectEqual(diskFault(image, DiskFormat::D64), QString(), "SOAK.D64 after saving " + name);
+    host["SOAK.D64"] = image;
+    d64Files[name] = data;
+    loadAndCompare(name, data, (data.size() + 253) / 254 * 254, name);
+    leaveImage(true);
+}
+
+// A second program changes the mounted index between requests: it adds an entry with its host
+// file, or takes one out with its file. The next requests see the change, and a SAVE into the
+// index afterwards keeps it.
+void Soak::changeMountedIndex()
+{
+    expectEqual(session.open(0, "SOAK.M2I"), 3, QStringLiteral("mount of SOAK.M2I"));
+    QList<ListingLine> lines;
+    check(session.listing(lines), "M2I listing");
+    expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");
+
+    const QByteArray name = "OTHER" + QByteArray::number(random.bounded(4));
+    const QString dosName = QStringLiteral("OTH%1.SEQ").arg(QChar(name.back()));
+    const QByteArray line =
+        "P:" + dosName.leftJustified(12).toLatin1() + ":" + name.leftJustified(16) + "\r\n";
+    QByteArray index = host["SOAK.M2I"];
+    if (m2iFiles.contains(name)) {
+        index.replace(line, QByteArray());
+        check(writeHostFile(imageFile("SOAK.M2I"), index) && QFile::remove(imageFile(dosName)),
+              "another program removing " + name);
+        host.remove(dosName);
+        m2iFiles.remove(name);
+        host["SOAK.M2I"] = index;
+        expectEqual(session.open(0, name), 0,
+                    "open code of " + name + ", removed by another program");
+        expectStatus(62);
+    } else {
+        const QByteArray contents = randomBytes(random.bounded(0, 500));
+        index += line;
+        check(writeHostFile(imageFile(dosName), contents) &&
+                  writeHostFile(imageFile("SOAK.M2I"), index),
+              "another program adding " + name);
+        host[dosName] = contents;
+        m2iFiles[name] = dosName;
+        host["SOAK.M2I"] = index;
+        loadAndCompare(name, contents, contents.size(), name);
+    }
+
+    const QByteArray note = randomBytes(random.bounded(0, 500));
+    expectEqual(session.open(1, "@NOTE"), 0, QStringLiteral("save code of NOTE"));
+    writeSaveData(note);
+    expectEqual(session.close(), closeReply('n', "NOTE"), QStringLiteral("close reply of NOTE"));
+    expectStatus(0);
+    if (!m2iFiles.contains("NOTE")) {
+        index += "P:" + QByteArray("NOTE").leftJustified(12) + ":" +
+                 QByteArray("NOTE").leftJustified(16) + "\r\n";
+        m2iFiles["NOTE"] = QStringLiteral("NOTE");
+    }
+    host["NOTE"] = note;
+    expectEqual(readHostFile(imageFile("SOAK.M2I")), index,
+                QStringLiteral("SOAK.M2I after a save"));
+    host["SOAK.M2I"] = index;
     leaveImage();
 }
 
@@ -825,6 +915,8 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                              {"reconnect-mid-load", 2, &Soak::reconnectMidLoad},
                              {"reconnect-mid-save", 2, &Soak::reconnectMidSave},
                              {"m2i-long", 3, &Soak::m2iLongNames},
+                             {"d64-save", 3, &Soak::saveIntoD64},
+                             {"index-changed", 2, &Soak::changeMountedIndex},
                              {"replace-image", 2, &Soak::replaceMountedImage},
                              {"full-disk", small.isMounted() ? 2 : 0, &Soak::saveOntoFullDisk},
                              {"port-outage", cabled ? 1 : 0, &Soak::portOutage}};

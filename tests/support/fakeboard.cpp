@@ -27,6 +27,10 @@ FakeBoard::FakeBoard()
     cfmakeraw(&mode);
     tcsetattr(slave, TCSANOW, &mode);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // A program started later must not inherit either end: a copy of the master would keep
+    // the device from hanging up, and a copy of the slave would look like the program's port.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     slavePath = QString::fromLocal8Bit(name);
 }
 
@@ -39,7 +43,7 @@ bool FakeBoard::attach(const QString& devicePath)
 {
     closeMaster();
     pending.clear();
-    master = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    master = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0)
         return false;
     termios mode{};

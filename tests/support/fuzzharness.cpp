@@ -466,8 +466,8 @@ int saveOnDisk(DiskDriver& driver, const QString& name, const QByteArray& data)
     return driver.saveStatus();
 }
 
-// Every change to a fuzzed disk image either is refused with the host file unchanged or, on a
-// sound image, leaves it sound (an independent walk finds nothing wrong and the saved file reads
+// Every change to a fuzzed disk image (save, append, rename, scratch, copy, validate) either is
+// refused with the host file unchanged or, on a sound image, leaves it sound (an independent walk finds nothing wrong and the saved file reads
 // back). A validate mends any image whose directory chain is sound, after which the disk takes
 // a new file again (or is full). Cross-linked files are no fault: a validate keeps them.
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
@@ -487,6 +487,16 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     const QList<std::pair<QString, std::function<int()>>> operations = {
         {QStringLiteral("save"),
          [&] { return saveOnDisk(driver, QStringLiteral("FUZZ SAVE"), saved); }},
+        {QStringLiteral("append"),
+         [&] {
+             const int code = driver.fopenAppend(first, CbmFileType::None);
+             if (code != 0)
+                 return code;
+             for (const char c : saved)
+                 driver.putc(c);
+             driver.close();
+             return driver.saveStatus();
+         }},
         {QStringLiteral("rename"),
          [&] { return driver.renameFile(first, QStringLiteral("FUZZ RENAMED")); }},
         {QStringLiteral("scratch"),

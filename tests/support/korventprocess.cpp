@@ -20,6 +20,40 @@ qint64 statusValueKiB(const QByteArray& status, const QByteArray& key)
     }
     return -1;
 }
+
+// Nanoseconds on a processor plus nanoseconds runnable in its queue, over every thread.
+qint64 runnableNsOf(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    qint64 sum = 0;
+    for (const QString& thread : threads) {
+        QFile file(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        // A thread may end between the listing and the read.
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = file.readAll().split(' ');
+        if (fields.size() < 2)
+            return -1;
+        sum += fields.at(0).toLongLong() + fields.at(1).toLongLong();
+    }
+    return sum;
+}
+
+double runnableShareOf(qint64 pid, int windowMs)
+{
+    QElapsedTimer wall;
+    const qint64 before = runnableNsOf(pid);
+    wall.start();
+    QThread::msleep(static_cast<unsigned long>(windowMs));
+    const qint64 after = runnableNsOf(pid);
+    const qint64 elapsed = wall.nsecsElapsed();
+    if (before < 0 || after < 0)
+        return -1;
+    return double(after - before) / double(elapsed);
+}
 } // namespace
 
 MemoryUse memoryOf(qint64 pid)
@@ -34,15 +68,18 @@ MemoryUse memoryOf(qint64 pid)
     return use;
 }
 
-qint64 cpuTicksOf(qint64 pid)
+double quietestSecondOf(qint64 pid, double idleShare, int timeoutMs)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name (which may hold blanks) start behind its ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    QElapsedTimer timer;
+    timer.start();
+    double lowest = runnableShareOf(pid, 1000);
+    while (lowest >= idleShare && timer.elapsed() < timeoutMs) {
+        const double share = runnableShareOf(pid, 1000);
+        if (share < 0)
+            return share;
+        lowest = qMin(lowest, share);
+    }
+    return lowest;
 }
 
 QString programUnderTest(const QString& fallback)
@@ -83,13 +120,15 @@ void KorventProcess::writeSettings(const QVariantMap& values) const
     store.sync();
 }
 
-bool KorventProcess::holdsOpen(const QString& devicePath) const
+bool KorventProcess::holdsOpen(const QString& devicePath, bool evenVanished) const
 {
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
     const QStringList entries =
         fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
     for (const QString& fd : entries) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == devicePath)
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        if (target == devicePath ||
+            (evenVanished && target == devicePath + QStringLiteral(" (deleted)")))
             return true;
     }
     return false;
@@ -108,6 +147,18 @@ bool KorventProcess::waitForPort(const QString& devicePath, int timeoutMs)
     timer.start();
     while (running() && timer.elapsed() < timeoutMs) {
         if (holdsOpen(devicePath))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+bool KorventProcess::waitForPortClosed(const QString& devicePath, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (running() && timer.elapsed() < timeoutMs) {
+        if (!holdsOpen(devicePath, true))
             return true;
         QThread::msleep(20);
     }

@@ -15,8 +15,13 @@ struct MemoryUse
     qint64 peakKiB = -1;     // VmHWM
 };
 MemoryUse memoryOf(qint64 pid);
-// CPU time of a process in clock ticks (user + system), -1 when unreadable.
-qint64 cpuTicksOf(qint64 pid);
+// Samples, second by second for up to timeoutMs, the share of the second that the process's
+// threads spent running or waiting for a processor (from /proc/PID/task/*/schedstat), and
+// returns the lowest share seen, as soon as one is below idleShare; -1 when unreadable. A
+// program that sleeps between its events soon has a second near 0, even while it still reacts
+// to what just happened; a busy loop is runnable for all of every second, whatever else keeps
+// the machine busy (CPU time alone shrinks for both when the processors are shared).
+double quietestSecondOf(qint64 pid, double idleShare, int timeoutMs);
 
 // The program the end-to-end tests run: $KORVENT_PROGRAM when set, otherwise fallback.
 QString programUnderTest(const QString& fallback);
@@ -41,6 +46,9 @@ public:
     int runToEnd(const QStringList& arguments, int timeoutMs = 10000);
     // Waits until the running program holds devicePath open (true) or the time-out ends.
     bool waitForPort(const QString& devicePath, int timeoutMs);
+    // Waits until the running program no longer holds devicePath open, even after the device
+    // vanished (true), or the time-out ends.
+    bool waitForPortClosed(const QString& devicePath, int timeoutMs);
     bool running() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
     QProcess& handle() { return process; }
@@ -51,7 +59,8 @@ public:
     bool terminate(int timeoutMs = 5000);
 
 private:
-    bool holdsOpen(const QString& devicePath) const;
+    // A device that vanished while open shows as "PATH (deleted)"; evenVanished counts it.
+    bool holdsOpen(const QString& devicePath, bool evenVanished = false) const;
 
     QString program;
     QTemporaryDir configHome;
