@@ -579,16 +579,28 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten_data()
 {
     QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("duringSave");
-    QTest::addColumn<QString>("added"); // the other program's file
+    QTest::addColumn<QString>("added"); // the other program's file; "" a byte of NOTES changed
+    QTest::addColumn<QByteArray>("opened"); // the SAVE's name; ",A" appends to NOTES
     QTest::addColumn<int>("saveStatus");
     QTest::addColumn<QStringList>("listed");
     const QStringList all{"HELLO", "NOTES", "EXTRA", "SCORE"};
-    QTest::newRow("D64, added while a SAVE is open") << "games.d64" << true << "extra" << 0 << all;
-    QTest::newRow("D81, added while a SAVE is open") << "games.d81" << true << "extra" << 0 << all;
-    QTest::newRow("D71, added between requests") << "games.d71" << false << "extra" << 0 << all;
-    QTest::newRow("D64, added between requests") << "games.d64" << false << "extra" << 0 << all;
+    const QByteArray score("SCORE");
+    QTest::newRow("D64, added while a SAVE is open")
+        << "games.d64" << true << "extra" << score << 0 << all;
+    QTest::newRow("D81, added while a SAVE is open")
+        << "games.d81" << true << "extra" << score << 0 << all;
+    QTest::newRow("D71, added between requests")
+        << "games.d71" << false << "extra" << score << 0 << all;
+    QTest::newRow("D64, added between requests")
+        << "games.d64" << false << "extra" << score << 0 << all;
+    QTest::newRow("D64, added while an append is open")
+        << "games.d64" << true << "extra" << QByteArray("NOTES,S,A") << 0
+        << QStringList{"HELLO", "NOTES", "EXTRA"};
+    QTest::newRow("D64, NOTES changed while an append to it is open")
+        << "games.d64" << true << "" << QByteArray("NOTES,S,A") << 0
+        << QStringList{"HELLO", "NOTES"};
     QTest::newRow("D64, the SAVE's name added while it is open")
-        << "games.d64" << true << "score" << 63 << QStringList{"HELLO", "NOTES", "SCORE"};
+        << "games.d64" << true << "score" << score << 63 << QStringList{"HELLO", "NOTES", "SCORE"};
 }
 
 void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
@@ -596,6 +608,7 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
     QFETCH(QString, image);
     QFETCH(bool, duringSave);
     QFETCH(QString, added);
+    QFETCH(QByteArray, opened);
     QFETCH(int, saveStatus);
     QFETCH(QStringList, listed);
     Wire w;
@@ -608,11 +621,20 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
     const QByteArray score = programBytes(2500, 60);
     // cc1541 takes the format from a lower-case extension: it works on a copy put back in place.
     const QString copy = m_tools.filePath("changed." + image.section('.', 1));
+    // A disk editor changes NOTES's first byte where no file is added.
+    QByteArray notes = m_programs["notes"];
     const auto otherProgram = [&] {
         const QDateTime time = QFileInfo(path).lastModified();
         QFile::remove(copy);
         QVERIFY(QFile::copy(path, copy));
-        QVERIFY(tool("cc1541", {"-q", "-f", added, "-w", "notes.prg", copy}, m_tools.path()));
+        if (added.isEmpty()) {
+            QByteArray edited = readHostFile(copy);
+            edited[chainOf(edited, 1).first() + 2] = char(0x55);
+            notes[0] = char(0x55);
+            QVERIFY(writeHostFile(copy, edited));
+        } else {
+            QVERIFY(tool("cc1541", {"-q", "-f", added, "-w", "notes.prg", copy}, m_tools.path()));
+        }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QCOMPARE(file.write(readHostFile(copy)), file.size());
@@ -621,7 +643,7 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
 
     if (!duringSave)
         otherProgram();
-    w.board.send(Requests::open(1, "SCORE"));
+    w.board.send(Requests::open(1, opened));
     QCOMPARE(w.board.receive(3), openReply(0));
     w.board.send(Requests::writes(score.left(1000)));
     if (duringSave)
@@ -639,10 +661,13 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
     const ToolListing printed = printout(written, format);
     QCOMPARE(printed.entries.size(), listed.size());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(copy);
-    QCOMPARE(extracted.value(added + ".prg"), m_programs["notes"]);
+    if (!added.isEmpty())
+        QCOMPARE(extracted.value(added + ".prg"), m_programs["notes"]);
     if (saveStatus == 0) {
         QVERIFY(writeHostFile(copy, written));
-        QCOMPARE(cbmconvertExtract(copy).value("score.prg"), score);
+        const bool append = opened.endsWith(",A");
+        QCOMPARE(cbmconvertExtract(copy).value(append ? "notes.seq" : "score.prg"),
+                 append ? notes + score : score);
     }
 }
 
