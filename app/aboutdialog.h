@@ -1,4 +1,5 @@
-// The About dialog with the program's version and its change history.
+// The About dialog: what the program is, its version, its licence, the fonts' credit and Qt's
+// version.
 #pragma once
 
 #include <QDialog>
@@ -17,8 +18,8 @@ public:
 
     // The version text remembered in the settings to notice the first run of a new version.
     static QString currentVersion();
-    // The dialog's rich text: header, the given version, its ": Current" mark and the history.
-    static QString aboutText(const QString& rememberedVersion);
+    // The dialog's rich text.
+    static QString aboutText();
 
 private:
     Ui::AboutDialog* m_ui = nullptr;

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QMessageBox>
+#include <QStyle>
 #include <QStyleFactory>
 
 int main(int argc, char* argv[])
@@ -30,6 +31,9 @@ int main(int argc, char* argv[])
             parser.showVersion();
     }
 
+    // Sharp text and icons on a high-density display without QT_SCALE_FACTOR.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
@@ -42,7 +46,9 @@ int main(int argc, char* argv[])
 
     for (const QString& key : QStyleFactory::keys())
         qDebug().noquote() << QStringLiteral("style: ") + key;
-    const QString style = Startup::preferredStyle(QStyleFactory::keys());
+    const QString style = Startup::preferredStyle(
+        Startup::userChoseStyle(QCoreApplication::arguments(), qgetenv("QT_STYLE_OVERRIDE")),
+        QApplication::style()->objectName(), QStyleFactory::keys());
     if (!style.isEmpty())
         QApplication::setStyle(QStyleFactory::create(style));
 

@@ -35,11 +35,20 @@ QCmdTextEdit::QCmdTextEdit(QWidget* parent) : QTextEdit(parent)
     cursor.setCharFormat(format);
     setTextCursor(cursor);
     setInputMethodHints(Qt::ImhPreferUppercase);
+    // Tab and Shift+Tab move on to the next control, as everywhere else in the window.
+    setTabChangesFocus(true);
 }
 
 void QCmdTextEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
+    case Qt::Key_Tab:
+        // Ctrl+Tab types the Tab that Tab itself no longer types.
+        if (event->modifiers() & Qt::ControlModifier) {
+            insertPlainText(QStringLiteral("\t"));
+            return;
+        }
+        break;
     case Qt::Key_AsciiCircum:
     case Qt::Key_Underscore:
         insertPlainText(QString(QChar(event->key() + privateKeyOffset)));

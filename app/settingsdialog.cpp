@@ -5,7 +5,9 @@
 
 #include "ui_settingsdialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QSerialPortInfo>
 
@@ -27,6 +29,13 @@ public:
         return state == Intermediate && isNumber && value > top() ? Invalid : state;
     }
 };
+
+// A port that the system's list leaves out can still be there: a link such as
+// /dev/serial/by-id/..., or a pseudo-terminal. Only a missing device is "not found".
+bool portDeviceExists(const QString& name)
+{
+    return QFileInfo::exists(QDir::isAbsolutePath(name) ? name : QStringLiteral("/dev/") + name);
+}
 
 // A value missing from the box's items leaves it without a current item.
 void selectNumber(QComboBox* box, qint64 value)
@@ -78,7 +87,9 @@ void SettingsDialog::showPorts(const QStringList& names, const QString& selected
     for (const QString& name : names)
         box->addItem(name, name);
     if (!selected.isEmpty() && box->findData(selected) < 0)
-        box->addItem(tr("%1 (not found)").arg(selected), selected);
+        box->addItem(portDeviceExists(selected) ? tr("%1 (not listed)").arg(selected)
+                                                : tr("%1 (not found)").arg(selected),
+                     selected);
     box->setCurrentIndex(box->findData(selected));
 }
 

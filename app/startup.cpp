@@ -6,15 +6,27 @@
 
 namespace Startup {
 
-QString preferredStyle(const QStringList& availableStyles)
+QString preferredStyle(bool userChoseStyle, const QString& platformStyle,
+                       const QStringList& availableStyles)
 {
-    const QStringList preferred{QStringLiteral("WindowsXP"), QStringLiteral("Fusion"),
-                                QStringLiteral("CleanLooks"), QStringLiteral("Windows")};
-    for (const QString& style : preferred) {
-        if (availableStyles.contains(style, Qt::CaseSensitive))
-            return style;
+    const QString fusion = QStringLiteral("Fusion");
+    if (userChoseStyle || platformStyle.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0 ||
+        !availableStyles.contains(fusion, Qt::CaseInsensitive))
+        return QString();
+    return fusion;
+}
+
+bool userChoseStyle(const QStringList& arguments, const QByteArray& styleOverride)
+{
+    if (!styleOverride.isEmpty())
+        return true;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("-style") || argument == QLatin1String("--style") ||
+            argument.startsWith(QLatin1String("-style=")) ||
+            argument.startsWith(QLatin1String("--style=")))
+            return true;
     }
-    return QString();
+    return false;
 }
 
 QString registerFonts(const QString& folder)

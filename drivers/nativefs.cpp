@@ -197,8 +197,11 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
     out.sendLine(0, listingHeader());
 
     std::vector<ListedEntry> entries = listedEntries(m_nameFilters, m_showDirectories);
+    const bool atTop = !m_topFolder.isEmpty() && QDir::current() == QDir(m_topFolder);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&filter](const ListedEntry& entry) {
+                                 [&filter, atTop](const ListedEntry& entry) {
+                                     if (atTop && entry.isDir && entry.name == QLatin1String(".."))
+                                         return true;
                                      const CbmFileType type =
                                          entry.isDir ? CbmFileType::None : CbmFileType::Prg;
                                      return !filter.accepts(entry.name, type, Qt::CaseInsensitive);

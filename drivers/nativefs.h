@@ -12,6 +12,8 @@ public:
     NativeFS() = default;
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // The folder served as the top: its listing has no way up ("..") in it.
+    void setTopFolder(const QString& folder) { m_topFolder = folder; }
 
     // The entry of the current folder a DOS name refers to: the exact name, else the first entry
     // in listing order that equals it regardless of case; a pattern finds the first listed file
@@ -57,4 +59,5 @@ private:
     HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
+    QString m_topFolder;
 };

@@ -82,6 +82,7 @@ bool Interface::setImageDirectory(const QString& path)
     if (!nativeFs.setCurrentDirectory(path))
         return false;
     hostPath.setRoot(QDir::currentPath());
+    nativeFs.setTopFolder(hostPath.root());
     return true;
 }
 

@@ -84,7 +84,8 @@ public:
 
     // Requests from the board.
     void processOpenCommand(quint8 channel, const QByteArray& name, bool localMount);
-    // A mount the user picked in the window: the host name as it is, not confined.
+    // A mount the user picked in the window: a file's host name as it is, not confined; a
+    // folder only inside the image folder.
     void mountLocal(const QString& path);
     void processReadFileRequest(quint16 chunkSize);
     void processWriteFileRequest(const QByteArray& data);

@@ -110,19 +110,18 @@ void Interface::openForReading(const QString& name, bool localMount)
     }
     // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
     // the root-relative '/' and the confinement to the image folder are for the board's names.
-    if (localMount && QDir::isAbsolutePath(name)) {
+    // A folder is another matter: the image folder of the settings stays the top of what the
+    // board is served, so the user's moves in the list stay below it as the board's do.
+    const bool folder = QFileInfo(name).isDir();
+    if (localMount && !folder && QDir::isAbsolutePath(name)) {
         DosName picked;
         picked.name = name;
         dosStatus = openOnHost(picked, false);
     } else {
-        dosStatus = openOrMount(name, !localMount);
+        dosStatus = openOrMount(name, !localMount || folder);
     }
-    if (localMount) {
-        // A folder the user moved to outside the image folder becomes the one the board serves.
-        if (!hostPath.isInside(QDir::currentPath()))
-            hostPath.setRoot(QDir::currentPath());
+    if (localMount)
         return;
-    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();

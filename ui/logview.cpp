@@ -5,7 +5,11 @@
 #include "logging/logger.h"
 #include "ui/logviewwriter.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTextStream>
 
 void MainWindow::appendTime(const QString& timeText)
@@ -51,6 +55,16 @@ void MainWindow::on_pauseLog_toggled(bool checked)
 
 void MainWindow::on_clearLog_clicked()
 {
+    // The records cannot be brought back: the user confirms first.
+    QMessageBox box(QMessageBox::Question, tr("Clear the Event Log?"),
+                    tr("Clearing removes every record from the view. Save the log first to keep "
+                       "them."),
+                    QMessageBox::NoButton, this);
+    QPushButton* clear = box.addButton(tr("C&lear"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (box.clickedButton() != clear)
+        return;
     logWriter->clear();
     setLogButtonsEnabled(false);
 }
@@ -67,7 +81,13 @@ void MainWindow::on_saveHtml_clicked()
 
 void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool asHtml)
 {
-    const QString path = QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    // A dated name in the user's documents, not the image folder the program works in.
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("korvent-log-%1.%2")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm")),
+                               asHtml ? QStringLiteral("html") : QStringLiteral("txt")));
+    const QString path = QFileDialog::getSaveFileName(this, caption, suggested, filter);
     if (path.isEmpty())
         return;
 

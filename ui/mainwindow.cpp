@@ -7,6 +7,7 @@
 #include "app/singlefilemount.h"
 #include "logging/logger.h"
 #include "ui/browserfilter.h"
+#include "ui/browsernotice.h"
 #include "ui/logviewwriter.h"
 #include "ui/screenlooks.h"
 
@@ -16,10 +17,15 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using Logging::Log;
@@ -39,8 +45,11 @@ const QStringList& headerTexts()
 QList<QStandardItem*> browserRow(const QFileInfo& entry)
 {
     auto* name = new QStandardItem(entry.fileName());
+    // The whole name, where the column has room for its start and end only.
+    name->setToolTip(entry.fileName());
     auto* size = new QStandardItem(entry.isDir() ? QStringLiteral("<DIR>")
                                                  : QString::number(entry.size() / 1024.0, 'f', 1));
+    size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QList<QStandardItem*> row{name, size};
     for (QStandardItem* item : row) {
         if (entry.isDir()) {
@@ -51,6 +60,15 @@ QList<QStandardItem*> browserRow(const QFileInfo& entry)
         item->setFlags((item->flags() & ~Qt::ItemIsEditable) | Qt::ItemIsSelectable);
     }
     return row;
+}
+
+// The platform's keys for a standard action, or the usual one where the platform has none.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const char* fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(QString::fromLatin1(fallback)));
+    return keys;
 }
 
 } // namespace
@@ -73,6 +91,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     ui->dirList->setModel(imageListModel);
     // Row heights are not measured row by row.
     ui->dirList->setUniformRowHeights(true);
+    buildBrowser();
 
     Logging::Logger::instance().addTransport(this);
 
@@ -94,8 +113,10 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     });
 
     QAction* logToggle = ui->dockWidget->toggleViewAction();
+    logToggle->setText(tr("Event &Log"));
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
-    ui->menuMain->insertAction(ui->menuMain->actions().value(0), logToggle);
+    ui->menuView->insertAction(ui->menuView->actions().value(0), logToggle);
+    buildShortcuts();
 
     buildLookMenus();
     buildStatusBar();
@@ -108,7 +129,10 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     applyScreenStyle();
     ui->imageDirList->installEventFilter(this);
     ui->dirList->installEventFilter(this);
+    ui->imageFilter->installEventFilter(this);
     setAcceptDrops(true);
+    // The list has the keys at start; nothing later moves them without the user.
+    ui->dirList->setFocus();
 
     // Opened once the screen shows its power-on text, so that a port problem stays in view.
     connect(&drive.link(), &BoardLink::portUnavailable, this,
@@ -116,8 +140,13 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
                 printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
                               false);
             });
-    drive.openConfiguredPort();
+    // No port is opened that the user has not chosen (or that is not a USB serial device,
+    // which the first start takes as its default).
+    if (!settings.portName.isEmpty())
+        drive.openConfiguredPort();
     showConnectionState();
+    if (firstRun)
+        showWelcome();
 
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
             &MainWindow::on_directoryChanged);
@@ -152,23 +181,72 @@ void MainWindow::observeSession()
     connect(&drive, &DriveSession::deviceNumberChanged, this, &MainWindow::showDriveState);
 }
 
+void MainWindow::buildShortcuts()
+{
+    ui->actionQuit->setShortcuts(standardKeys(QKeySequence::Quit, "Ctrl+Q"));
+    ui->actionSettings->setShortcuts(standardKeys(QKeySequence::Preferences, "Ctrl+,"));
+    ui->actionSingle_file_mount->setShortcuts(standardKeys(QKeySequence::Open, "Ctrl+O"));
+    ui->actionFindImage->setShortcuts(standardKeys(QKeySequence::Find, "Ctrl+F"));
+    ui->actionReloadImages->setShortcuts(standardKeys(QKeySequence::Refresh, "F5"));
+    connect(ui->actionFindImage, &QAction::triggered, this, [this] {
+        ui->imageFilter->setFocus(Qt::ShortcutFocusReason);
+        ui->imageFilter->selectAll();
+    });
+    connect(ui->actionReloadImages, &QAction::triggered, this,
+            &MainWindow::on_reloadImageDir_clicked);
+    connect(ui->actionUnmount, &QAction::triggered, ui->unmountCurrent, &QPushButton::click);
+}
+
+bool MainWindow::transferOpen() const
+{
+    return transfer.phase == Transfer::Loading || transfer.phase == Transfer::Saving;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (transferOpen() && !confirmQuitDuringTransfer()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::confirmQuitDuringTransfer()
+{
+    const QString question =
+        transfer.phase == Transfer::Loading
+            ? tr("The computer is loading %1 (%2 of %3 bytes sent). Quitting now breaks the LOAD "
+                 "off.")
+                  .arg(transfer.fileName)
+                  .arg(transfer.bytes)
+                  .arg(transfer.size)
+            : tr("The computer is saving %1 (%2 bytes received). Quitting now breaks the SAVE "
+                 "off and keeps nothing of it.")
+                  .arg(transfer.fileName)
+                  .arg(transfer.bytes);
+    QMessageBox box(QMessageBox::Warning, tr("Quit KORVENT?"), question, QMessageBox::NoButton,
+                    this);
+    QPushButton* quit = box.addButton(tr("&Quit"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(tr("&Keep Running"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void MainWindow::checkVersion()
 {
     if (settings.lastProgramVersion == AboutDialog::currentVersion())
         return;
+    // A first start shows its welcome in the window instead; a new version tells its number.
+    const bool upgraded = !firstRun;
     settings.lastProgramVersion = AboutDialog::currentVersion();
-    on_actionAbout_triggered();
+    if (upgraded)
+        on_actionAbout_triggered();
 }
 
 void MainWindow::on_actionAbout_triggered()
 {
-    AboutDialog dialog(AboutDialog::aboutText(settings.lastProgramVersion), this);
+    AboutDialog dialog(AboutDialog::aboutText(), this);
     dialog.exec();
 }
 
@@ -183,9 +261,98 @@ void MainWindow::on_filterSetup_clicked()
     Logging::Logger::instance().configureFilters(this);
 }
 
+void MainWindow::buildBrowser()
+{
+    // The list and, in its place when it is empty, what it would say.
+    browserPages = new QStackedWidget(this);
+    browserPages->setObjectName(QStringLiteral("browserPages"));
+    browserNotice = new BrowserNotice(browserPages);
+    ui->verticalLayout->replaceWidget(ui->dirList, browserPages);
+    browserPages->addWidget(ui->dirList);
+    browserPages->addWidget(browserNotice);
+    connect(browserNotice, &BrowserNotice::settingsRequested, this,
+            &MainWindow::on_actionSettings_triggered);
+
+    // The name takes the room and is shortened in the middle; the size always stays in view.
+    ui->dirList->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = ui->dirList->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                browserOrder.column = column;
+                browserOrder.order = order;
+                browserOrder.sort(folderEntries);
+                refreshImageList(false);
+            });
+}
+
+void MainWindow::setBrowserColumns()
+{
+    imageListModel->setColumnCount(headerTexts().size());
+    for (int column = 0; column < headerTexts().size(); ++column)
+        imageListModel->setHeaderData(column, Qt::Horizontal, headerTexts().at(column),
+                                      Qt::EditRole);
+    imageListModel->setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
+                                  Qt::TextAlignmentRole);
+    // A rebuilt model gives the header new sections: their modes are set again.
+    QHeaderView* header = ui->dirList->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->resizeSection(1, sizeColumnWidth());
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(browserOrder.column, browserOrder.order);
+}
+
+int MainWindow::sizeColumnWidth() const
+{
+    const QFontMetrics header = ui->dirList->header()->fontMetrics();
+    const QFontMetrics rows = ui->dirList->fontMetrics();
+    // The header text with its sort arrow, or the widest size the list shows.
+    const int text = qMax(header.horizontalAdvance(headerTexts().at(1)) + header.height(),
+                          rows.horizontalAdvance(QStringLiteral("99999.9")));
+    return text + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ui->dirList) + 8;
+}
+
 bool MainWindow::browsingSubfolder() const
 {
     return QDir(browsedFolder) != QDir(settings.imageDirectory);
+}
+
+// What the list says instead of rows: a first start's welcome, or why it is empty.
+void MainWindow::showBrowserNotice(int names)
+{
+    if (firstRun) {
+        browserNotice->showWelcome();
+    } else if (names > 0) {
+        browserNotice->showReason(names == 1 ? tr("The filter hides the only file.")
+                                             : tr("The filter hides all %1 files.").arg(names),
+                                  false);
+    } else if (!QFileInfo(browsedFolder).isDir()) {
+        browserNotice->showReason(
+            tr("The image folder %1 cannot be read. Choose another one in Settings.")
+                .arg(QDir::toNativeSeparators(browsedFolder)),
+            true);
+    } else if (!settings.showDirectories &&
+               !QDir(browsedFolder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty()) {
+        browserNotice->showReason(tr("No images here. Folders are hidden: show them in Settings."),
+                                  true);
+    } else {
+        browserNotice->showReason(tr("No images here. Copy disk images or programs into %1, or "
+                                     "choose another folder in Settings.")
+                                      .arg(QDir::toNativeSeparators(browsedFolder)),
+                                  true);
+    }
+    browserPages->setCurrentWidget(browserNotice);
+}
+
+void MainWindow::showWelcome()
+{
+    showBrowserNotice(0);
+    printOnScreen(QStringLiteral("WELCOME TO KORVENT.\nCHOOSE THE IMAGE FOLDER AND THE\n"
+                                 "PORT OF THE BOARD IN SETTINGS.\nREADY."),
+                  true);
 }
 
 void MainWindow::refreshImageList(bool reloadFromDisk)
@@ -200,11 +367,18 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
                                           ? QDir::Files | QDir::AllDirs | QDir::NoDot
                                           : QDir::Files | QDir::NoDot;
         const QDir folder(browsedFolder);
-        folderEntries = folder.entryInfoList(patterns, filters,
-                                             QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
-        // Without folders in the list a subfolder still needs its way back up.
-        if (!settings.showDirectories && browsingSubfolder())
+        folderEntries = folder.entryInfoList(patterns, filters, QDir::Unsorted);
+        // The image folder is the top: no way up from it. Without folders in the list a
+        // subfolder still needs its way back up.
+        const bool top = !browsingSubfolder();
+        folderEntries.erase(std::remove_if(folderEntries.begin(), folderEntries.end(),
+                                           [top](const QFileInfo& entry) {
+                                               return top && entry.fileName() == parentFolder;
+                                           }),
+                            folderEntries.end());
+        if (!settings.showDirectories && !top)
             folderEntries.prepend(QFileInfo(folder, parentFolder));
+        browserOrder.sort(folderEntries);
     }
 
     BrowserFilter nameFilter;
@@ -228,22 +402,63 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
                                       ? tr("%1 of %2 shown").arg(shownNames).arg(names)
                                       : tr("Invalid pattern: %1").arg(nameFilter.problem()));
 
+    // The user's place in the list survives the rebuild: the selected name and the name at
+    // the top of the view.
+    const QString selected = selectedName();
+    const QString top = topVisibleName();
+    const int scrolled = ui->dirList->verticalScrollBar()->value();
     imageListModel->clear();
-    if (shownEntries.isEmpty())
+    if (shownEntries.isEmpty() || firstRun) {
+        showBrowserNotice(names);
         return;
-    imageListModel->setColumnCount(headerTexts().size());
-    for (int column = 0; column < headerTexts().size(); ++column)
-        imageListModel->setHeaderData(column, Qt::Horizontal, headerTexts().at(column),
-                                      Qt::EditRole);
+    }
+    browserPages->setCurrentWidget(ui->dirList);
+    setBrowserColumns();
     for (const QFileInfo& entry : qAsConst(shownEntries))
         imageListModel->appendRow(browserRow(entry));
-    // The widths follow the rows the user can see rather than a thousand of them.
-    const int visibleRows =
-        ui->dirList->viewport()->height() / qMax(1, ui->dirList->fontMetrics().height()) + 1;
-    ui->dirList->header()->setResizeContentsPrecision(visibleRows);
-    for (int column = 0; column < imageListModel->columnCount(); ++column)
-        ui->dirList->resizeColumnToContents(column);
-    highlightMountedImage();
+    if (!selectName(selected))
+        highlightMountedImage();
+    restoreTopRow(top, scrolled);
+}
+
+int MainWindow::rowOfName(const QString& name) const
+{
+    for (int row = 0; row < shownEntries.size(); ++row) {
+        if (shownEntries.at(row).fileName() == name)
+            return row;
+    }
+    return -1;
+}
+
+QString MainWindow::selectedName() const
+{
+    const QModelIndexList rows = ui->dirList->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? QString() : rows.first().data().toString();
+}
+
+QString MainWindow::topVisibleName() const
+{
+    return ui->dirList->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString();
+}
+
+bool MainWindow::selectName(const QString& name)
+{
+    const int row = name.isEmpty() ? -1 : rowOfName(name);
+    if (row < 0)
+        return false;
+    ui->dirList->selectionModel()->setCurrentIndex(imageListModel->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    return true;
+}
+
+void MainWindow::restoreTopRow(const QString& name, int scrolled)
+{
+    const int row = name.isEmpty() ? -1 : rowOfName(name);
+    if (row >= 0)
+        ui->dirList->scrollTo(imageListModel->index(row, 0), QAbstractItemView::PositionAtTop);
+    else
+        ui->dirList->verticalScrollBar()->setValue(scrolled);
 }
 
 void MainWindow::watchDirectory(const QString& folder)
@@ -276,6 +491,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
         handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
         return true;
+    // Esc backs out of the filter; it never quits.
+    if (watched == ui->imageFilter && event->type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        ui->imageFilter->clear();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -287,8 +508,8 @@ bool MainWindow::handleBrowserKey(const QKeyEvent& event)
         on_mountSelected_clicked();
         return true;
     case Qt::Key_Backspace:
-        // The way up, when there is one, is the first row.
-        if (!shownEntries.isEmpty() && shownEntries.first().fileName() == parentFolder)
+        // Up to the image folder, never above it.
+        if (browsingSubfolder())
             mountPath(parentFolder);
         return true;
     default:
@@ -299,16 +520,26 @@ bool MainWindow::handleBrowserKey(const QKeyEvent& event)
 void MainWindow::highlightMountedImage()
 {
     ui->dirList->clearSelection();
-    for (int row = 0; row < shownEntries.size() && !mountedImage.isEmpty(); ++row) {
-        // The board's names need not match the host file's case.
-        if (shownEntries.at(row).absoluteFilePath().compare(mountedImage, Qt::CaseInsensitive))
-            continue;
-        const QModelIndex index = imageListModel->index(row, 0);
-        ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                  QItemSelectionModel::Rows);
-        ui->dirList->scrollTo(index);
+    if (mountedImage.isEmpty())
         return;
+    // The exact name first: names that differ only in case are different disks. The board's
+    // own names need not match the host file's case, so a name in another case comes next.
+    int found = -1;
+    for (int row = 0; row < shownEntries.size(); ++row) {
+        const QString path = shownEntries.at(row).absoluteFilePath();
+        if (path == mountedImage) {
+            found = row;
+            break;
+        }
+        if (found < 0 && path.compare(mountedImage, Qt::CaseInsensitive) == 0)
+            found = row;
     }
+    if (found < 0)
+        return;
+    const QModelIndex index = imageListModel->index(found, 0);
+    ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    ui->dirList->scrollTo(index);
 }
 
 // The first dropped local file that some driver mounts, or an empty string.
@@ -323,17 +554,34 @@ QString MainWindow::droppedImage(const QMimeData* data)
     return QString();
 }
 
+// Why nothing of a drop can be mounted, for the status bar.
+QString MainWindow::refusedDrop(const QMimeData* data) const
+{
+    const QList<QUrl> urls = data->urls();
+    const QFileInfo first(urls.isEmpty() ? QString() : urls.first().toLocalFile());
+    if (first.isDir())
+        return tr("%1 is a folder: the folder that is served is chosen in Settings.")
+            .arg(first.fileName());
+    return tr("%1 is not a disk or tape image (%2): copy it into the image folder to load it "
+              "from there.")
+        .arg(first.fileName(), drive.imageExtensions().join(QStringLiteral(", ")));
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedImage(event->mimeData()).isEmpty())
+    // Any local file or folder is taken, so that a drop that cannot mount can say why.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString path = droppedImage(event->mimeData());
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        statusBar()->showMessage(refusedDrop(event->mimeData()), dropMessageMs);
         return;
+    }
     event->acceptProposedAction();
     mountPath(path);
 }
@@ -425,6 +673,7 @@ void MainWindow::on_actionSettings_triggered()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
+    const bool welcomed = std::exchange(firstRun, false);
     if (settings.cbmBorderWidth != before.cbmBorderWidth)
         applyScreenStyle();
     if (settings.imageFilters != before.imageFilters ||
@@ -434,6 +683,8 @@ void MainWindow::on_actionSettings_triggered()
         hostDirectoryChanged(QDir::currentPath());
         // The user's own change: the list follows at once.
         reloadImageList();
+    } else if (welcomed) {
+        refreshImageList(false);
     }
     drive.applyLinkChange(before);
     showConnectionState();

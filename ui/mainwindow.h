@@ -5,12 +5,14 @@
 #include "logging/ilogtransport.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
+#include "ui/browserorder.h"
 #include "ui/simulation.h"
 
 #include <QFileInfoList>
 #include <QMainWindow>
 #include <QStringList>
 
+class BrowserNotice;
 class FileDriverBase;
 class LogViewWriter;
 class QAction;
@@ -23,6 +25,7 @@ class QKeyEvent;
 class QLabel;
 class QMimeData;
 class QModelIndex;
+class QStackedWidget;
 class QStandardItemModel;
 class QTimer;
 class ScreenGrid;
@@ -45,12 +48,15 @@ public:
     static constexpr int folderReloadDelayMs = 300;
     // ... and held back at most this many display intervals behind a request still arriving.
     static constexpr int maxReloadDeferrals = 25;
+    // How long the status bar says why a drop was refused.
+    static constexpr int dropMessageMs = 10000;
 
     // A folder or port given here is served without being written to the settings store.
     explicit MainWindow(QWidget* parent = nullptr, const StartOverrides& overrides = {});
     ~MainWindow() override;
 
-    // Opens the About dialog once when this version runs for the first time.
+    // Opens the About dialog once when a new version runs for the first time (a first start
+    // shows its welcome instead).
     void checkVersion();
 
     DriveSession& session() { return drive; }
@@ -105,13 +111,28 @@ private:
     void fileClosed(const QString& fileName);
     void deviceReset();
     void observeSession();
+    void buildShortcuts();
+    bool transferOpen() const;
+    // Asks before a LOAD or SAVE in progress is broken off; true to quit.
+    bool confirmQuitDuringTransfer();
 
     // Image browser.
+    void buildBrowser();
+    void setBrowserColumns();
+    int sizeColumnWidth() const;
     void refreshImageList(bool reloadFromDisk);
+    void showBrowserNotice(int names);
+    void showWelcome();
+    int rowOfName(const QString& name) const;
+    QString selectedName() const;
+    QString topVisibleName() const;
+    bool selectName(const QString& name);
+    void restoreTopRow(const QString& name, int scrolled);
     bool browsingSubfolder() const;
     bool handleBrowserKey(const QKeyEvent& event);
     void highlightMountedImage();
     QString droppedImage(const QMimeData* data);
+    QString refusedDrop(const QMimeData* data) const;
     void showLocalFolder();
     void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
@@ -161,6 +182,11 @@ private:
     AppSettings storedValues;
     LogViewWriter* logWriter = nullptr;
     QStandardItemModel* imageListModel = nullptr;
+    QStackedWidget* browserPages = nullptr;
+    BrowserNotice* browserNotice = nullptr;
+    BrowserOrder browserOrder;
+    // No image folder was ever stored: the window welcomes instead of listing.
+    bool firstRun = false;
     QFileInfoList shownEntries;
     // The folder the browser and the engine are in; the image folder setting is its root.
     QString browsedFolder;

@@ -139,7 +139,6 @@ void MainWindow::showPowerOnText()
     QTextCursor cursor = ui->imageDirList->textCursor();
     cursor.movePosition(QTextCursor::End);
     ui->imageDirList->setTextCursor(cursor);
-    ui->imageDirList->setFocus();
     setScreenCursorVisible(true);
 }
 

@@ -6,24 +6,43 @@
 #include "session/settingsstore.h"
 
 #include <QDir>
+#include <QSerialPortInfo>
 #include <QSettings>
 
 namespace {
 
 const QString splitterFirstKey = QStringLiteral("splitterpos1_size");
 const QString splitterSecondKey = QStringLiteral("splitterpos2_size");
+const QString sortColumnKey = QStringLiteral("imageListSortColumn");
+const QString sortOrderKey = QStringLiteral("imageListSortOrder");
+
+// The port taken while none is stored: a USB serial device, where boards sit, and never a
+// serial port of the machine itself (ttyS0), which may belong to something else.
+QString firstUsbSerialPort(const QList<QSerialPortInfo>& ports)
+{
+    for (const QSerialPortInfo& port : ports) {
+        if (port.hasVendorIdentifier())
+            return port.portName();
+    }
+    return QString();
+}
 
 } // namespace
 
 void MainWindow::loadSettings()
 {
     QSettings store;
-    const QList<QSerialPortInfo>& ports = drive.link().availablePorts();
-    const QString firstPort = ports.isEmpty() ? QStringLiteral("COM1") : ports.first().portName();
-    storedValues = SettingsStore::load(store, firstPort, QDir::currentPath());
+    firstRun = !store.contains(QStringLiteral("imageDirectory")) && overrides.folder.isEmpty();
+    storedValues = SettingsStore::load(store, firstUsbSerialPort(drive.link().availablePorts()),
+                                       QDir::currentPath());
     settings = storedValues;
     StartOptions::apply(overrides, settings);
     ui->imageFilter->setText(store.value(QStringLiteral("imageFilter")).toString());
+    browserOrder.column = qBound(0, store.value(sortColumnKey, 0).toInt(), 1);
+    browserOrder.order = store.value(sortOrderKey, 0).toInt() == Qt::DescendingOrder
+                             ? Qt::DescendingOrder
+                             : Qt::AscendingOrder;
+
     ui->actionDisk_Write_Protected->setChecked(settings.diskWriteProtected);
 
     restoreGeometry(store.value(QStringLiteral("mainWindowGeometry")).toByteArray());
@@ -56,6 +75,8 @@ void MainWindow::saveSettings()
         kept.portName = storedValues.portName;
     SettingsStore::save(store, kept);
     store.setValue(QStringLiteral("imageFilter"), ui->imageFilter->text());
+    store.setValue(sortColumnKey, browserOrder.column);
+    store.setValue(sortOrderKey, int(browserOrder.order));
 
     Logging::Logger::instance().saveFilters(store);
 }

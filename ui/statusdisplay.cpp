@@ -3,15 +3,17 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "ui/elidedlabel.h"
+
 #include <QFileInfo>
-#include <QLabel>
 #include <QStatusBar>
 
 namespace {
 
 QLabel* addStatusLabel(QStatusBar* bar, const char* name, int stretch)
 {
-    auto* label = new QLabel(bar);
+    // Shortened rather than cut on a narrow display.
+    auto* label = new ElidedLabel(bar);
     label->setObjectName(QString::fromLatin1(name));
     bar->addPermanentWidget(label, stretch);
     return label;
@@ -38,8 +40,8 @@ void MainWindow::showConnectionState()
     // A configured port that does not exist is never selected; name it as configured.
     QString name = port.portName().isEmpty() ? settings.portName : port.portName();
     if (name.isEmpty())
-        name = tr("no port");
-    if (!port.isOpen())
+        statusPort->setText(tr("No port chosen: choose the board's port in Settings"));
+    else if (!port.isOpen())
         statusPort->setText(tr("Port %1: error: %2").arg(name, port.errorString()));
     else if (drive.link().connected())
         statusPort->setText(tr("Port %1: connected").arg(name));

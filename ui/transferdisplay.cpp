@@ -19,7 +19,7 @@ void MainWindow::hostDirectoryChanged(const QString& path)
     // Only the browsed folder moves; the image folder setting stays the user's choice.
     browsedFolder = path;
     if (mountedImage.isEmpty()) {
-        ui->nowMounted->setText(localFsText + path);
+        ui->nowMounted->setElidedText(localFsText + path);
         showDriveState();
     }
     // The watcher follows the folder so that changes in the new folder refresh the list too.
@@ -33,12 +33,12 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
     // The listing replaces the screen: what was echoed before it comes first.
     showScreenEcho();
     mountedImage = QFileInfo(imageName).absoluteFilePath();
-    ui->nowMounted->setText(imageName);
+    // One form however the image was mounted: its name, and the whole path as the tool tip.
+    ui->nowMounted->setElidedText(QFileInfo(imageName).fileName(), mountedImage);
     showDriveState();
     showListing(driver);
     ui->unmountCurrent->setEnabled(true);
     highlightMountedImage();
-    ui->imageDirList->setFocus();
 }
 
 // The screen shows the mounted image's directory as it is after the change.
@@ -58,7 +58,7 @@ void MainWindow::imageUnmounted()
 void MainWindow::showLocalFolder()
 {
     mountedImage.clear();
-    ui->nowMounted->setText(localFsText + browsedFolder);
+    ui->nowMounted->setElidedText(localFsText + browsedFolder);
     ui->unmountCurrent->setEnabled(false);
     highlightMountedImage();
     showDriveState();

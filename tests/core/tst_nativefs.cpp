@@ -153,17 +153,23 @@ private slots:
     {
         QTest::addColumn<QString>("filters");
         QTest::addColumn<bool>("showDirectories");
+        QTest::addColumn<bool>("atTop");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("everything, no folders")
-            << "" << false << QStringList({"A.D64", "B.PRG", "C.TXT"});
-        QTest::newRow("filters") << "*.PRG,,*.D64" << false << QStringList({"A.D64", "B.PRG"});
+            << "" << false << false << QStringList({"A.D64", "B.PRG", "C.TXT"});
+        QTest::newRow("filters") << "*.PRG,,*.D64" << false << false
+                                 << QStringList({"A.D64", "B.PRG"});
         QTest::newRow("folders first, ignoring the filters")
-            << "*.PRG" << true << QStringList({"..", "SUB", "B.PRG"});
+            << "*.PRG" << true << false << QStringList({"..", "SUB", "B.PRG"});
+        // The served folder's top has no way up to list.
+        QTest::newRow("folders at the top") << "*.PRG" << true << true
+                                            << QStringList({"SUB", "B.PRG"});
     }
     void filtersAndFolders()
     {
         QFETCH(QString, filters);
         QFETCH(bool, showDirectories);
+        QFETCH(bool, atTop);
         QFETCH(QStringList, entries);
         writeFile("C.TXT", "c");
         writeFile("B.PRG", "b");
@@ -171,6 +177,8 @@ private slots:
         QDir(root).mkdir("SUB");
         NativeFS fs;
         fs.setListingOptions(filters, showDirectories);
+        if (atTop)
+            fs.setTopFolder(root);
         LineSink sink;
         fs.sendListing(sink, {});
         QStringList names;

@@ -269,23 +269,34 @@ private slots:
         QCOMPARE(QDir::currentPath(), w.f.path());
     }
 
-    // The window is free to move anywhere; a folder above the image folder becomes the one
-    // the board is served, and the board still cannot leave it.
-    void windowMovesTheImageFolderUp()
+    // The window's moves stay below the image folder too: a way up from it is refused, and
+    // the board's "CD:.." then still cannot climb above it.
+    void windowStaysBelowTheImageFolder()
     {
         Wire w;
-        const QByteArray game = w.f.writeFile("GAME.PRG", patternBytes(100));
+        w.f.writeFile("OUTSIDE.PRG", patternBytes(10));
         w.f.makeFolder("SUB");
+        w.f.makeFolder("SUB/INNER");
+        const QByteArray game = w.f.writeFile("SUB/GAME.PRG", patternBytes(100));
         QVERIFY(w.f.engine.setImageDirectory(w.f.path("SUB")));
         QVERIFY(w.handshake());
         w.f.engine.mountLocal("..");
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        w.f.engine.mountLocal(w.f.path());
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        // Into a subfolder and back up is fine.
+        w.f.engine.mountLocal("INNER");
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB/INNER"));
+        w.f.engine.mountLocal("..");
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
         QCOMPARE(w.load("GAME.PRG"), game);
         w.board.send("C");
         w.board.receiveCloseReply();
-        w.board.send(Requests::open(0, ".."));
+        QVERIFY(w.command("CD:..") != 0);
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        w.board.send(Requests::open(0, "OUTSIDE.PRG"));
         QCOMPARE(w.board.receive(3), openReply(0));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
     }
 
     // Data that still arrives after a refused SAVE is dropped; the refusal's code is what the

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemWatcher>
+#include <QHeaderView>
+#include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,10 +85,10 @@ private slots:
         QTest::newRow("files only")
             << false << QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}
             << QStringList{"170.8", "0.0", "1.0"} << QList<bool>{false, false, false};
+        // The image folder is the top: no way up from it.
         QTest::newRow("folders first")
-            << true << QStringList{"..", "GAMES", "Alpha.D64", "arcade.t64", "beta.prg"}
-            << QStringList{"<DIR>", "<DIR>", "170.8", "0.0", "1.0"}
-            << QList<bool>{true, true, false, false, false};
+            << true << QStringList{"GAMES", "Alpha.D64", "arcade.t64", "beta.prg"}
+            << QStringList{"<DIR>", "170.8", "0.0", "1.0"} << QList<bool>{true, false, false, false};
     }
     void listsEntriesWithSizesAndBoldFolders()
     {
@@ -141,8 +143,6 @@ private slots:
         widget<QLineEdit>(*window, "imageFilter")->setText(filter);
 
         QCOMPARE(column(*view, 0), names);
-        // An empty result shows no header either.
-        QCOMPARE(view->model()->columnCount(), names.isEmpty() ? 0 : 2);
         QCOMPARE(widget<QLabel>(*window, "imageFilterCount")->text(), count);
     }
 
@@ -232,23 +232,190 @@ private slots:
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 
-    void doubleClickOnParentFolderMovesUp()
+    // The image folder of the settings is the top: neither a row nor Backspace leads above it.
+    void neitherKeyNorClickLeavesTheImageFolder()
     {
-        const QString games = folder + QStringLiteral("/GAMES");
-        writeFile(games + QStringLiteral("/inner.prg"), 5);
-        resetStore({{"imageDirectory", games}, {"showDirectories", true}});
-        window = openWindow(games);
+        writeFile(folder + QStringLiteral("/GAMES/inner.prg"), 5);
+        resetStore({{"imageDirectory", folder}, {"showDirectories", true}});
+        window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
-        QCOMPARE(column(*view, 0), (QStringList{"..", "inner.prg"}));
-
-        const QRect parentRow = view->visualRect(view->model()->index(0, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, parentRow.center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, parentRow.center());
-
-        QTRY_COMPARE(widget<QLabel>(*window, "nowMounted")->text(),
-                     QStringLiteral("None, Local FS: ") + folder);
+        QVERIFY(!column(*view, 0).contains(QStringLiteral("..")));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Backspace);
         QCOMPARE(QDir::currentPath(), folder);
-        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("beta.prg")));
+        QCOMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
+
+        const QRect gamesRow = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
+        QTRY_COMPARE(column(*view, 0), (QStringList{"..", "inner.prg"}));
+        QCOMPARE(QDir::currentPath(), folder + QStringLiteral("/GAMES"));
+
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QTRY_COMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QCOMPARE(QDir::currentPath(), folder);
+        // Nor does the engine take a way up from the window at the top.
+        window->session().mount(QStringLiteral(".."));
+        QCOMPARE(QDir::currentPath(), folder);
+    }
+
+    // Names that differ only in case are different disks: one order, and the mounted one is
+    // the one highlighted.
+    void namesDifferingInCaseKeepOneOrderAndTheirOwnHighlight()
+    {
+        const QStringList giana{"giana sisters.d64", "GIANA SISTERS.D64", "Giana Sisters.d64"};
+        for (const QString& name : giana)
+            writeFile(folder + '/' + name, 10);
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const QStringList expected{"Alpha.D64",         "arcade.t64",        "beta.prg",
+                                   "GIANA SISTERS.D64", "Giana Sisters.d64", "giana sisters.d64"};
+        for (int reading = 0; reading < 3; ++reading) {
+            widget<QPushButton>(*window, "reloadImageDir")->click();
+            QCOMPARE(column(*view, 0), expected);
+        }
+        for (const QString& name : giana) {
+            static_cast<Interface::IFileOpsNotify&>(window->session())
+                .imageMounted(folder + '/' + name, nullptr);
+            const QModelIndexList selected = view->selectionModel()->selectedRows(0);
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first().data().toString(), name);
+        }
+    }
+
+    // A re-read (a SAVE, a watcher event) or one more filter character keeps the selected name
+    // and the row at the top of the view.
+    void rereadAndFilterKeepTheUsersPlace()
+    {
+        for (int i = 0; i < 120; ++i)
+            writeFile(folder + QStringLiteral("/game%1.prg").arg(i, 3, 10, QLatin1Char('0')), 1);
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const auto rowOf = [view](const QString& name) {
+            return view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                        Qt::MatchExactly)
+                .value(0);
+        };
+        const auto topName = [view] { return view->indexAt(QPoint(1, 1)).data().toString(); };
+        view->scrollTo(rowOf(QStringLiteral("game060.prg")), QAbstractItemView::PositionAtTop);
+        view->selectionModel()->setCurrentIndex(rowOf(QStringLiteral("game065.prg")),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        QCOMPARE(topName(), QStringLiteral("game060.prg"));
+
+        // A file saved above the view shifts every row down by one.
+        writeFile(folder + QStringLiteral("/aaa.prg"), 1);
+        widget<QPushButton>(*window, "reloadImageDir")->click();
+        QCOMPARE(column(*view, 0).first(), QStringLiteral("aaa.prg"));
+        QCOMPARE(topName(), QStringLiteral("game060.prg"));
+        QCOMPARE(view->selectionModel()->selectedRows(0).value(0).data().toString(),
+                 QStringLiteral("game065.prg"));
+
+        QTest::keyClicks(widget<QLineEdit>(*window, "imageFilter"), QStringLiteral("game06"));
+        QCOMPARE(view->selectionModel()->selectedRows(0).value(0).data().toString(),
+                 QStringLiteral("game065.prg"));
+        QCOMPARE(topName(), QStringLiteral("game060.prg"));
+    }
+
+    // Clicking a header sorts by it, with its indicator; the order survives a restart. Folders
+    // stay first either way.
+    void headerSortsAndTheOrderIsRemembered()
+    {
+        writeFile(folder + QStringLiteral("/zebra.prg"), 5000);
+        resetStore({{"imageDirectory", folder}, {"showDirectories", true}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        QHeaderView* header = view->header();
+        QVERIFY(header->isSortIndicatorShown());
+        const auto clickHeader = [header](int section) {
+            const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+            // Apart by more than a double click's interval: two single clicks.
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2),
+                              QApplication::doubleClickInterval() + 10);
+        };
+        clickHeader(1);
+        QCOMPARE(column(*view, 0),
+                 (QStringList{"GAMES", "arcade.t64", "beta.prg", "zebra.prg", "Alpha.D64"}));
+        clickHeader(1);
+        QCOMPARE(column(*view, 0),
+                 (QStringList{"GAMES", "Alpha.D64", "zebra.prg", "beta.prg", "arcade.t64"}));
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        window->close();
+        window = openWindow(folder);
+        view = widget<QTreeView>(*window, "dirList");
+        QCOMPARE(column(*view, 0),
+                 (QStringList{"GAMES", "Alpha.D64", "zebra.prg", "beta.prg", "arcade.t64"}));
+        QCOMPARE(view->header()->sortIndicatorSection(), 1);
+        QCOMPARE(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    // A long name is shortened in the middle, whole in its tool tip; the size stays in view.
+    void longNameLeavesTheSizeInView()
+    {
+        const QString name =
+            QStringLiteral("The Great Giana Sisters - Complete Collection (1987) (Rainbow Arts) "
+                           "(Side 2).d64");
+        writeFile(folder + '/' + name, 174848);
+        resetStore({{"imageDirectory", folder}});
+        window = openWindow(folder);
+        window->resize(700, 500);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        QTRY_VERIFY(view->isVisible());
+        const QHeaderView* header = view->header();
+        QVERIFY(header->sectionViewportPosition(1) + header->sectionSize(1) <=
+                view->viewport()->width());
+        QVERIFY(header->sectionSize(1) >= view->fontMetrics().horizontalAdvance("170.8"));
+        const QModelIndex row = view->model()->index(column(*view, 0).indexOf(name), 0);
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), name);
+        QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+        QCOMPARE(view->model()->index(row.row(), 1).data(Qt::TextAlignmentRole).toInt() &
+                     Qt::AlignRight,
+                 int(Qt::AlignRight));
+    }
+
+    // An empty list says why, in the list's place.
+    void emptyListSaysWhy_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("filter hides every file")
+            << "files" << "nothing like it" << "The filter hides all 3 files.";
+        QTest::newRow("only folders, hidden")
+            << "folders" << "" << "No images here. Folders are hidden: show them in Settings.";
+        QTest::newRow("nothing at all") << "empty" << "" << "No images here. Copy disk images";
+        QTest::newRow("folder gone") << "missing" << "" << "cannot be read";
+    }
+    void emptyListSaysWhy()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, filter);
+        QFETCH(QString, reason);
+        QTemporaryDir other;
+        QString imageFolder = folder;
+        if (layout != QLatin1String("files")) {
+            imageFolder = other.path();
+            if (layout == QLatin1String("folders"))
+                QVERIFY(QDir(imageFolder).mkdir(QStringLiteral("GAMES")));
+            if (layout == QLatin1String("missing"))
+                imageFolder += QStringLiteral("/gone");
+        }
+        resetStore({{"imageDirectory", imageFolder}});
+        window = openWindow(folder);
+        widget<QLineEdit>(*window, "imageFilter")->setText(filter);
+        auto* pages = widget<QStackedWidget>(*window, "browserPages");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("browserNotice"));
+        const QString text = widget<QLabel>(*window, "browserNoticeText")->text();
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        // Clearing the filter brings the list back.
+        widget<QLineEdit>(*window, "imageFilter")->clear();
+        if (layout == QLatin1String("files"))
+            QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("dirList"));
     }
 
     // The browser hands the engine the name as it shows it, whatever the locale encoding.

@@ -195,7 +195,7 @@ private slots:
             widget<QPushButton>(*window, "clearLog"), widget<QPushButton>(*window, "pauseLog")};
         // A record still queued when the view is cleared goes with it.
         logInfo(QStringLiteral("queued at the clear"));
-        widget<QPushButton>(*window, "clearLog")->click();
+        clearLog(QStringLiteral("Clear"));
         QVERIFY(log->toPlainText().isEmpty());
         for (QPushButton* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
@@ -209,11 +209,21 @@ private slots:
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
 
+    // Clearing cannot be undone: it asks first, and Cancel keeps every record.
+    void clearAsksFirst()
+    {
+        logInfo(QStringLiteral("kept"));
+        QVERIFY(shows(*log, QStringLiteral("kept")));
+        clearLog(QStringLiteral("Cancel"));
+        QVERIFY(log->toPlainText().contains(QStringLiteral("kept")));
+        QVERIFY(widget<QPushButton>(*window, "clearLog")->isEnabled());
+    }
+
     void clearWhilePausedLeavesPauseUsable()
     {
         auto* pause = widget<QPushButton>(*window, "pauseLog");
         pause->click();
-        widget<QPushButton>(*window, "clearLog")->click();
+        clearLog(QStringLiteral("Clear"));
         QVERIFY(pause->isEnabled());
         pause->click();
         logInfo(QStringLiteral("back again"));
@@ -278,6 +288,19 @@ private slots:
     }
 
 private:
+    // Clicks Clear Log and answers its question with the button of that text (mnemonics aside).
+    void clearLog(const QString& answer)
+    {
+        ModalAnswer reply([answer](QWidget* modal) {
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+                if (QString(button->text()).remove(QLatin1Char('&')) == answer)
+                    button->click();
+            }
+        });
+        widget<QPushButton>(*window, "clearLog")->click();
+        QCOMPARE(reply.seen(), QStringLiteral("QMessageBox"));
+    }
+
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
@@ -89,7 +90,9 @@ private slots:
     {
         openAt(folder);
         mountSpecificFile(outside);
-        QCOMPARE(label(), outside);
+        // The name as the list would show it; the whole path in its tool tip.
+        QCOMPARE(label(), QFileInfo(outside).fileName());
+        QCOMPARE(widget<QLabel>(*window, "nowMounted")->toolTip(), outside);
         QVERIFY(unmountButton()->isEnabled());
         QVERIFY(screen()->toPlainText().contains(QStringLiteral("FAR DISK")));
         QCOMPARE(selectedNames(*list()), QStringList());
@@ -202,28 +205,33 @@ private slots:
         QCOMPARE(names(*list()), QStringList{"far away.d64"});
     }
 
-    // Files dropped anywhere on the window reach it, not a text view that would paste the path.
+    // Files dropped anywhere on the window reach it, not a text view that would paste the path;
+    // what cannot be mounted is refused with a reason in the status bar.
     void droppedImageFilesMount_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("onto");
         QTest::addColumn<bool>("mounts");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("disk image onto the screen") << "outside"
-                                                    << "imageDirList" << true;
+                                                    << "imageDirList" << true << "";
         QTest::newRow("disk image onto the list") << "zork.d64"
-                                                  << "dirList" << true;
+                                                  << "dirList" << true << "";
         QTest::newRow("disk image onto the log") << "outside"
-                                                 << "log" << true;
+                                                 << "log" << true << "";
         QTest::newRow("text file") << "notes.txt"
-                                   << "imageDirList" << false;
+                                   << "imageDirList" << false
+                                   << "notes.txt is not a disk or tape image (D64";
         QTest::newRow("folder") << "sub"
-                                << "dirList" << false;
+                                << "dirList" << false
+                                << "sub is a folder: the folder that is served is chosen in Settings.";
     }
     void droppedImageFilesMount()
     {
         QFETCH(QString, file);
         QFETCH(QString, onto);
         QFETCH(bool, mounts);
+        QFETCH(QString, reason);
         writeFile(folder + QStringLiteral("/notes.txt"), 3);
         openAt(folder);
         const QString path = file == QLatin1String("outside") ? outside : folder + '/' + file;
@@ -239,11 +247,14 @@ private slots:
 
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
-        QCOMPARE(enter.isAccepted(), mounts);
+        QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        QCOMPARE(label(), mounts ? QFileInfo(path).absoluteFilePath()
+        QCOMPARE(label(), mounts ? QFileInfo(path).fileName()
                                  : QStringLiteral("None, Local FS: ") + folder);
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(reason.isEmpty() ? message.isEmpty() : message.startsWith(reason),
+                 qPrintable(message));
     }
 
 private:

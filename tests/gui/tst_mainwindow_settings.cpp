@@ -5,8 +5,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTreeView>
 
 using namespace WindowFixture;
 
@@ -38,8 +42,12 @@ private slots:
         window = openWindow(folder);
         window->close();
 
-        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-        const QString port = ports.isEmpty() ? QStringLiteral("COM1") : ports.first().portName();
+        // Only a USB serial device is taken unasked, never a serial port of the machine itself.
+        QString port;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            if (info.hasVendorIdentifier() && port.isEmpty())
+                port = info.portName();
+        }
         const QList<QPair<QString, QString>> expected{
             {"deviceNumber", "8"},
             {"baudRate", "115200"},
@@ -108,6 +116,50 @@ private slots:
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
                  QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
+    }
+
+    // A first start (no image folder stored) welcomes in the list's place and on the screen
+    // instead of showing About, and opens no port it was not given except a USB serial device.
+    void firstStartWelcomesAndOpensNoPortUnasked()
+    {
+        QSettings().clear();
+        writeFile(folder + QStringLiteral("/castle.d64"), 10);
+        QDir::setCurrent(folder);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        {
+            ModalAnswer closer([](QWidget* modal) { modal->close(); });
+            window->checkVersion();
+            QCoreApplication::processEvents();
+            QCOMPARE(closer.seen(), QString());
+        }
+
+        auto* pages = widget<QStackedWidget>(*window, "browserPages");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("browserNotice"));
+        QVERIFY(widget<QLabel>(*window, "browserNoticeText")
+                    ->text()
+                    .contains(QStringLiteral("Welcome to KORVENT.")));
+        QVERIFY(widget<QTextEdit>(*window, "imageDirList")
+                    ->toPlainText()
+                    .contains(QStringLiteral("WELCOME TO KORVENT.")));
+        QString usbPort;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            if (info.hasVendorIdentifier() && usbPort.isEmpty())
+                usbPort = info.portName();
+        }
+        QCOMPARE(window->session().settings().portName, usbPort);
+        if (usbPort.isEmpty())
+            QVERIFY(!window->session().link().port().isOpen());
+
+        // The welcome's button leads to the settings; once they are confirmed the list shows.
+        ModalAnswer confirm([](QWidget* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("Ok"))->click();
+        });
+        widget<QPushButton>(*window, "noticeFolderButton")->click();
+        QCOMPARE(confirm.seen(), QStringLiteral("SettingsDialog"));
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("dirList"));
+        QCOMPARE(widget<QTreeView>(*window, "dirList")->model()->index(0, 0).data().toString(),
+                 QStringLiteral("castle.d64"));
     }
 
     // A folder and a port from the command line are served, but the store keeps its own; other

@@ -229,6 +229,22 @@ private slots:
         QCOMPARE(fieldsOf(settings), fieldsOf(expected));
     }
 
+    // A device that is there but not in the system's list (a /dev/serial/by-id link, a
+    // pseudo-terminal) is not called missing.
+    void presentButUnlistedPortIsNotCalledMissing()
+    {
+        QTemporaryDir links;
+        const QString link = links.filePath(QStringLiteral("usb-Arduino_Uno-if00"));
+        QFile device(link);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        AppSettings settings = listedSettings();
+        settings.portName = link;
+        SettingsDialog dialog({}, settings);
+        QCOMPARE(box(dialog, "comPort")->currentText(), link + QStringLiteral(" (not listed)"));
+        child<QPushButton>(dialog, "Ok")->click();
+        QCOMPARE(settings.portName, link);
+    }
+
     void unlistedPortIsShownAndKept_data()
     {
         QTest::addColumn<bool>("withPorts");
@@ -337,36 +353,28 @@ private slots:
     }
 
     // Neither button is a default button, so Enter in the dialog must not accept it.
-    void enterDoesNotClose_data()
+    // Ok is the default button: Enter in a field or on Ok stores what was typed.
+    void enterAcceptsTheDialog_data()
     {
         QTest::addColumn<QString>("focusName");
         QTest::newRow("in the folder field") << "imageDir";
         QTest::newRow("on Ok") << "Ok";
-        QTest::newRow("on Browse") << "browseImageDir";
-        QTest::newRow("on refresh ports") << "refreshPorts";
     }
-    void enterDoesNotClose()
+    void enterAcceptsTheDialog()
     {
         QFETCH(QString, focusName);
         AppSettings settings = listedSettings();
         SettingsDialog dialog(systemPorts(), settings);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        child<QLineEdit>(dialog, "imageDir")->setText(QStringLiteral("/typed/folder"));
         auto* focus = child<QWidget>(dialog, focusName.toLatin1().constData());
         focus->setFocus();
-
-        // Should Browse react, its chooser must not block the test.
-        bool chooserOpened = false;
-        TestSupport::answerNextFileDialog(&dialog, [&chooserOpened](QFileDialog* chooser) {
-            chooserOpened = true;
-            chooser->reject();
-        });
         QTest::keyClick(focus, Qt::Key_Return);
-        QTest::keyClick(focus, Qt::Key_Enter);
 
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.result(), 0);
-        QVERIFY(!chooserOpened);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(settings.imageDirectory, QStringLiteral("/typed/folder"));
     }
 
     void browseFillsFolderButNotRecord_data()

@@ -82,16 +82,18 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
-    // No button is a default button: Enter in the path field must not mount.
-    void enterDoesNotMount()
+    // Mount is the default button: Enter in the path field mounts the typed path.
+    void enterMountsTheTypedPath()
     {
         MountSpecificFile dialog(QStringLiteral("/games/last.d64"), {"D64"});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QLineEdit* path = child<QLineEdit>(dialog, "singleImageName");
+        path->setText(QStringLiteral("/games/typed.d64"));
         QTest::keyClick(path, Qt::Key_Return);
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.result(), 0);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.filePath(), QStringLiteral("/games/typed.d64"));
     }
 
     void browseOpensBesideCurrentPathWithImageFilter_data()

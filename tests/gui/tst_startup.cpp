@@ -45,6 +45,8 @@ private slots:
 
     void preferredStyle_data();
     void preferredStyle();
+    void userChoiceOfStyle_data();
+    void userChoiceOfStyle();
 
     void iconsLoad_data();
     void iconsLoad();
@@ -153,28 +155,47 @@ void TestStartup::registerFontsNamesSecondAndStillRegistersThird()
 
 void TestStartup::preferredStyle_data()
 {
+    QTest::addColumn<bool>("userChose");
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<QStringList>("available");
     QTest::addColumn<QString>("chosen");
-
-    QTest::newRow("Windows family")
-        << QStringList{"Windows", "WindowsXP", "WindowsVista", "Fusion"} << "WindowsXP";
-    QTest::newRow("preference beats key order")
-        << QStringList{"Fusion", "WindowsXP"} << "WindowsXP";
-    QTest::newRow("Windows and Fusion") << QStringList{"Windows", "Fusion"} << "Fusion";
-    QTest::newRow("exact CleanLooks") << QStringList{"Windows", "CleanLooks"} << "CleanLooks";
-    QTest::newRow("other case of CleanLooks skipped")
-        << QStringList{"cleanlooks", "Windows"} << "Windows";
-    QTest::newRow("Windows only") << QStringList{"Windows"} << "Windows";
-    QTest::newRow("cleanlooks only") << QStringList{"cleanlooks"} << QString();
-    QTest::newRow("no styles") << QStringList{} << QString();
+    const QStringList both{"Windows", "Fusion"};
+    QTest::newRow("bare fallback replaced by Fusion") << false << "windows" << both << "Fusion";
+    QTest::newRow("desktop style kept") << false << "breeze" << QStringList{"Breeze", "Windows", "Fusion"}
+                                        << QString();
+    QTest::newRow("user's choice kept") << true << "windows" << both << QString();
+    QTest::newRow("no Fusion to fall back on") << false << "windows" << QStringList{"Windows"}
+                                               << QString();
 }
 
 void TestStartup::preferredStyle()
 {
+    QFETCH(bool, userChose);
+    QFETCH(QString, platform);
     QFETCH(QStringList, available);
     QFETCH(QString, chosen);
+    QCOMPARE(Startup::preferredStyle(userChose, platform, available), chosen);
+}
 
-    QCOMPARE(Startup::preferredStyle(available), chosen);
+void TestStartup::userChoiceOfStyle_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("override");
+    QTest::addColumn<bool>("chose");
+    QTest::newRow("nothing") << QStringList{"korvent", "--folder", "x"} << QByteArray() << false;
+    QTest::newRow("-style NAME") << QStringList{"korvent", "-style", "windows"} << QByteArray()
+                                 << true;
+    QTest::newRow("--style=NAME") << QStringList{"korvent", "--style=windows"} << QByteArray()
+                                  << true;
+    QTest::newRow("environment") << QStringList{"korvent"} << QByteArray("kvantum") << true;
+}
+
+void TestStartup::userChoiceOfStyle()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, override);
+    QFETCH(bool, chose);
+    QCOMPARE(Startup::userChoseStyle(arguments, override), chose);
 }
 
 void TestStartup::iconsLoad_data()

@@ -52,9 +52,14 @@ inline void writeFile(const QString& path, int size)
 }
 
 // Builds and shows a window whose image folder is folder (unless the store already names one).
+// A store that names none would be a first start, which welcomes instead of listing.
 inline std::unique_ptr<MainWindow> openWindow(const QString& folder)
 {
     QDir::setCurrent(folder);
+    QSettings store;
+    if (!store.contains(QStringLiteral("imageDirectory")))
+        store.setValue(QStringLiteral("imageDirectory"), folder);
+    store.sync();
     auto window = std::make_unique<MainWindow>();
     window->show();
     return window;
