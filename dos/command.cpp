@@ -15,7 +15,7 @@ QString Command::textOf(const QByteArray& bytes)
 
 bool Command::isPlainName(const QString& name)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[=\"*?,:/\\\\]"));
+    static const QRegularExpression forbidden(QStringLiteral("[=\"*?,:]"));
     return !name.contains(forbidden);
 }
 

@@ -28,8 +28,7 @@ public:
 
     // The bytes up to the first NUL, each taken as a Latin-1 character.
     static QString textOf(const QByteArray& bytes);
-    // False for names that could reach outside the current folder or that hold DOS
-    // punctuation: = " * ? , : / and backslash.
+    // False for names that hold DOS punctuation: = " * ? , :
     static bool isPlainName(const QString& name);
     // False for names with a path separator: they would reach a file in another folder.
     static bool staysInFolder(const QString& name);
@@ -49,6 +48,14 @@ protected:
     static bool staysInImageFolder(Interface& engine, const QString& name)
     {
         return !engine.confinedHostName(name).isNull();
+    }
+    // False (and logged) for names a command may not act on where the medium's names are host
+    // paths: a path separator or a way out of the image folder. Inside an image a '/' is a
+    // character of the name like any other.
+    static bool staysOnMedium(Interface& engine, const QString& name)
+    {
+        return !engine.currentDriver->namesAreHostPaths() ||
+               (staysInFolder(name) && staysInImageFolder(engine, name));
     }
     // Without a notification target nobody can vouch for the disk, so it counts as protected.
     static bool isWriteProtected(Interface& engine);

@@ -45,7 +45,7 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     if (patterns.isEmpty())
         return noName;
     for (const QString& pattern : patterns) {
-        if (!staysInFolder(pattern) || !staysInImageFolder(engine, pattern))
+        if (!staysOnMedium(engine, pattern))
             return syntaxError;
         Log(facility, Logging::info, QStringLiteral("About to scratch file: %1").arg(pattern));
     }
@@ -75,8 +75,8 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     if (oldName.isEmpty() || newName.isEmpty())
         return noName;
     // The old name is checked too: a path there would move a file in from another folder.
-    if (!isPlainName(newName) || !isPlainName(oldName) || !staysInImageFolder(engine, oldName) ||
-        !staysInImageFolder(engine, newName))
+    if (!isPlainName(newName) || !isPlainName(oldName) || !staysOnMedium(engine, oldName) ||
+        !staysOnMedium(engine, newName))
         return syntaxError;
     // The old name is looked for first: the reversed order R:OLD=NEW then changes nothing.
     FileDriverBase* driver = currentDriver(engine);
@@ -101,7 +101,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     if (destination.isEmpty())
         return noName;
     Log(facility, Logging::info, QStringLiteral("Reached copy2:%1").arg(destination));
-    if (!isPlainName(destination) || !staysInImageFolder(engine, destination))
+    if (!isPlainName(destination) || !staysOnMedium(engine, destination))
         return syntaxError;
     Log(facility, Logging::info, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
@@ -111,7 +111,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
         source = DosName::withoutDrive(source);
         if (source.isEmpty())
             return noName;
-        if (!isPlainName(source) || !staysInImageFolder(engine, source))
+        if (!isPlainName(source) || !staysOnMedium(engine, source))
             return syntaxError;
     }
     FileDriverBase* driver = currentDriver(engine);
@@ -131,15 +131,19 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return writeProtectOn;
     const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);
-    if (!staysInImageFolder(engine, name))
-        return syntaxError;
     // A name that ends in a medium's extension asks for a new image file of that type beside
     // the others; it never formats the disk in the drive. Any other name, dots and all, is the
     // name the disk in the drive is formatted with.
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (FileDriverBase* medium = dot > 0 ? engine.driverForName(name) : nullptr)
-        return medium->createImage(name, id);
-    return currentDriver(engine)->newDisk(name, id);
+    FileDriverBase* medium = dot > 0 ? engine.driverForName(name) : nullptr;
+    FileDriverBase* driver = medium ? medium : currentDriver(engine);
+    // The host file a new medium gets carries its extension: that name is the one confined.
+    const QString hostName = medium || driver->extensions().isEmpty()
+                                 ? name
+                                 : name + QLatin1Char('.') + driver->extensions().constFirst();
+    if (!staysInImageFolder(engine, hostName))
+        return syntaxError;
+    return medium ? medium->createImage(name, id) : driver->newDisk(name, id);
 }
 
 int MemoryWrite::execute(const QByteArray& params, Interface& engine)

@@ -13,4 +13,5 @@ public:
 protected:
     const DiskGeometry& blankGeometry() const override;
     const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
+    const DiskGeometry& sizesOf() const override { return DiskGeometry::drive1541(); }
 };

@@ -4,7 +4,9 @@
 #include "drivers/directoryline.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
+#include "drivers/hostsave.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -125,8 +130,11 @@ void DiskDriver::unmountHostImage()
 
 bool DiskDriver::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const DiskGeometry& sizes = sizesOf();
+    if (!RegularFile::openForReading(file, m_path, m_facility) ||
+        !RegularFile::sizeWithin(file, sizes.smallestImageSize(), sizes.largestImageSize(),
+                                 QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
     const QByteArray bytes = file.readAll();
     const DiskGeometry* geometry = geometryFor(bytes);
@@ -162,7 +170,14 @@ bool DiskDriver::readAgain()
         QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
     if (load())
         return true;
-    Log(m_facility, Logging::error, QStringLiteral("Image %1 can no longer be read.").arg(m_path));
+    struct stat info
+    {
+    };
+    const QString cause = ::stat(QFile::encodeName(m_path).constData(), &info) != 0
+                              ? QString::fromLocal8Bit(std::strerror(errno))
+                              : QStringLiteral("it is no image of its kind now");
+    Log(m_facility, Logging::error,
+        QStringLiteral("Image %1 can no longer be read: %2").arg(m_path, cause));
     m_status = 0;
     return false;
 }
@@ -188,19 +203,29 @@ void DiskDriver::refreshIfChanged()
 // replaces the original in one rename: a crash leaves either the old image or the new one.
 bool DiskDriver::commit(const QString& what)
 {
-    // Changed by another program since the change began: its image stays as it wrote it.
-    if (!hostFileIsTheOneRead()) {
+    // An image whose folder went away is a disk taken out of the drive.
+    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    // Changed by another program since the change began: its image stays as it wrote it (and
+    // one it removed stays removed).
+    if (!folderGone && !hostFileIsTheOneRead()) {
         Log(m_facility, Logging::error,
             QStringLiteral("%1 not written: another program changed %2 meanwhile.")
                 .arg(what, m_path));
-        readAgain();
+        m_commitFailure = readAgain() ? DosStatus::writeError : DosStatus::driveNotReady;
         return false;
     }
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_image.bytes()) == m_image.bytes().size() &&
-        file.setPermissions(permissions) && file.commit()) {
-        m_saved = m_image.bytes();
+    const QByteArray& bytes = m_image.bytes();
+    const bool opened = file.open(QIODevice::WriteOnly);
+    qint64 done = opened ? file.write(bytes) : -1;
+    // A write that falls short with no error on the file is the system taking what fit: the
+    // rest, tried again, goes on or brings the system's own reason.
+    if (done >= 0 && done < bytes.size() && file.error() == QFileDevice::NoError)
+        done += qMax<qint64>(0, file.write(bytes.constData() + done, bytes.size() - done));
+    const bool written = done == bytes.size();
+    if (written && file.setPermissions(permissions) && file.commit()) {
+        m_saved = bytes;
         rememberFileState();
         Log(m_facility, Logging::success,
             QStringLiteral("%1 written to %2, %3 blocks free.")
@@ -208,8 +233,14 @@ bool DiskDriver::commit(const QString& what)
                 .arg(m_image.blocksFree()));
         return true;
     }
+    const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
+    m_commitFailure = folderGone  ? DosStatus::driveNotReady
+                      : fellShort ? DosStatus::diskFull
+                                  : HostSave::failureCode(file);
     Log(m_facility, Logging::error,
-        QStringLiteral("%1 could not be written to %2: %3").arg(what, m_path, file.errorString()));
+        QStringLiteral("%1 could not be written to %2: %3")
+            .arg(what, m_path,
+                 fellShort ? QStringLiteral("the disk is full") : file.errorString()));
     revert();
     return false;
 }
@@ -504,8 +535,7 @@ int DiskDriver::renameFile(const QString& oldName, const QString& newName)
         return DosStatus::fileNotFound;
     entry.name = storedName(newName);
     m_image.writeEntry(entry);
-    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok
-                                                               : DosStatus::writeError;
+    return commit(QStringLiteral("Rename of %1").arg(oldName)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QByteArray& data)
@@ -539,7 +569,7 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     if (const int code = createFile(storedName(destination), type, data))
         return code;
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
-                                                                 : DosStatus::writeError;
+                                                                 : m_commitFailure;
 }
 
 int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
@@ -561,7 +591,7 @@ int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
     if (matched == 0)
         return DosStatus::ok;
     if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
-        return DosStatus::writeError;
+        return m_commitFailure;
     count += matched;
     return DosStatus::ok;
 }
@@ -654,7 +684,7 @@ int DiskDriver::commitWrite()
     // The old file's sectors are freed only now that the new one is complete.
     if (m_write.replacing && old.track != 0)
         m_image.freeSectors(m_write.old);
-    return commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::saveStatus() const
@@ -675,7 +705,7 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
         return refusal;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
-    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
 }
 
 // A new image never replaces a file: not one of the same name in another case either, which a
@@ -732,5 +762,5 @@ int DiskDriver::validateDisk()
             QStringLiteral("Validate: %1 dropped, its sector chain loops, leaves the disk or "
                            "runs into the directory.")
                 .arg(nameOf(dropped)));
-    return commit(QStringLiteral("Validate")) ? DosStatus::ok : DosStatus::writeError;
+    return commit(QStringLiteral("Validate")) ? DosStatus::ok : m_commitFailure;
 }

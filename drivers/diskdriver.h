@@ -46,6 +46,8 @@ protected:
     explicit DiskDriver(const QString& facility);
     // The format description of an image of these bytes; nullptr when they are none.
     virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
+    // The format whose smallest and largest image sizes bound what is read at all.
+    virtual const DiskGeometry& sizesOf() const = 0;
     // The format description a new disk (N:NAME,ID) is written in.
     virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
     // The format of a new image file (N:NAME.EXT,ID).
@@ -109,4 +111,5 @@ private:
     bool m_writing = false;
     PendingWrite m_write;
     int m_saveStatus = 0;
+    int m_commitFailure = 0; // the DOS code of the last change that could not be written
 };

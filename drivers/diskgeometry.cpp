@@ -44,6 +44,11 @@ qint64 DiskGeometry::imageSize(int trackCount) const
     return qint64(m_trackStart.value(qBound(0, trackCount, addressableTracks) + 1)) * 256;
 }
 
+qint64 DiskGeometry::largestImageSize() const
+{
+    return imageSize(addressableTracks) + imageSize(addressableTracks) / 256;
+}
+
 bool DiskGeometry::isSystemTrack(int track) const
 {
     return systemTracks.contains(track);

@@ -80,6 +80,10 @@ public:
     int tracksInImage(qint64 size) const;
     // Image bytes of a disk with the given number of tracks.
     qint64 imageSize(int trackCount) const;
+    // The sizes an image of this format can have: its tracks, up to every addressable track
+    // followed by one error byte per sector.
+    qint64 smallestImageSize() const { return imageSize(tracks); }
+    qint64 largestImageSize() const;
     bool isSystemTrack(int track) const;
     const BamRun* bamRunOf(int track) const;
     // Fills the table of first sectors per track from the zones; every description calls it.

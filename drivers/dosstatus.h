@@ -5,6 +5,7 @@ namespace DosStatus {
 
 constexpr int ok = 0;
 constexpr int filesScratched = 1;
+constexpr int readError = 23; // a host file gave fewer bytes than it holds
 constexpr int writeError = 25;
 constexpr int writeProtectOn = 26;
 constexpr int syntaxError = 30;    // malformed parameters or name

@@ -71,6 +71,10 @@ public:
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
 
+    // Whether the medium's file names are host paths, where a '/' leads to another folder;
+    // inside an image it is a character of a name.
+    virtual bool namesAreHostPaths() const { return false; }
+
     bool matchesExtension(const QString& fileName) const;
 
     // Removes the leading blanks of an entry text so the opening quote stays in one column

@@ -8,12 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// A full disk, a folder that cannot be written, a current folder that is gone, or another
-// write error.
-int saveErrorCode(const QFileDevice& file)
+int HostSave::failureCode(const QFileDevice& file)
 {
+    // A full disk, a folder that cannot be written, a current folder that is gone, or another
+    // write error.
     if (!HostPath::currentFolderExists())
         return DosStatus::driveNotReady;
     switch (file.error()) {
@@ -27,8 +25,6 @@ int saveErrorCode(const QFileDevice& file)
     }
 }
 
-} // namespace
-
 int HostSave::open(const QString& target)
 {
     m_status = DosStatus::ok;
@@ -36,7 +32,7 @@ int HostSave::open(const QString& target)
     m_file.setFileName(target);
     if (m_file.open(QIODevice::WriteOnly))
         return DosStatus::ok;
-    const int code = saveErrorCode(m_file);
+    const int code = failureCode(m_file);
     Logging::Log(m_facility, Logging::error,
                  QStringLiteral("Could not save %1: %2").arg(target, m_file.errorString()));
     // A file that cannot even be started is on a medium that cannot be written.
@@ -100,7 +96,7 @@ bool HostSave::commit(const QString& keeping)
     if (m_file.commit())
         return true;
     if (m_status == DosStatus::ok) {
-        m_status = saveErrorCode(m_file);
+        m_status = failureCode(m_file);
         m_writeFailure = m_file.errorString();
     }
     Logging::Log(m_facility, Logging::error,

@@ -10,6 +10,10 @@ class HostSave
 public:
     explicit HostSave(const QString& facility) : m_facility(facility) {}
 
+    // The DOS code of a host file that could not be written: 74 when the current folder is gone,
+    // 72 for a full disk, 26 when it cannot be written at all, else 25.
+    static int failureCode(const QFileDevice& file);
+
     // 0, or the code of a save that cannot even be started (a medium that cannot be written).
     int open(const QString& target);
     // As open, with the target's content already written: what follows is appended to it.
@@ -27,6 +31,13 @@ public:
     // The DOS code of the last save: 0 unless it could not be completed.
     int status() const { return m_status; }
     void setStatus(int code) { m_status = code; }
+    // Marks the save as failed for a reason outside the file (a source that came back short):
+    // the commit then keeps nothing and logs the reason.
+    void fail(int code, const QString& reason)
+    {
+        m_status = code;
+        m_writeFailure = reason;
+    }
 
 private:
     bool write(const char* data, qint64 size);

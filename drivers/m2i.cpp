@@ -3,7 +3,9 @@
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@ constexpr int maxTitleLength = 16;
 constexpr int dosNameColumns = 12;
 constexpr int cbmNameColumns = 16;
 constexpr int quotedNameColumns = 19;
+// Far more entries than any disk holds (a line is at most 33 bytes): a larger file is no index.
+constexpr qint64 largestIndexSize = 4 * 1024 * 1024;
 
 // Index files may come from anywhere: a DOS name must stay a plain name inside the index's
 // folder, so LOAD, SAVE, SCRATCH and RENAME never reach another host file.
@@ -91,10 +95,12 @@ bool M2I::readIndex()
     m_entries.clear();
     m_status &= ~IMAGE_OK;
     m_indexText.clear();
-    if (!m_indexFile.open(QIODevice::ReadOnly))
+    QFile index;
+    if (!RegularFile::openForReading(index, m_indexFile.fileName(), facility) ||
+        !RegularFile::sizeWithin(index, 0, largestIndexSize, QStringLiteral("an index"), facility))
         return false;
-    const QByteArray text = m_indexFile.readAll();
-    m_indexFile.close();
+    const QByteArray text = index.readAll();
+    index.close();
     if (!parseIndex(text, m_indexFile.fileName()))
         return false;
     m_indexText = text;
@@ -108,9 +114,9 @@ bool M2I::refreshIfChanged()
 {
     if (!(m_status & IMAGE_OK))
         return false;
-    QFile index(m_indexFile.fileName());
-    if (index.open(QIODevice::ReadOnly) && index.size() == m_indexText.size() &&
-        index.readAll() == m_indexText)
+    QFile index;
+    if (RegularFile::openForReading(index, m_indexFile.fileName(), facility) &&
+        index.size() == m_indexText.size() && index.readAll() == m_indexText)
         return true;
     Log(facility, Logging::warning,
         QStringLiteral("Index %1 was changed by another program: reading it again.")
@@ -185,7 +191,8 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     for (const Entry& entry : qAsConst(m_entries)) {
         const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive) ||
+            hostPath(entry.dosName).isNull())
             continue;
         listed.append(&entry);
         // Sizes are looked up in the current directory, where the index is normally mounted
@@ -241,7 +248,20 @@ QString M2I::indexFolder() const
 
 QString M2I::hostPath(const QString& dosName) const
 {
-    return QDir(indexFolder()).filePath(dosName.trimmed());
+    const QString path = QDir(indexFolder()).filePath(dosName.trimmed());
+    // A symbolic link in the index's folder may lead anywhere: the entry then names no file.
+    if (m_confinement && QFileInfo(path).isSymLink() && !m_confinement->isInside(path)) {
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host file %1 of the index: it leaves the image folder %2.")
+                .arg(path, m_confinement->root()));
+        return QString();
+    }
+    return path;
+}
+
+void M2I::setConfinement(const HostPath* confinement)
+{
+    m_confinement = confinement;
 }
 
 QByteArray M2I::indexText() const
@@ -288,8 +308,8 @@ bool M2I::fopen(const QString& name)
     const std::optional<Entry> entry = findProgram(name);
     if (!entry)
         return false;
-    m_dataFile.setFileName(hostPath(entry->dosName));
-    if (m_dataFile.open(QIODevice::ReadOnly)) {
+    const QString path = hostPath(entry->dosName);
+    if (!path.isNull() && RegularFile::openForReading(m_dataFile, path, facility)) {
         m_status |= FILE_OPEN;
         m_openCbmName = entry->cbmName;
     }
@@ -315,7 +335,10 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
     // A replaced entry keeps its host file; a new one gets a host file of its own.
     const Entry entry =
         existing ? *existing : Entry{programEntry, uniqueDosName(name.trimmed()), cbmName};
-    if (const int code = m_save.open(hostPath(entry.dosName)))
+    const QString path = hostPath(entry.dosName);
+    if (path.isNull())
+        return DosStatus::syntaxError;
+    if (const int code = m_save.open(path))
         return code;
     m_status |= FILE_OPEN;
     if (!existing)
@@ -352,7 +375,8 @@ QString M2I::uniqueDosName(const QString& name) const
             if (QString::compare(entry.dosName.trimmed(), candidate, Qt::CaseInsensitive) == 0)
                 return true;
         }
-        return QFileInfo::exists(hostPath(candidate));
+        const QString path = hostPath(candidate);
+        return path.isNull() || QFileInfo::exists(path);
     };
     QString candidate = cut;
     for (int number = 1; taken(candidate); ++number) {
@@ -401,7 +425,7 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     // The file stays in the index's folder, and the entry changes only when the host file did.
     const QString oldPath = hostPath(found->dosName);
     const QString newPath = hostPath(renamed.dosName);
-    if (!QFile::rename(oldPath, newPath))
+    if (oldPath.isNull() || newPath.isNull() || !QFile::rename(oldPath, newPath))
         return DosStatus::fileNotFound;
     const int position = m_entries.indexOf(*found);
     m_entries[position] = renamed;
@@ -439,6 +463,9 @@ int M2I::scratchFiles(const ListingFilter& selection, int& count)
 int M2I::deleteEntry(const Entry& entry)
 {
     const QString path = hostPath(entry.dosName);
+    // An entry whose file lies outside the served folder is refused as such a name is.
+    if (path.isNull())
+        return DosStatus::syntaxError;
     const int position = m_entries.indexOf(entry);
     m_entries.removeAt(position);
     if (const int refusal = writeIndex()) {

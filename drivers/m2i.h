@@ -8,10 +8,15 @@
 #include <QList>
 #include <optional>
 
+class HostPath;
+
 class M2I : public FileDriverBase
 {
 public:
     M2I() = default;
+
+    // The folder the host files an index names must stay in (through symbolic links too).
+    void setConfinement(const HostPath* confinement);
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -63,6 +68,7 @@ private:
     std::optional<Entry> findProgram(const QString& pattern) const;
     std::optional<Entry> findFirst(const QString& name, bool wildcards, bool programsOnly) const;
     QString indexFolder() const;
+    // The host file of an entry, or a null string (logged) when it leads out of the confinement.
     QString hostPath(const QString& dosName) const;
     QString uniqueDosName(const QString& name) const;
     QByteArray indexText() const;
@@ -81,4 +87,5 @@ private:
     HostSave m_save{QStringLiteral("M2I")};
     std::optional<Entry> m_newEntry;
     QString m_openCbmName;
+    const HostPath* m_confinement = nullptr;
 };

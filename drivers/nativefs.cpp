@@ -3,13 +3,16 @@
 
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
+#include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <vector>
@@ -73,9 +76,11 @@ private:
 };
 
 // The current folder's entries in listing order: folders first, then names without regard to
-// case (names that differ only in case in their own order); folders ignore the patterns. The
-// patterns are compiled once and no size is looked up: the caller looks up all sizes at once.
-std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories)
+// case (names that differ only in case in their own order); folders ignore the patterns, and
+// links that lead out of the confinement are left out. The patterns are compiled once and no
+// size is looked up: the caller looks up all sizes at once.
+std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories,
+                                       const HostPath* confinement)
 {
     QDir::Filters filters = QDir::Files | QDir::NoDot;
     if (showDirectories)
@@ -86,6 +91,9 @@ std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDire
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
+        // A link that leads out of the served folder is no entry of it: nothing finds it.
+        if (confinement && info.isSymLink() && !confinement->isInside(info.absoluteFilePath()))
+            continue;
         const bool isDir = info.isDir();
         QString name = info.fileName();
         if (isDir || patterns.matches(name))
@@ -98,6 +106,14 @@ std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDire
         return folded != 0 ? folded < 0 : a.name.compare(b.name) < 0;
     });
     return entries;
+}
+
+// Whether the user's trash has a folder to live in. Without one, QFile::moveToTrash (Qt 5.15)
+// still answers true but moves the file into "files/" below the current folder.
+bool homeTrashCanExist()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return !dataHome.isEmpty() && QDir().mkpath(dataHome);
 }
 
 QString listingHeader()
@@ -129,6 +145,16 @@ unsigned short freeBlocks()
     return static_cast<unsigned short>(qBound<qint64>(0, available / 1024, largestLineNumber));
 }
 } // namespace
+
+void NativeFS::setConfinement(const HostPath* confinement)
+{
+    m_confinement = confinement;
+}
+
+void NativeFS::setScratchDeletesForGood(bool forGood)
+{
+    m_scratchDeletesForGood = forGood;
+}
 
 void NativeFS::setListingOptions(const QString& nameFilters, bool showDirectories)
 {
@@ -172,7 +198,7 @@ QString NativeFS::hostNameFor(const QString& dosName) const
         // A path into another folder is taken as it is written.
         if (dosName.contains(QLatin1Char('/')))
             return QString();
-        for (const ListedEntry& entry : listedEntries(QString(), true)) {
+        for (const ListedEntry& entry : listedEntries(QString(), true, m_confinement)) {
             if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
                 return entry.name;
         }
@@ -185,7 +211,7 @@ QString NativeFS::hostNameFor(const QString& dosName) const
 QStringList NativeFS::filesMatching(const QString& pattern) const
 {
     QStringList names;
-    for (const ListedEntry& entry : listedEntries(m_nameFilters, false)) {
+    for (const ListedEntry& entry : listedEntries(m_nameFilters, false, m_confinement)) {
         if (!entry.isDir && DosName::matches(pattern, entry.name, Qt::CaseInsensitive))
             names.append(entry.name);
     }
@@ -196,7 +222,8 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
 {
     out.sendLine(0, listingHeader());
 
-    std::vector<ListedEntry> entries = listedEntries(m_nameFilters, m_showDirectories);
+    std::vector<ListedEntry> entries =
+        listedEntries(m_nameFilters, m_showDirectories, m_confinement);
     const bool atTop = !m_topFolder.isEmpty() && QDir::current() == QDir(m_topFolder);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&filter, atTop](const ListedEntry& entry) {
@@ -254,8 +281,7 @@ int NativeFS::reservedStatus(const QString&)
 bool NativeFS::fopen(const QString& name)
 {
     unmountHostImage();
-    m_file.setFileName(name);
-    const bool opened = m_file.open(QIODevice::ReadOnly);
+    const bool opened = RegularFile::openForReading(m_file, name, facility);
     m_status = opened ? FILE_OPEN : 0;
     return opened;
 }
@@ -307,8 +333,16 @@ bool NativeFS::fileExists(const QString& name)
 int NativeFS::renameFile(const QString& oldName, const QString& newName)
 {
     const QString existing = hostNameFor(oldName);
-    return !existing.isEmpty() && QFile::rename(existing, newName) ? DosStatus::ok
-                                                                   : DosStatus::fileNotFound;
+    if (existing.isEmpty())
+        return DosStatus::fileNotFound;
+    QFile file(existing);
+    if (file.rename(newName))
+        return DosStatus::ok;
+    Log(facility, Logging::error,
+        QStringLiteral("Could not rename %1 to %2 in %3: %4")
+            .arg(existing, newName, QDir::currentPath(), file.errorString()));
+    // The file is there: what stopped it is the folder.
+    return QFileInfo::exists(existing) ? DosStatus::writeProtectOn : DosStatus::fileNotFound;
 }
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
@@ -319,15 +353,37 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     if (const int refusal = target.open(destination))
         return refusal;
     for (const QString& source : sources) {
-        QFile input(hostNameFor(source));
-        if (!input.open(QIODevice::ReadOnly)) {
+        QFile input;
+        const QString name = hostNameFor(source);
+        if (name.isEmpty() || !RegularFile::openForReading(input, name, facility)) {
             target.cancel();
             return DosStatus::fileNotFound;
         }
-        if (!target.write(input.readAll()))
+        if (!copyInto(target, input))
             break; // the commit fails and tells why
     }
     return target.commit(QStringLiteral("the folder")) ? DosStatus::ok : target.status();
+}
+
+// Streams a source into a copy in blocks: a file of any size takes no more memory than one.
+bool NativeFS::copyInto(HostSave& target, QFile& input)
+{
+    constexpr qint64 blockSize = 1 << 16;
+    QByteArray block;
+    qint64 copied = 0;
+    while (!(block = input.read(blockSize)).isEmpty()) {
+        if (!target.write(block))
+            return false;
+        copied += block.size();
+    }
+    if (copied == input.size())
+        return true;
+    target.fail(DosStatus::readError, QStringLiteral("%1 gave %2 of its %3 bytes: %4")
+                                          .arg(input.fileName())
+                                          .arg(copied)
+                                          .arg(input.size())
+                                          .arg(input.errorString()));
+    return false;
 }
 
 int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
@@ -343,11 +399,41 @@ int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
             names.append(only);
     }
     names.removeDuplicates();
-    for (const QString& name : names) {
-        if (!QFileInfo(name).isDir() && QFile::remove(name))
+    int status = DosStatus::ok;
+    for (const QString& name : qAsConst(names)) {
+        if (QFileInfo(name).isDir())
+            continue;
+        if (removeScratched(name))
             ++count;
+        else if (QFileInfo::exists(name))
+            status = DosStatus::writeProtectOn; // the folder keeps it
     }
-    return DosStatus::ok;
+    return status;
+}
+
+// Moves a scratched file to the desktop's trash, where the user can get it back; deletes it
+// for good where there is no trash or where that was asked for.
+bool NativeFS::removeScratched(const QString& name)
+{
+    const QString folder = QDir::currentPath();
+    QFile file(name);
+    if (!m_scratchDeletesForGood && homeTrashCanExist() && file.moveToTrash()) {
+        Log(facility, Logging::info,
+            QStringLiteral("Scratched %1 in %2: moved to the trash.").arg(name, folder));
+        return true;
+    }
+    const QString trashFailure = file.errorString();
+    if (file.remove()) {
+        Log(facility, Logging::info,
+            m_scratchDeletesForGood
+                ? QStringLiteral("Scratched %1 in %2: deleted for good.").arg(name, folder)
+                : QStringLiteral("Scratched %1 in %2: no trash took it (%3), deleted for good.")
+                      .arg(name, folder, trashFailure));
+        return true;
+    }
+    Log(facility, Logging::error,
+        QStringLiteral("Could not scratch %1 in %2: %3").arg(name, folder, file.errorString()));
+    return false;
 }
 
 char NativeFS::getc()

@@ -6,12 +6,19 @@
 #include "drivers/hostsave.h"
 #include <QFile>
 
+class HostPath;
+
 class NativeFS : public FileDriverBase
 {
 public:
     NativeFS() = default;
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // The folder names may not lead out of: a symbolic link that does is neither listed nor
+    // found by a name or a pattern.
+    void setConfinement(const HostPath* confinement);
+    // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
+    void setScratchDeletesForGood(bool forGood);
     // The folder served as the top: its listing has no way up ("..") in it.
     void setTopFolder(const QString& folder) { m_topFolder = folder; }
 
@@ -44,6 +51,7 @@ public:
     int saveStatus() const override;
     void cancelSave() override;
     bool setCurrentDirectory(const QString& dir) override;
+    bool namesAreHostPaths() const override { return true; }
 
 protected:
     // Bytes for the file being saved; false when they could not be stored.
@@ -54,10 +62,14 @@ protected:
 private:
     // The listed files a pattern matches regardless of case, in listing order.
     QStringList filesMatching(const QString& pattern) const;
+    bool removeScratched(const QString& name);
+    static bool copyInto(HostSave& target, QFile& input);
 
     // A save goes to a temporary file beside its target and replaces it only when complete.
     HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
+    const HostPath* m_confinement = nullptr;
+    bool m_scratchDeletesForGood = false;
     QString m_topFolder;
 };

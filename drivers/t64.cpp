@@ -4,6 +4,7 @@
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosname.h"
 #include "drivers/isendline.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QFile>
@@ -21,6 +22,10 @@ constexpr qint64 slotCountOffset = 0x22;
 constexpr qint64 tapeNameOffset = 0x28;
 constexpr qint64 directoryOffset = 0x40;
 constexpr int slotSize = 32;
+// A slot's 16-bit start and end addresses bound the data it can hold.
+constexpr qint64 largestFileSize = 65535;
+// No more than this is read into memory for one archive, whatever its slots name.
+constexpr qint64 largestArchiveRead = 256 * 1024 * 1024;
 
 // Slot bytes.
 constexpr int kindByte = 0;
@@ -57,6 +62,11 @@ quint16 dataSize(const std::array<uchar, 32>& slot)
     return quint16(word(slot, endByte) - word(slot, startByte));
 }
 
+quint32 dataOffsetOf(const std::array<uchar, 32>& slot)
+{
+    return quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
+}
+
 // The slot's name without the padding (blanks, shifted spaces or zero bytes) to 16 bytes.
 QString nameOf(const std::array<uchar, 32>& slot)
 {
@@ -85,23 +95,55 @@ bool T64::mountHostImage(const QString& hostPath)
 {
     unmountHostImage();
     m_path = hostPath;
-    QFile file(hostPath);
-    m_open = file.open(QIODevice::ReadOnly);
-    m_bytes = m_open ? file.readAll() : QByteArray();
-    m_offset = 0;
-    if (m_open && m_bytes.size() >= smallestArchiveSize) {
-        if (readByte() == 'C' && readByte() == '6' && readByte() == '4') {
-            seek(slotCountOffset);
-            const uchar low = readByte();
-            seek(slotCountOffset + 1);
-            m_dirSize = quint16(low | readByte() << 8);
-            m_status = IMAGE_OK;
-            m_name = QStringLiteral("Image: ") + hostPath;
-            return true;
-        }
+    QFile file;
+    m_open = RegularFile::openForReading(file, hostPath, facility) && readArchive(file);
+    if (!m_open) {
+        m_bytes = QByteArray(); // nothing of a refused archive is kept
+        m_name.clear();
+        return false;
     }
-    m_name.clear();
-    return false;
+    m_dirSize =
+        quint16(uchar(m_bytes.at(slotCountOffset)) | uchar(m_bytes.at(slotCountOffset + 1)) << 8);
+    m_status = IMAGE_OK;
+    m_name = QStringLiteral("Image: ") + hostPath;
+    return true;
+}
+
+// Reads the header, the directory and the data its slots name, nothing past the last of them:
+// an archive larger than its slot count allows is refused before anything is read.
+bool T64::readArchive(QFile& file)
+{
+    const QByteArray header = file.read(directoryOffset);
+    if (header.size() < smallestArchiveSize || !header.startsWith("C64"))
+        return false;
+    const int slotCount = uchar(header.at(slotCountOffset)) | uchar(header.at(slotCountOffset + 1))
+                                                                  << 8;
+    const qint64 directoryEnd = directoryOffset + qint64(slotCount) * slotSize;
+    if (!RegularFile::sizeWithin(
+            file, smallestArchiveSize, directoryEnd + qint64(slotCount) * largestFileSize,
+            QStringLiteral("a tape archive of %1 slots").arg(slotCount), facility))
+        return false;
+    const QByteArray directory = file.read(directoryEnd - directoryOffset);
+    qint64 end = directoryOffset + directory.size();
+    for (int at = 0; at + slotSize <= directory.size(); at += slotSize) {
+        DirSlot slot;
+        std::copy_n(directory.constData() + at, slotSize, slot.begin());
+        if (inUse(slot))
+            end = std::max(end, qint64(dataOffsetOf(slot)) + dataSize(slot));
+    }
+    end = std::min(end, file.size());
+    if (end > largestArchiveRead) {
+        Logging::Log(facility, Logging::error,
+                     QStringLiteral("Refused %1: its slots name %2 bytes, more than %3.")
+                         .arg(file.fileName())
+                         .arg(end)
+                         .arg(largestArchiveRead));
+        return false;
+    }
+    m_bytes = header + directory;
+    m_bytes += file.read(end - m_bytes.size());
+    m_archiveSize = file.size();
+    return true;
 }
 
 void T64::unmountHostImage()
@@ -146,8 +188,8 @@ bool T64::sendMediaInfo(ISendLine& out)
 {
     Logging::Log(facility, Logging::info, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("T64 FS -> %1").arg(m_path));
-    out.sendLine(1, QStringLiteral("FILE SIZE: %1")
-                        .arg(m_open ? qint64(m_bytes.size()) : QFileInfo(m_path).size()));
+    out.sendLine(
+        1, QStringLiteral("FILE SIZE: %1").arg(m_open ? m_archiveSize : QFileInfo(m_path).size()));
     out.sendLine(2, QStringLiteral("%1 FILE(S) IN IMAGE.").arg(m_dirSize));
     return true;
 }
@@ -169,8 +211,7 @@ bool T64::fopen(const QString& name)
         m_loadHigh = slot[startByte + 1];
         m_pos = -2;
         m_fileSize = dataSize(slot);
-        const quint32 dataOffset =
-            quint32(word(slot, dataOffsetByte)) | quint32(word(slot, dataOffsetByte + 2)) << 16;
+        const quint32 dataOffset = dataOffsetOf(slot);
         // An end address past the archive's end: deliver what the archive holds.
         const qint64 held = std::max<qint64>(0, m_bytes.size() - qint64(dataOffset));
         if (m_fileSize > held) {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <array>
 
 class T64 : public FileDriverBase
@@ -31,6 +33,7 @@ public:
 private:
     using DirSlot = std::array<uchar, 32>;
 
+    bool readArchive(QFile& file);
     void seek(qint64 offset);
     uchar readByte();
     qint64 read(uchar* into, qint64 count);
@@ -43,6 +46,7 @@ private:
     // the buffer, and each size asked of an open file costs a system call.
     QString m_path;
     QByteArray m_bytes;
+    qint64 m_archiveSize = 0; // the host file's size; m_bytes ends after the last slot's data
     qint64 m_offset = 0;
     bool m_open = false;
     quint16 m_dirSize = 0;

@@ -51,6 +51,9 @@ static const QByteArray& driveRom()
 Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
     hostPath.setRoot(QDir::currentPath());
+    nativeFs.setConfinement(&hostPath);
+    x00fs.setConfinement(&hostPath);
+    m2i.setConfinement(&hostPath);
     romImage = driveRom();
     reset(false);
 }
@@ -75,6 +78,12 @@ void Interface::setFileOpsNotify(IFileOpsNotify* target)
 void Interface::setImageFilters(const QString& filters, bool showDirectories)
 {
     nativeFs.setListingOptions(filters, showDirectories);
+}
+
+void Interface::setScratchDeletesForGood(bool forGood)
+{
+    nativeFs.setScratchDeletesForGood(forGood);
+    x00fs.setScratchDeletesForGood(forGood);
 }
 
 bool Interface::setImageDirectory(const QString& path)

@@ -72,6 +72,8 @@ public:
 
     void setFileOpsNotify(IFileOpsNotify* target);
     void setImageFilters(const QString& filters, bool showDirectories);
+    // A scratch on the host folder deletes for good instead of moving files to the trash.
+    void setScratchDeletesForGood(bool forGood);
     bool setImageDirectory(const QString& path);
     int reset(bool notifyUnmount);
     // Reads the mounted medium again in place (the disk's BAM and directory); false when it

@@ -14,6 +14,14 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
+// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
+QString withoutLeadingSlash(QString path)
+{
+    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
+        path.remove(0, 1);
+    return path;
+}
+
 // A medium that keeps file types answers a request for another type as a 1541 does.
 bool typeMismatch(const DosName& request, CbmFileType opened)
 {
@@ -64,11 +72,12 @@ void Interface::openForWriting(const QString& name)
     const bool replace = request.replace;
     const QString& fileName = request.name;
     FileDriverBase* target = currentDriver;
+    const bool onHost = target == &nativeFs;
     QString targetName = fileName;
     if (fileName.isEmpty())
         targetName = QLatin1String("");
-    else if (target == &nativeFs) {
-        targetName = confinedHostName(fileName);
+    else if (onHost) {
+        targetName = confinedHostName(withoutLeadingSlash(fileName));
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;
@@ -79,6 +88,14 @@ void Interface::openForWriting(const QString& name)
     } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
     } else if (request.hasWildcards()) {
+        dosStatus = DosStatus::invalidName;
+    } else if (onHost && targetName.contains(QLatin1Char('/')) &&
+               !QFileInfo(targetName).dir().exists()) {
+        // On the host a '/' separates folders: a name with one cannot be a file of its own.
+        Log(facility, Logging::error,
+            QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
+                           "hold '/'.")
+                .arg(fileName, QFileInfo(targetName).path()));
         dosStatus = DosStatus::invalidName;
     } else if (!fileOpsNotify || fileOpsNotify->isWriteProtected()) {
         dosStatus = DosStatus::writeProtectOn;
@@ -138,10 +155,8 @@ int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
     listingFilter = ListingFilter();
-    QString path =
-        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/")));
-    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
-        path.remove(0, 1);
+    QString path = withoutLeadingSlash(
+        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
     if (path.startsWith(QStringLiteral("//"))) {
         path.remove(0, 2);
         leaveDirectory(true);
@@ -263,8 +278,8 @@ void Interface::leaveDirectory(bool toRoot)
         lastOperation = DirectoryListing;
         return;
     }
-    // Leaving an image keeps the folder that holds it and nothing of the image: a command
-    // meant for the folder must never reach the disk that was left.
+    // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
+    // memory, and a command meant for the folder never reaches the disk that was left.
     currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
     lastOperation = DirectoryListing;

@@ -223,6 +223,8 @@ bool BoardLink::checkConnectionLine()
     if (!valid)
         version = 0;
     receiveBuffer.clear();
+    boardLineScanned = 0;
+    droppingLongLine = false;
 
     if (version != PROTOCOL_VERSION) {
         Log(facility, Logging::error,

@@ -73,6 +73,12 @@ private:
     void decodeBoardBytes();
     void decodeAll(QByteArray& buffer, Source source);
     bool decodeOneRequest(QByteArray& buffer, Source source);
+    // A board log line ('D' or '!') at the front: true when it was taken (whole or cut at the
+    // cap), false while its end has not arrived.
+    bool takeBoardLogLine(QByteArray& buffer, Source source);
+    // Drops the rest of a board log line that went past the cap; false while its end is still
+    // to come (everything that arrived is dropped).
+    bool dropRestOfLongLine(QByteArray& buffer);
     bool openPort();
     qint64 writeDirectly(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
@@ -91,4 +97,9 @@ private:
     QTimer reopenTimer;
     int reopenDelayMs = 0;
     bool outage = false;
+    // How far the unfinished board log line at the front of the receive buffer was scanned, so
+    // a line that arrives in many reads is scanned once.
+    int boardLineScanned = 0;
+    // The board log line at the front went past the cap: its rest is dropped up to its end.
+    bool droppingLongLine = false;
 };

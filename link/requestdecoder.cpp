@@ -1,8 +1,12 @@
 // The request decoder: cuts whole requests off the front of a buffer and hands each to the engine.
 #include "engine/interface.h"
 #include "link/boardlink.h"
+#include "logging/logger.h"
 
 namespace {
+
+// A board log line is kept up to this many bytes; the rest of a longer one is dropped.
+constexpr int maxBoardLineBytes = 4096;
 
 // The bytes that open a request; any other byte in front is skipped.
 bool opensRequest(char byte)
@@ -12,9 +16,10 @@ bool opensRequest(char byte)
 
 // Where the text line from `from` on ends: its CR, or the NUL that cuts it short, or -1 while
 // neither has arrived. Scans in place: a buffer can hold many kilobytes.
-int textLineEnd(const QByteArray& buffer, int from)
+int textLineEnd(const QByteArray& buffer, int from, int to = -1)
 {
-    for (int i = from; i < buffer.size(); ++i) {
+    const int end = to < 0 ? buffer.size() : qMin(to, buffer.size());
+    for (int i = from; i < end; ++i) {
         if (buffer.at(i) == '\r' || buffer.at(i) == '\0')
             return i;
     }
@@ -60,9 +65,54 @@ void BoardLink::decodeRequests(QByteArray& buffer)
 
 void BoardLink::decodeAll(QByteArray& buffer, Source source)
 {
+    if (source == Source::Board && droppingLongLine) {
+        droppingLongLine = !dropRestOfLongLine(buffer);
+        if (droppingLongLine)
+            return;
+    }
     // Every pass either consumes at least one byte or leaves an incomplete request waiting.
     while (!buffer.isEmpty() && decodeOneRequest(buffer, source)) {
     }
+}
+
+bool BoardLink::dropRestOfLongLine(QByteArray& buffer)
+{
+    const int end = textLineEnd(buffer, 0);
+    buffer.remove(0, end < 0 ? buffer.size() : end + 1);
+    return end >= 0;
+}
+
+bool BoardLink::takeBoardLogLine(QByteArray& buffer, Source source)
+{
+    // A NUL ends a line as its CR would; the line could never complete otherwise. Only the
+    // bytes that arrived since the last look are scanned, and never more than the cap.
+    const bool fromBoard = source == Source::Board;
+    const int from = fromBoard ? qMin(boardLineScanned, buffer.size()) : 0;
+    const int end = textLineEnd(buffer, from, maxBoardLineBytes + 1);
+    const bool overLong = end < 0 && buffer.size() > maxBoardLineBytes;
+    if (end < 0 && !overLong) {
+        if (fromBoard)
+            boardLineScanned = buffer.size();
+        return false;
+    }
+    if (fromBoard)
+        boardLineScanned = 0;
+    const int length = overLong ? maxBoardLineBytes : end;
+    const QString line = QString::fromLatin1(buffer.left(length));
+    buffer.remove(0, overLong ? length : length + 1);
+    if (line.at(0) == QLatin1Char('!'))
+        registerBoardFacility(line);
+    else
+        logBoardMessage(line);
+    if (overLong) {
+        Logging::Log(QStringLiteral("MAIN"), Logging::warning,
+                     QStringLiteral("A board log line ran past %1 bytes without an end: the "
+                                    "rest of it is dropped.")
+                         .arg(maxBoardLineBytes));
+        // A composed buffer holds all there is; the board's rest may still be on its way.
+        droppingLongLine = !dropRestOfLongLine(buffer) && fromBoard;
+    }
+    return true;
 }
 
 // Returns false when the request at the front is still incomplete.
@@ -72,19 +122,8 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
     // A NUL in front reads as no request at all, like an empty text view.
     switch (buffer.at(0)) {
     case '!':
-    case 'D': {
-        // A NUL ends a line as its CR would; the line could never complete otherwise.
-        const int end = textLineEnd(buffer, 0);
-        if (end < 0)
-            return false;
-        const QString line = QString::fromLatin1(buffer.left(end));
-        buffer.remove(0, end + 1);
-        if (line.at(0) == QLatin1Char('!'))
-            registerBoardFacility(line);
-        else
-            logBoardMessage(line);
-        return true;
-    }
+    case 'D':
+        return takeBoardLogLine(buffer, source);
     case 'C':
         buffer.remove(0, 1);
         engine.processCloseFile();

@@ -4,6 +4,8 @@
 
 #include "ui_logfiltersetup.h"
 
+#include <QStyle>
+
 namespace {
 
 // The severity rows list the most harmless level first: row r stands for level 3 - r.
@@ -46,6 +48,10 @@ LogFilterSetup::LogFilterSetup(QMap<QString, bool>& facilityFilter, QVector<bool
             m_ui->m_severityFilterList->item(row)->setData(Qt::CheckStateRole,
                                                            checkStateOf(m_levelFilter.at(level)));
     }
+    // The level names stay whole in any font: the list is at least as wide as its rows.
+    QListWidget* levels = m_ui->m_severityFilterList;
+    levels->setMinimumWidth(levels->sizeHintForColumn(0) + 2 * levels->frameWidth() +
+                            levels->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 LogFilterSetup::~LogFilterSetup()

@@ -17,8 +17,11 @@ struct AppSettings
         QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
     QString imageDirectory;
     QString singleImageName;
-    bool showDirectories = false;
+    bool showDirectories = true;
     bool diskWriteProtected = false;
+    // A scratch on the host folder deletes files for good instead of moving them to the trash
+    // (for a machine where nobody empties one).
+    bool scratchDeletesForGood = false;
     QString lastProgramVersion = QStringLiteral("unset");
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");

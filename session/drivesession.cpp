@@ -42,6 +42,7 @@ const QList<QSerialPortInfo>& DriveSession::refreshPorts()
 void DriveSession::serveConfiguredFolder()
 {
     driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
+    driveEngine.setScratchDeletesForGood(current.scratchDeletesForGood);
     driveEngine.setImageDirectory(current.imageDirectory);
 }
 

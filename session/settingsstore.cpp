@@ -42,6 +42,9 @@ AppSettings load(const QSettings& store, const QString& defaultPort, const QStri
         store.value(QStringLiteral("showDirectories"), defaults.showDirectories).toBool();
     settings.diskWriteProtected =
         store.value(QStringLiteral("diskWriteProtected"), defaults.diskWriteProtected).toBool();
+    settings.scratchDeletesForGood =
+        store.value(QStringLiteral("scratchDeletesForGood"), defaults.scratchDeletesForGood)
+            .toBool();
     settings.lastProgramVersion =
         store.value(QStringLiteral("lastProgramVersion"), defaults.lastProgramVersion).toString();
     settings.emulatorPalette =
@@ -68,6 +71,7 @@ void save(QSettings& store, const AppSettings& settings)
     store.setValue(QStringLiteral("imageFilters"), settings.imageFilters);
     store.setValue(QStringLiteral("showDirectories"), settings.showDirectories);
     store.setValue(QStringLiteral("diskWriteProtected"), settings.diskWriteProtected);
+    store.setValue(QStringLiteral("scratchDeletesForGood"), settings.scratchDeletesForGood);
     store.setValue(QStringLiteral("emulatorPalette"), settings.emulatorPalette);
     store.setValue(QStringLiteral("cbmMachine"), settings.cbmMachine);
     store.setValue(QStringLiteral("cbmBorderWidth"), settings.cbmBorderWidth);

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using Logging::Log;
@@ -267,7 +268,9 @@ void MainWindow::buildBrowser()
     browserPages = new QStackedWidget(this);
     browserPages->setObjectName(QStringLiteral("browserPages"));
     browserNotice = new BrowserNotice(browserPages);
-    ui->verticalLayout->replaceWidget(ui->dirList, browserPages);
+    // The layout hands back the item that held the list; it is no longer the layout's.
+    const std::unique_ptr<QLayoutItem> listItem(
+        ui->verticalLayout->replaceWidget(ui->dirList, browserPages));
     browserPages->addWidget(ui->dirList);
     browserPages->addWidget(browserNotice);
     connect(browserNotice, &BrowserNotice::settingsRequested, this,

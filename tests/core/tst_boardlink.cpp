@@ -159,6 +159,33 @@ private slots:
         QCOMPARE(f.log.records[0].message, message);
     }
 
+    // A composed buffer holds all there is: a log line past the cap is cut there and its rest
+    // dropped, up to its end or the buffer's.
+    void overlongLogLineInABuffer_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QByteArray>("replies");
+        QTest::newRow("ends later") << QByteArray("\rS") << QByteArray("S\x00\x00", 3);
+        QTest::newRow("never ends") << QByteArray() << QByteArray();
+    }
+    void overlongLogLineInABuffer()
+    {
+        QFETCH(QByteArray, tail);
+        EngineFixture f;
+        AppSettings settings;
+        BoardLink link(f.engine, settings);
+        QByteArray buffer = "DEA" + QByteArray(10000, 'x') + tail;
+        QTEST(decode(link, f, buffer), "replies");
+        QVERIFY(buffer.isEmpty());
+        QVERIFY(f.log.records.size() >= 2); // the answered request logs after them
+        QCOMPARE(f.log.records[0].facility, QString("R:GENERAL"));
+        QCOMPARE(f.log.records[0].message, QString(4093, 'x'));
+        QCOMPARE(f.log.records[1].facility, QString("MAIN"));
+        QCOMPARE(f.log.records[1].level, Logging::warning);
+        for (int i = 2; i < f.log.records.size(); ++i)
+            QVERIFY(!f.log.records[i].facility.startsWith("R:")); // nothing more of the line
+    }
+
     // Whatever arrives, the decoder ends each call and answers the next well-formed request
     // once enough bytes have come to complete whatever request was pending.
     void noStallOnAnyBytes()

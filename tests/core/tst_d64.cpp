@@ -439,13 +439,16 @@ void TestD64::damagedFileChainEndsTheWalk_data()
     QTest::addColumn<int>("track");        // -1: the chain's own first sector
     QTest::addColumn<int>("sector");
     QTest::addColumn<int>("hostSize"); // 0: as cc1541 wrote it
+    // The largest image a 1541 format can have: 41 tracks and their error bytes.
+    const int largest = int(DiskGeometry::drive1541().largestImageSize());
     QTest::newRow("first sector links to itself") << 0 << -1 << -1 << 0;
     QTest::newRow("third sector links back to the first") << 2 << -1 << -1 << 0;
     QTest::newRow("link to track 36, beyond a 35-track file") << 3 << 36 << 0 << 0;
-    // An oversized host file holds bytes there, but a 1541 reaches no further than track 41.
-    QTest::newRow("link to track 42") << 1 << 42 << 0 << (2 << 20);
+    // The largest image holds bytes there (its error bytes), but a 1541 reaches no further
+    // than track 41.
+    QTest::newRow("link to track 42") << 1 << 42 << 0 << largest;
     QTest::newRow("link to sector 21 of track 17") << 1 << 17 << 21 << 0;
-    QTest::newRow("link to track 255") << 0 << 255 << 3 << (2 << 20);
+    QTest::newRow("link to track 255") << 0 << 255 << 3 << largest;
 }
 
 void TestD64::damagedFileChainEndsTheWalk()

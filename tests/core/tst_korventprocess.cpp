@@ -141,12 +141,33 @@ private slots:
         QCOMPARE(readHostFile(images.filePath("OLD.PRG")), QByteArray("new"));
     }
 
+    // OPEN15,8,15:OPEN1,8,1,"@0:OLD.PRG":INPUT#15,E,E$:PRINT#1,...:CLOSE1 saves the file whole,
+    // and OPEN2,8,2,"OLD.PRG,S,A" then adds to its end.
+    void statusReadsInsideASaveThenAnAppend()
+    {
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(session.open(1, "@0:OLD.PRG"), 0);
+        QCOMPARE(session.readStatus(), 0);
+        session.write("high ");
+        QCOMPARE(session.readStatus(), 0);
+        session.write("scores");
+        QCOMPARE(session.close(), QByteArray("n\x07OLD.PRG"));
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(session.open(1, "OLD.PRG,S,A"), 0);
+        session.write(" and more");
+        QCOMPARE(session.close(), QByteArray("n\x07OLD.PRG"));
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(readHostFile(images.filePath("OLD.PRG")), QByteArray("high scores and more"));
+    }
+
     void scratchCommand()
     {
         session.command("S:NEW.PRG\r");
         QCOMPARE(session.readStatus(), 1);
         QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,01,00"));
         QVERIFY(!QFile::exists(images.filePath("NEW.PRG")));
+        // The user can get it back: it went to the trash of the program's user.
+        QCOMPARE(QFileInfo(program.dataHome() + "/Trash/files/NEW.PRG").size(), qint64(3000));
         session.command("S:NEW.PRG");
         QCOMPARE(session.readStatus(), 1);
         QCOMPARE(session.statusText(1), QByteArray("01,FILES SCRATCHED,00,00"));

@@ -208,9 +208,9 @@ private slots:
             << Requests::open(1, "@LINK") << 30 << 30 << "LINK";
         QTest::newRow("save through a folder link")
             << Requests::open(1, "OUTDIR/NEW.PRG") << 30 << 30 << "OUTDIR/NEW.PRG";
-        const QString absolute = QDir::tempPath() + "/../ESCAPED.PRG";
-        QTest::newRow("save to an absolute path")
-            << Requests::open(1, absolute.toLatin1()) << 30 << 30 << absolute;
+        // A name from '/' starts in the current folder, as a LOAD's does.
+        QTest::newRow("save from '/' above")
+            << Requests::open(1, "/../ESCAPED.PRG") << 30 << 30 << "../ESCAPED.PRG";
         QTest::newRow("CD above") << Requests::open(15, "CD:..") << -1 << 62 << "..";
         QTest::newRow("copy from a link")
             << Requests::open(15, "C:COPY=LINK") << -1 << 30 << "LINK";
@@ -605,6 +605,46 @@ private slots:
         QCOMPARE(w.board.receiveChunk(), "E\x2e" + contents.mid(254));
         QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x07PROGRAM"));
         QVERIFY(w.board.receiveFor(100).isEmpty());
+    }
+
+    // A board log line that never ends (a board gone wrong) is kept up to a cap, the rest
+    // dropped with one warning, and each byte looked at once: megabytes of it are through in
+    // moments, and the request after its end is answered.
+    void endlessBoardLogLineIsCapped_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("log line") << QByteArray("DWA");
+        QTest::newRow("facility line") << QByteArray("!A");
+    }
+    void endlessBoardLogLineIsCapped()
+    {
+        QFETCH(QByteArray, start);
+        Wire w;
+        QVERIFY(w.handshake());
+        w.f.log.records.clear();
+        QElapsedTimer took;
+        took.start();
+        const QByteArray piece(64 * 1024, 'x');
+        w.board.send(start);
+        for (int i = 0; i < 384; ++i) // 24 MB
+            w.board.send(piece);
+        w.board.send("\rS");
+        QCOMPARE(w.board.receive(3, 60000), QByteArray("S\x00\x00", 3));
+        // Scanned again from its start on every read, this took minutes.
+        QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(w.link.pendingBytes(), 0);
+        QStringList warnings;
+        int kept = -1;
+        for (const LogRecord& record : qAsConst(w.f.log.records)) {
+            if (record.facility == "MAIN" && record.level == Logging::warning)
+                warnings << record.message;
+            else if (record.facility.startsWith("R:"))
+                kept = record.message.size();
+        }
+        QCOMPARE(warnings, QStringList("A board log line ran past 4096 bytes without an end: the "
+                                       "rest of it is dropped."));
+        if (start.startsWith('D'))
+            QCOMPARE(kept, 4096 - start.size()); // the message after its level and facility
     }
 
     void resetButton()

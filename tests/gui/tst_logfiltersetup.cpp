@@ -108,6 +108,29 @@ private slots:
         }
     }
 
+    // Every level's row is whole in its list, also in a large desktop font.
+    void severityRowsAreNotCut()
+    {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(16);
+        QApplication::setFont(large);
+        Logger& logger = Logger::instance();
+        LogFilterSetup dialog(logger.facilityFilter(), logger.levelFilter());
+        QApplication::setFont(before);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QListWidget* severities = list(dialog, "m_severityFilterList");
+        for (int row = 0; row < severities->count(); ++row) {
+            const QRect shown = severities->visualItemRect(severities->item(row));
+            const QFontMetrics metrics(severities->item(row)->font());
+            QVERIFY2(shown.right() <= severities->viewport()->width(),
+                     qPrintable(severities->item(row)->text()));
+            QVERIFY2(shown.width() >= metrics.horizontalAdvance(severities->item(row)->text()),
+                     qPrintable(severities->item(row)->text()));
+        }
+    }
+
     // Filling the lists echoes every state through the change slots; nothing may move.
     void openAndCloseChangesNothing_data()
     {

@@ -136,7 +136,7 @@ private slots:
         QFETCH(bool, regularExpression);
         QFETCH(QStringList, names);
         QFETCH(QString, count);
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(regularExpression);
@@ -148,7 +148,7 @@ private slots:
 
     void invalidExpressionShowsAHintAndTheWholeList()
     {
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         widget<QLineEdit>(*window, "imageFilter")->setText(QStringLiteral("[a"));
@@ -164,7 +164,7 @@ private slots:
 
     void filterTypingDoesNotReadTheFolderButReloadDoes()
     {
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         window->findChild<QFileSystemWatcher*>()->blockSignals(true);
@@ -181,7 +181,7 @@ private slots:
 
     void watcherSignalOnlyForTheImageFolder()
     {
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         window->findChild<QFileSystemWatcher*>()->blockSignals(true);
@@ -201,7 +201,7 @@ private slots:
 
     void burstOfFolderChangesReadsTheFolderOnce()
     {
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
@@ -267,7 +267,7 @@ private slots:
         const QStringList giana{"giana sisters.d64", "GIANA SISTERS.D64", "Giana Sisters.d64"};
         for (const QString& name : giana)
             writeFile(folder + '/' + name, 10);
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         const QStringList expected{"Alpha.D64",         "arcade.t64",        "beta.prg",
@@ -291,7 +291,7 @@ private slots:
     {
         for (int i = 0; i < 120; ++i)
             writeFile(folder + QStringLiteral("/game%1.prg").arg(i, 3, 10, QLatin1Char('0')), 1);
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         const auto rowOf = [view](const QString& name) {
@@ -361,7 +361,7 @@ private slots:
             QStringLiteral("The Great Giana Sisters - Complete Collection (1987) (Rainbow Arts) "
                            "(Side 2).d64");
         writeFile(folder + '/' + name, 174848);
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         window->resize(700, 500);
         auto* view = widget<QTreeView>(*window, "dirList");
@@ -405,7 +405,7 @@ private slots:
             if (layout == QLatin1String("missing"))
                 imageFolder += QStringLiteral("/gone");
         }
-        resetStore({{"imageDirectory", imageFolder}});
+        resetStore({{"imageDirectory", imageFolder}, {"showDirectories", false}});
         window = openWindow(folder);
         widget<QLineEdit>(*window, "imageFilter")->setText(filter);
         auto* pages = widget<QStackedWidget>(*window, "browserPages");
@@ -427,7 +427,7 @@ private slots:
         tape.files = {{"SPIEL", 0x0801, "data"}};
         const QString name = QStringLiteral("SPI\u00c4L.T64");
         QVERIFY(TestSupport::writeHostFile(folder + "/" + name, tape.build()));
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         const int row = column(*view, 0).indexOf(name);
@@ -469,7 +469,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, button);
         QFETCH(QStringList, names);
-        resetStore({{"imageDirectory", folder}});
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         // The dialog runs an event loop: keep the watcher from reloading on its own.

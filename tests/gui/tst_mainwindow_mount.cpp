@@ -260,7 +260,7 @@ private slots:
 private:
     void openAt(const QString& at)
     {
-        resetStore({{"imageDirectory", at}});
+        resetStore({{"imageDirectory", at}, {"showDirectories", false}});
         window = openWindow(at);
     }
     void mountSpecificFile(const QString& path)

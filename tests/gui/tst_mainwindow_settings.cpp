@@ -60,7 +60,7 @@ private slots:
             {"imageFilters", "*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
-            {"showDirectories", "false"},
+            {"showDirectories", "true"},
             {"lastProgramVersion", "unset"},
             {"cbmMachine", "C 64"},
             {"emulatorPalette", "ccs64"},

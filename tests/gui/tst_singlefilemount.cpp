@@ -122,7 +122,14 @@ private slots:
                 chooser->reject();
                 return;
             }
-            chooser->selectFile(other);
+            // Typed into the name field: selectFile() leaves that field alone once it has the
+            // focus, which the chooser gives it whenever the window system gets round to it.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                chooser->reject();
+                return;
+            }
+            name->setText(other);
             static_cast<QDialog*>(chooser)->accept(); // QFileDialog hides accept()
         });
         child<QPushButton>(dialog, "browseSingle")->click();

@@ -649,11 +649,13 @@ void Soak::hostileName()
         break;
     case 1: {
         const QByteArray name = saves.at(random.bounded(saves.size()));
-        expectEqual(session.open(1, name), 30, "save code of " + name);
+        // A name from '/' is taken from the image folder, as for a LOAD: it has no such folder.
+        const int code = name.startsWith('/') ? 33 : 30;
+        expectEqual(session.open(1, name), code, "save code of " + name);
         // A board that sends its data anyway changes neither a file nor the code.
         session.write(randomBytes(random.bounded(1, 600)));
         expectEqual(session.close(), QByteArray("C\x08"), "close after a refused save");
-        expectStatus(30);
+        expectStatus(code);
         break;
     }
     default:

@@ -714,6 +714,8 @@ void runDecoder(const QByteArray& input)
     {
         // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
+        // A scratch deletes: inputs by the million must not fill a trash.
+        engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
         AppSettings settings;
@@ -741,6 +743,7 @@ void runDosCommands(const QByteArray& input)
     {
         // Made in the scratch folder, the engine takes it for its image folder.
         Interface engine;
+        engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
         const QList<QByteArray> lines = input.split('\n').mid(0, 16);

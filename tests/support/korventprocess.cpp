@@ -96,6 +96,8 @@ KorventProcess::KorventProcess(const QString& executable) : program(executable)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // QSettings on Linux keeps the user store below $XDG_CONFIG_HOME: the child gets its own.
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    // A scratch moves files to the trash below $XDG_DATA_HOME: the child's is its own too.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     process.setProcessEnvironment(environment);
 }
 
@@ -105,6 +107,11 @@ KorventProcess::~KorventProcess()
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+QString KorventProcess::dataHome() const
+{
+    return configHome.filePath(QStringLiteral("data"));
 }
 
 QString KorventProcess::settingsFile() const

@@ -34,6 +34,8 @@ public:
     KorventProcess(const KorventProcess&) = delete;
     KorventProcess& operator=(const KorventProcess&) = delete;
 
+    // The child's $XDG_DATA_HOME, where its trash is.
+    QString dataHome() const;
     // Where QSettings of the child keeps its values.
     QString settingsFile() const;
     // Written into the child's store before it starts.

@@ -1,0 +1,59 @@
+// Opening the host files the board names: regular files only, without ever blocking on open.
+#include "drivers/regularfile.h"
+
+#include "logging/logger.h"
+
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace RegularFile {
+
+bool openForReading(QFile& file, const QString& path, const QString& facility)
+{
+    if (file.isOpen())
+        file.close();
+    file.setFileName(path);
+#ifdef Q_OS_UNIX
+    // Looked at through a descriptor opened without waiting: a plain open of a FIFO waits for a
+    // writer, and the drive with it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        Logging::Log(facility, Logging::error,
+                     QStringLiteral("Refused %1: it is not a regular file.").arg(path));
+        return false;
+    }
+#else
+    Q_UNUSED(facility)
+#endif
+    return file.open(QIODevice::ReadOnly);
+}
+
+bool sizeWithin(const QFile& file, qint64 smallest, qint64 largest, const QString& what,
+                const QString& facility)
+{
+    const qint64 size = file.size();
+    if (size >= smallest && size <= largest)
+        return true;
+    Logging::Log(facility, Logging::error,
+                 QStringLiteral("Refused %1: %2 bytes is no size of %3 (%4 to %5 bytes).")
+                     .arg(file.fileName())
+                     .arg(size)
+                     .arg(what)
+                     .arg(smallest)
+                     .arg(largest));
+    return false;
+}
+
+} // namespace RegularFile
