@@ -42,6 +42,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+    // The desktop entry's name: shells match the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.glimmerock.korvent"));
     qDebug() << "Welcome.";
 
     for (const QString& key : QStyleFactory::keys())

@@ -26,13 +26,19 @@ constexpr int maxPendingBytes = 256;
 constexpr int firstReopenDelayMs = 250;
 constexpr int maxReopenDelayMs = 4000;
 
-// True when name is not a listed port but a device the system can open by that name.
+// A reopened port that fails sooner than this is still the outage it came back from.
+constexpr qint64 settledPortMs = 1000;
+
+// True when name is not a listed port but a device the system can open by that name (a path,
+// or a bare name such as ttyUSB0 below /dev, as the port takes it).
 bool isDevicePath(const QString& name)
 {
 #ifdef Q_OS_WIN
     return !name.isEmpty();
 #else
-    return !name.isEmpty() && QFileInfo::exists(name);
+    return !name.isEmpty() &&
+           (QFileInfo::exists(name) ||
+            (!name.startsWith(QLatin1Char('/')) && QFileInfo::exists(QStringLiteral("/dev/") + name)));
 #endif
 }
 } // namespace
@@ -63,12 +69,24 @@ bool BoardLink::openConfiguredPort()
 {
     serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
     selectPortByName(settings.portName);
-    const bool opened = openPort();
+    if (!openPort())
+        return false;
     Log(facility, Logging::success,
         QStringLiteral("Application Started, using port %1 @ %2")
             .arg(serialPort.portName())
             .arg(serialPort.baudRate(QSerialPort::AllDirections)));
-    return opened;
+    return true;
+}
+
+void BoardLink::waitForPort()
+{
+    if (serialPort.isOpen() || outage)
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Waiting for port %1 to appear.").arg(settings.portName));
+    outage = true;
+    reopenDelayMs = firstReopenDelayMs;
+    scheduleReopen();
 }
 
 bool BoardLink::openPort()
@@ -95,7 +113,11 @@ void BoardLink::onPortError(QSerialPort::SerialPortError error)
         return;
     if (!serialPort.isOpen())
         return;
-    // A port reopened too early fails again at once: that is still the same outage.
+    // A port reopened too early fails again at once: that is still the same outage. One that
+    // stayed open a while and fails again before the board spoke is a new outage.
+    if (outage && reopened.isValid() && reopened.elapsed() >= settledPortMs)
+        outage = false;
+    reopened.invalidate();
     if (!outage)
         Log(facility, Logging::error,
             QStringLiteral("Port %1 failed: %2. Port closed.")
@@ -121,13 +143,16 @@ void BoardLink::tryReopen()
 {
     // A board plugged back in may come back under a new device behind the same name.
     selectPortByName(settings.portName);
-    if (!serialPort.open(QIODevice::ReadWrite))
+    if (serialPort.open(QIODevice::ReadWrite))
+        reopened.start();
+    else
         scheduleReopen();
 }
 
 void BoardLink::endOutage()
 {
     reopenTimer.stop();
+    reopened.invalidate();
     if (!outage)
         return;
     outage = false;

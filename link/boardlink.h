@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QChar>
 #include <QList>
 #include <QMap>
@@ -27,6 +28,8 @@ public:
     void setLineFormat();
     void refreshPorts();
     bool openConfiguredPort();
+    // After a failed open: the port is tried again as after an outage until it opens.
+    void waitForPort();
 
     const QList<QSerialPortInfo>& availablePorts() const { return portList; }
     QSerialPort& port() { return serialPort; }
@@ -97,6 +100,8 @@ private:
     QTimer reopenTimer;
     int reopenDelayMs = 0;
     bool outage = false;
+    // Since the port came back during an outage; invalid while it is not open again.
+    QElapsedTimer reopened;
     // How far the unfinished board log line at the front of the receive buffer was scanned, so
     // a line that arrives in many reads is scanned once.
     int boardLineScanned = 0;

@@ -20,11 +20,31 @@ int verbosityOf(LogLevel level)
         return 3;
     }
 }
+// The syslog priority journald files a record under.
+const char* priorityOf(LogLevel level)
+{
+    switch (level) {
+    case error:
+        return "<3>";
+    case warning:
+        return "<4>";
+    case success:
+    case info:
+        return "<6>";
+    default:
+        return "<7>";
+    }
+}
 } // namespace
 
-StreamLog::StreamLog(std::FILE* stream, LogLevel mostVerbose)
-    : stream(stream), verbosity(verbosityOf(mostVerbose))
+StreamLog::StreamLog(std::FILE* stream, LogLevel mostVerbose, Style style)
+    : stream(stream), verbosity(verbosityOf(mostVerbose)), style(style)
 {
+}
+
+void StreamLog::setMostVerbose(LogLevel mostVerbose)
+{
+    verbosity = verbosityOf(mostVerbose);
 }
 
 bool StreamLog::levelFromName(const QString& name, LogLevel& level)
@@ -40,13 +60,15 @@ bool StreamLog::levelFromName(const QString& name, LogLevel& level)
 
 void StreamLog::appendTime(const QString& timeText)
 {
-    line = timeText;
+    line = style == journal ? QString() : timeText + QLatin1Char(' ');
 }
 
 void StreamLog::appendLevel(LogLevel level, const QString& levelText)
 {
     accepted = verbosityOf(level) <= verbosity;
-    line += QLatin1Char(' ') + levelText + QLatin1Char(' ');
+    if (style == journal)
+        line = QLatin1String(priorityOf(level));
+    line += levelText + QLatin1Char(' ');
 }
 
 void StreamLog::appendMessage(const QString& message)

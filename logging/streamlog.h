@@ -12,9 +12,19 @@ namespace Logging {
 class StreamLog : public ILogTransport
 {
 public:
+    enum Style
+    {
+        // Each line starts with the record's time stamp.
+        timeStamped,
+        // For journald, which keeps its own time: each line starts with its syslog priority
+        // ("<3>" error, "<4>" warning, "<6>" success and info, "<7>" anything more verbose).
+        journal
+    };
+
     // Records less severe than mostVerbose are dropped; the order from the most severe is
     // error, warning, success, info.
-    explicit StreamLog(std::FILE* stream, LogLevel mostVerbose = info);
+    explicit StreamLog(std::FILE* stream, LogLevel mostVerbose = info, Style style = timeStamped);
+    void setMostVerbose(LogLevel mostVerbose);
 
     // The level named by its word ("error", "warning", "success", "info"); false if none.
     static bool levelFromName(const QString& name, LogLevel& level);
@@ -26,6 +36,7 @@ public:
 private:
     std::FILE* stream;
     int verbosity;
+    Style style;
     QString line;
     bool accepted = false;
 };

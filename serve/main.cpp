@@ -1,79 +1,70 @@
 // korvent-serve: the drive without a window, for a machine with no display. Serves the folder
-// to the board until SIGTERM or SIGINT, logging every record to standard error.
+// to the board until SIGTERM or SIGINT, reads its configuration again on SIGHUP, and logs every
+// record to standard error (in journald's form when that is where it goes).
 #include "logging/logger.h"
 #include "logging/streamlog.h"
+#include "serveconfiguration.h"
+#include "servesignals.h"
 #include "session/drivesession.h"
-#include "session/settingsstore.h"
-#include "session/startoptions.h"
-#include "terminationsignals.h"
+#include "systemdnotify.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
-#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
-enum ExitCode
-{
-    exitOk = 0,
-    exitUsage = 1,
-    exitFolder = 2,
-    exitPort = 3
-};
+const QString facility = QStringLiteral("MAIN");
 
+// True when standard error is the stream systemd named in $JOURNAL_STREAM ("device:inode").
+bool logsToJournal()
+{
+    const QList<QByteArray> parts = qgetenv("JOURNAL_STREAM").split(':');
+    struct stat status = {};
+    if (parts.size() != 2 || ::fstat(2, &status) != 0)
+        return false;
+    return parts.at(0).toULongLong() == static_cast<quint64>(status.st_dev) &&
+           parts.at(1).toULongLong() == static_cast<quint64>(status.st_ino);
+}
+
+// A refused start: one line, at error priority in the journal.
 int fail(int code, const QString& text)
 {
-    std::fprintf(stderr, "korvent-serve: %s\n", qPrintable(text));
+    std::fprintf(stderr, "%skorvent-serve: %s\n", logsToJournal() ? "<3>" : "", qPrintable(text));
     return code;
 }
 
-struct ServeOptions
+void tellServiceManager(DriveSession& session, const QByteArray& state)
 {
-    QCommandLineOption speed{QStringLiteral("speed"), QStringLiteral("Serial speed in baud."),
-                             QStringLiteral("BAUD")};
-    QCommandLineOption device{QStringLiteral("device"),
-                              QStringLiteral("Drive number on the bus (8 to 30)."),
-                              QStringLiteral("N")};
-    QCommandLineOption mount{QStringLiteral("mount"),
-                             QStringLiteral("Mount the image IMAGE of the folder at start."),
-                             QStringLiteral("IMAGE")};
-    QCommandLineOption writeProtect{QStringLiteral("write-protect"),
-                                    QStringLiteral("Refuse every SAVE and every change.")};
-    QCommandLineOption logLevel{QStringLiteral("log-level"),
-                                QStringLiteral("Least severe records written: error, warning, "
-                                               "success or info (the default, all records)."),
-                                QStringLiteral("LEVEL"), QStringLiteral("info")};
-    QCommandLineOption settingsFile{QStringLiteral("settings"),
-                                    QStringLiteral("Read the settings from the ini file FILE "
-                                                   "instead of the window's store."),
-                                    QStringLiteral("FILE")};
-};
-
-// Reads a whole decimal number option into target; false when it is given but not a number.
-bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, uint low,
-                uint high, uint& target)
-{
-    if (!parser.isSet(option))
-        return true;
-    bool valid = false;
-    const uint value = parser.value(option).toUInt(&valid);
-    if (!valid || value < low || value > high)
-        return false;
-    target = value;
-    return true;
+    const QString port = session.settings().portName;
+    const QString status = session.link().port().isOpen()
+                               ? QStringLiteral("Serving %1 on %2")
+                               : QStringLiteral("Serving %1, waiting for %2");
+    SystemdNotify::send((state.isEmpty() ? state : state + '\n') +
+                        "STATUS=" + status.arg(session.settings().imageDirectory, port).toUtf8());
 }
 
-std::unique_ptr<QSettings> openStore(const QCommandLineParser& parser, const ServeOptions& options)
+// SIGHUP: the configuration read again and applied, or refused with the old one kept.
+void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, DriveSession& session)
 {
-    if (parser.isSet(options.settingsFile))
-        return std::make_unique<QSettings>(parser.value(options.settingsFile),
-                                           QSettings::IniFormat);
-    return std::make_unique<QSettings>();
+    SystemdNotify::send("RELOADING=1");
+    ServeSettings next;
+    QString why;
+    if (configuration.read(next, why) == ServeConfiguration::exitOk) {
+        Logging::Log(facility, Logging::info,
+                     QStringLiteral("SIGHUP: configuration read again from %1.")
+                         .arg(configuration.settingsFile().isEmpty()
+                                  ? QStringLiteral("the settings store")
+                                  : configuration.settingsFile()));
+        log.setMostVerbose(next.logLevel);
+        configuration.loadLogFilters();
+        session.reconfigure(next.settings);
+    } else {
+        Logging::Log(facility, Logging::error,
+                     QStringLiteral("SIGHUP: configuration not changed: %1").arg(why));
+    }
+    tellServiceManager(session, "READY=1");
 }
 
 } // namespace
@@ -86,67 +77,43 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves a folder to the drive board on the serial port, without a window."));
-    StartOptions::addCommon(parser);
-    const ServeOptions options;
-    parser.addOptions({options.speed, options.device, options.mount, options.writeProtect,
-                       options.logLevel, options.settingsFile});
-    parser.process(app);
+    ServeConfiguration configuration;
+    QString problem;
+    ServeSettings serve;
+    if (const int code = configuration.parse(app, problem))
+        return fail(code, problem);
+    if (const int code = configuration.read(serve, problem))
+        return fail(code, problem);
 
-    Logging::LogLevel level = Logging::info;
-    if (!Logging::StreamLog::levelFromName(parser.value(options.logLevel), level))
-        return fail(exitUsage,
-                    QStringLiteral("unknown log level \"%1\"").arg(parser.value(options.logLevel)));
-    Logging::StreamLog log(stderr, level);
+    Logging::StreamLog log(stderr, serve.logLevel,
+                           logsToJournal() ? Logging::StreamLog::journal
+                                           : Logging::StreamLog::timeStamped);
     Logging::Logger::instance().addTransport(&log);
+    configuration.loadLogFilters();
 
+    // Before the port opens, so that an early SIGHUP or SIGTERM is never fatal.
+    ServeSignals serveSignals;
     DriveSession session;
-    const std::unique_ptr<QSettings> store = openStore(parser, options);
-    const QList<QSerialPortInfo>& ports = session.refreshPorts();
-    AppSettings& settings = session.settings();
-    settings = SettingsStore::load(*store, ports.isEmpty() ? QString() : ports.first().portName(),
-                                   QDir::currentPath());
-    Logging::Logger::instance().loadFilters(*store);
-    StartOptions::apply(StartOptions::overrides(parser), settings);
-
-    uint speed = settings.baudRate;
-    uint device = settings.deviceNumber;
-    if (!readNumber(parser, options.speed, 1, 4000000, speed))
-        return fail(exitUsage, QStringLiteral("--speed wants a number of baud"));
-    if (!readNumber(parser, options.device, 8, 30, device))
-        return fail(exitUsage, QStringLiteral("--device wants a drive number from 8 to 30"));
-    settings.baudRate = speed;
-    settings.deviceNumber = static_cast<quint16>(device);
-    if (parser.isSet(options.writeProtect))
-        settings.diskWriteProtected = true;
-
-    const QFileInfo folder(settings.imageDirectory);
-    if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
-        return fail(
-            exitFolder,
-            QStringLiteral("folder %1 is not usable (missing, not a folder or not readable)")
-                .arg(settings.imageDirectory));
-    if (settings.portName.isEmpty())
-        return fail(exitPort, QStringLiteral("no serial port found; name one with --port"));
-    QString portProblem;
-    QObject::connect(&session.link(), &BoardLink::portUnavailable,
-                     [&portProblem](const QString& port, const QString& reason, const QString&) {
-                         portProblem = QStringLiteral("cannot open port %1: %2").arg(port, reason);
-                     });
+    session.settings() = serve.settings;
+    // A board that is not there yet is waited for, as after an outage.
     if (!session.start())
-        return fail(exitPort, portProblem);
-    if (parser.isSet(options.mount))
-        session.mount(parser.value(options.mount));
+        session.link().waitForPort();
+    if (!serve.mount.isEmpty())
+        session.mount(serve.mount);
+    tellServiceManager(session, "READY=1");
+    QObject::connect(&session.link(), &BoardLink::connectionChanged, &app,
+                     [&session] { tellServiceManager(session, {}); });
 
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session](int number) {
-        Logging::Log(QStringLiteral("MAIN"), Logging::info,
-                     QStringLiteral("Signal %1 received, shutting down.").arg(number));
-        session.stop();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&serveSignals, &ServeSignals::reloadRequested, &app,
+                     [&] { reload(configuration, log, session); });
+    QObject::connect(
+        &serveSignals, &ServeSignals::terminationRequested, &app, [&session](int number) {
+            SystemdNotify::send("STOPPING=1");
+            Logging::Log(facility, Logging::info,
+                         QStringLiteral("Signal %1 received, shutting down.").arg(number));
+            session.stop();
+            QCoreApplication::quit();
+        });
     const int code = app.exec();
     Logging::Logger::instance().removeTransport(&log);
     return code;

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 using Logging::Log;
 
 namespace {
@@ -19,7 +21,17 @@ DriveSession::DriveSession(QObject* parent) : QObject(parent)
 {
     boardLink.setLineFormat();
     driveEngine.setFileOpsNotify(this);
-    connect(&boardLink, &BoardLink::boardRequestsStarted, this, [this] { answeringBoard = true; });
+    connect(&boardLink, &BoardLink::boardRequestsStarted, this, [this] {
+        answeringBoard = true;
+        checkFolderIdentity();
+    });
+    // A lost board abandons its SAVE (the engine drops it); a waiting change can go ahead.
+    connect(&boardLink, &BoardLink::connectionChanged, this, [this] {
+        if (!boardLink.connected() && !boardLink.port().isOpen()) {
+            savingFile.clear();
+            applyWaitingSettings();
+        }
+    });
     connect(&boardLink, &BoardLink::boardRequestsFinished, this, [this] {
         answeringBoard = false;
         tellWaitingObservers();
@@ -44,6 +56,72 @@ void DriveSession::serveConfiguredFolder()
     driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
     driveEngine.setScratchDeletesForGood(current.scratchDeletesForGood);
     driveEngine.setImageDirectory(current.imageDirectory);
+    rememberFolderIdentity();
+}
+
+namespace {
+QPair<quint64, quint64> identityOf(const QString& path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+}
+} // namespace
+
+void DriveSession::rememberFolderIdentity()
+{
+    folderIdentity = identityOf(current.imageDirectory);
+}
+
+void DriveSession::checkFolderIdentity()
+{
+    // Nothing to compare before a folder is served; a SAVE keeps the folder it was opened in.
+    if (folderIdentity == qMakePair(quint64(0), quint64(0)) || !savingFile.isEmpty())
+        return;
+    const QPair<quint64, quint64> now = identityOf(current.imageDirectory);
+    if (now == folderIdentity || now == qMakePair(quint64(0), quint64(0)))
+        return;
+    Log(facility, Logging::warning,
+        QStringLiteral("Folder %1 is another one now (mounted or replaced); serving it afresh.")
+            .arg(current.imageDirectory));
+    serveConfiguredFolder();
+}
+
+void DriveSession::reconfigure(const AppSettings& next)
+{
+    waitingSettings = next;
+    if (!savingFile.isEmpty()) {
+        Log(facility, Logging::info,
+            QStringLiteral("New settings wait until the SAVE of %1 is closed.").arg(savingFile));
+        return;
+    }
+    applyWaitingSettings();
+}
+
+void DriveSession::applyWaitingSettings()
+{
+    if (!waitingSettings || !savingFile.isEmpty())
+        return;
+    const AppSettings before = std::exchange(current, *waitingSettings);
+    waitingSettings.reset();
+    if (current.imageDirectory != before.imageDirectory ||
+        current.imageFilters != before.imageFilters ||
+        current.showDirectories != before.showDirectories) {
+        serveConfiguredFolder();
+        Log(facility, Logging::info, QStringLiteral("Now serving %1.").arg(current.imageDirectory));
+    }
+    applyLinkChange(before);
+    // A new port that is not there (yet) is waited for, as after an outage.
+    if (current.portName != before.portName && !boardLink.port().isOpen())
+        boardLink.waitForPort();
+    if (current.deviceNumber != before.deviceNumber || current.atnPin != before.atnPin ||
+        current.clockPin != before.clockPin || current.dataPin != before.dataPin ||
+        current.resetPin != before.resetPin || current.srqInPin != before.srqInPin)
+        Log(facility, Logging::info,
+            QStringLiteral("Drive number %1 and the pins take effect when the board connects "
+                           "again.")
+                .arg(current.deviceNumber));
 }
 
 bool DriveSession::openConfiguredPort()
@@ -179,6 +257,9 @@ void DriveSession::bytesWritten(int count)
 
 void DriveSession::fileClosed(const QString& fileName)
 {
+    // The engine finishes the close after telling: a waiting change goes ahead after that.
+    if (!savingFile.isEmpty() && waitingSettings)
+        QMetaObject::invokeMethod(this, &DriveSession::applyWaitingSettings, Qt::QueuedConnection);
     savingFile.clear();
     tellObservers([this, fileName] { emit transferClosed(fileName); });
 }

@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QVector>
 
+#include <QPair>
+
 #include <functional>
+#include <optional>
 
 class DriveSession : public QObject, public Interface::IFileOpsNotify
 {
@@ -40,6 +43,11 @@ public:
     // After the settings record was edited: reopens the port when its name or speed differ from
     // before (a changed folder or filter is served again with serveConfiguredFolder).
     void applyLinkChange(const AppSettings& before);
+    // Takes a new settings record while serving (a reloaded configuration): a changed folder
+    // or filter is served again, a changed port or speed reopens the port, a changed device
+    // number or pin reaches the board when it connects again. While a SAVE is open the change
+    // waits until it is closed or abandoned, so nothing open is cut off.
+    void reconfigure(const AppSettings& next);
     // Before the program ends: a SAVE still open is abandoned and its partial file removed.
     void stop();
 
@@ -87,6 +95,9 @@ private:
     // work sits between a request and its reply.
     void tellObservers(std::function<void()> tell);
     void tellWaitingObservers();
+    void applyWaitingSettings();
+    void checkFolderIdentity();
+    void rememberFolderIdentity();
 
     AppSettings current;
     Interface driveEngine;
@@ -97,4 +108,9 @@ private:
     bool delivering = false;
     // The file a SAVE is writing, empty when none is open.
     QString savingFile;
+    // A reconfigure() that waits for the open SAVE.
+    std::optional<AppSettings> waitingSettings;
+    // The served folder's device and inode when it was served: another file system mounted
+    // on it (or a folder put in its place) has others.
+    QPair<quint64, quint64> folderIdentity{0, 0};
 };

@@ -4,6 +4,7 @@
 #include "link/requests.h"
 #include "recordingnotify.h"
 #include "session/appsettings.h"
+#include "testdatahome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -76,6 +77,7 @@ private:
     // The records of the DOS commands as "level letter|message".
     QStringList commandRecords() const;
 
+    TestSupport::TestDataHome m_dataHome; // the trash of the scratches
     QString m_startFolder;
     QScopedPointer<QTemporaryDir> m_root;
     QScopedPointer<Interface> m_engine;

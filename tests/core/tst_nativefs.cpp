@@ -1,6 +1,7 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
 #include "drivers/nativefs.h"
 #include "recordingnotify.h"
+#include "testdatahome.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,6 +49,7 @@ class TestNativeFS : public QObject
 {
     Q_OBJECT
 
+    TestDataHome dataHome; // the trash of the scratches
     QString previousDirectory;
     QScopedPointer<QTemporaryDir> dir;
     QString root;

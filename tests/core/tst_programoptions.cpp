@@ -37,33 +37,82 @@ private slots:
         QVERIFY(writeHostFile(images.filePath("GAME.PRG"), patternBytes(600)));
     }
 
+    // Every refusal happens before the port is touched and names what is wrong; a settings file
+    // (the settings column, written to a file given with --settings) is checked like the options.
     void startUpErrorsEndWithOneClearLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("line");
+        const QStringList served{"--folder", images.path(), "--port", board.portName()};
+        const QByteArray complete = "portName=" + board.portName().toUtf8() +
+                                    "\nimageDirectory=" + images.path().toUtf8() + "\n";
         QTest::newRow("missing folder")
-            << QStringList{"--folder", "/nonexistent/games", "--port", board.portName()} << 2
-            << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
+            << QStringList{"--folder", "/nonexistent/games", "--port", board.portName()}
+            << QByteArray() << 2 << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
         QTest::newRow("a file for a folder")
-            << QStringList{"--folder", images.filePath("GAME.PRG"), "--port", board.portName()} << 2
+            << QStringList{"--folder", images.filePath("GAME.PRG"), "--port", board.portName()}
+            << QByteArray() << 2
             << QByteArray("korvent-serve: folder " + images.filePath("GAME.PRG").toUtf8());
-        QTest::newRow("missing port")
-            << QStringList{"--folder", images.path(), "--port", "/nonexistent/ttyUSB0"} << 3
-            << QByteArray("korvent-serve: cannot open port /nonexistent/ttyUSB0");
-        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << 1
+        QTest::newRow("no port") << QStringList{"--folder", images.path()} << QByteArray() << 2
+                                 << QByteArray("korvent-serve: no port (--port or portName) "
+                                               "configured in ");
+        QTest::newRow("no folder") << QStringList{"--port", board.portName()} << QByteArray() << 2
+                                   << QByteArray("korvent-serve: no folder (--folder or "
+                                                 "imageDirectory) configured in ");
+        QTest::newRow("neither in a file")
+            << QStringList{} << QByteArray("; nothing set\n") << 2
+            << QByteArray("korvent-serve: no port (--port or portName) and no folder");
+        QTest::newRow("settings file missing")
+            << QStringList{"--settings", "/nonexistent/korvent-serve.conf"} << QByteArray() << 2
+            << QByteArray("korvent-serve: settings file /nonexistent/korvent-serve.conf does not "
+                          "exist");
+        QTest::newRow("settings file not ini")
+            << served << QByteArray("# a shell-style comment line\n" + complete) << 2
+            << QByteArray("korvent-serve: settings file ");
+        QTest::newRow("drive number in file")
+            << QStringList{} << complete + "deviceNumber=99\n" << 2
+            << QByteArray("korvent-serve: deviceNumber=99: wants a drive number from 8 to 30 in ");
+        QTest::newRow("pin in file") << QStringList{} << complete + "atnPin=999\n" << 2
+                                     << QByteArray("korvent-serve: atnPin=999: wants a board pin");
+        QTest::newRow("speed in file") << QStringList{} << complete + "baudRate=fast\n" << 2
+                                       << QByteArray("korvent-serve: baudRate=fast: wants a number");
+        QTest::newRow("switch in file")
+            << QStringList{} << complete + "diskWriteProtected=yes please\n" << 2
+            << QByteArray("korvent-serve: diskWriteProtected=yes please: wants true or false");
+        QTest::newRow("log level in file") << QStringList{} << complete + "logLevel=loud\n" << 2
+                                           << QByteArray("korvent-serve: logLevel=loud: wants");
+        QTest::newRow("stray argument") << served + QStringList{"games"} << QByteArray() << 2
+                                        << QByteArray("korvent-serve: unexpected argument \"games\"");
+        QTest::newRow("image to mount missing")
+            << served + QStringList{"--mount", "missing.d64"} << QByteArray() << 2
+            << QByteArray("korvent-serve: image missing.d64 to mount is not a file");
+        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << QByteArray() << 1
                                            << QByteArray("korvent-serve: unknown log level");
-        QTest::newRow("device out of range")
-            << QStringList{"--device", "31"} << 1 << QByteArray("korvent-serve: --device");
+        QTest::newRow("device out of range") << QStringList{"--device", "31"} << QByteArray() << 1
+                                             << QByteArray("korvent-serve: --device");
+        QTest::newRow("speed not a number") << served + QStringList{"--speed", "fast"}
+                                            << QByteArray() << 1
+                                            << QByteArray("korvent-serve: --speed wants");
     }
     void startUpErrorsEndWithOneClearLine()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, settings);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, line);
+        QTemporaryDir settingsFolder;
+        if (!settings.isEmpty()) {
+            QVERIFY(writeHostFile(settingsFolder.filePath("serve.conf"), settings));
+            arguments << "--settings" << settingsFolder.filePath("serve.conf");
+        }
         KorventProcess program(server);
         QCOMPARE(program.runToEnd(arguments), exitCode);
-        QVERIFY2(lastLine(program.output()).startsWith(line), program.output().constData());
+        const QByteArray output = program.output();
+        QCOMPARE(output.trimmed().count('\n'), 0);
+        QVERIFY2(lastLine(output).startsWith(line), output.constData());
+        QVERIFY2(!output.contains("Application Started"), output.constData());
     }
 
     void helpAndVersionNeedNoDisplay_data()
@@ -75,9 +124,11 @@ private slots:
             const QString name = QFileInfo(executable).fileName();
             QTest::addRow("%s --help", qPrintable(name))
                 << executable << "--help" << QByteArray("--folder <DIR>");
-            QTest::addRow("%s --version", qPrintable(name))
-                << executable << "--version" << QByteArray("KORVENT 0.5.0");
         }
+        // Each program says its own name.
+        QTest::newRow("korvent --version") << window << "--version" << QByteArray("KORVENT 0.5.0");
+        QTest::newRow("korvent-serve --version")
+            << server << "--version" << QByteArray("korvent-serve 0.5.0");
     }
     void helpAndVersionNeedNoDisplay()
     {

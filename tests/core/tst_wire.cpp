@@ -695,8 +695,8 @@ private slots:
         const QStringList failures = f.log.messages().filter(prefix);
         QCOMPARE(failures.size(), 1);
         QVERIFY(failures[0].size() > prefix.size()); // Qt's error text follows
-        QCOMPARE(f.log.records.last().message,
-                 "Application Started, using port " + link.port().portName() + " @ 115200");
+        // Only a start that opened the port is announced.
+        QVERIFY(f.log.messages().filter("Application Started").isEmpty());
     }
 
     // The reason replaces Qt's bare error text, the advice follows as a warning, and the same

@@ -36,25 +36,6 @@ bool toolSucceeds(const QString& program, const QStringList& arguments, const QS
     return result.started && result.exitCode == 0;
 }
 
-// The trash below $XDG_DATA_HOME, pointed into a folder of the test for its lifetime.
-class TestTrash
-{
-public:
-    TestTrash() : previous(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    }
-    ~TestTrash() { qputenv("XDG_DATA_HOME", previous); }
-    TestTrash(const TestTrash&) = delete;
-    TestTrash& operator=(const TestTrash&) = delete;
-
-    QStringList files() const { return filesBelow(home.filePath("Trash/files")); }
-
-private:
-    QTemporaryDir home;
-    QByteArray previous;
-};
-
 } // namespace
 
 class TestWireHostFolder : public QObject
@@ -75,7 +56,6 @@ private slots:
     void scratchMovesToTheTrash()
     {
         QFETCH(bool, forGood);
-        TestTrash trash;
         Wire w;
         w.f.engine.setScratchDeletesForGood(forGood);
         const QByteArray game = w.f.writeFile("GAME", programBytes(700, 1));
@@ -97,9 +77,9 @@ private slots:
                      qPrintable(name));
         }
         if (forGood) {
-            QVERIFY(trash.files().isEmpty());
+            QVERIFY(w.f.dataHome.trashFiles().isEmpty());
         } else {
-            QCOMPARE(trash.files(), QStringList({"GAME", "GAMMA"}));
+            QCOMPARE(w.f.dataHome.trashFiles(), QStringList({"GAME", "GAMMA"}));
         }
     }
 
@@ -118,7 +98,6 @@ private slots:
     {
         QFETCH(QByteArray, command);
         QFETCH(int, status);
-        TestTrash trash;
         SmallFolder folder(64);
         if (!folder.isMounted())
             QSKIP(qPrintable("needs a small file system: " + folder.whyNot()));
@@ -132,7 +111,7 @@ private slots:
         QCOMPARE(w.command(command), status);
         QCOMPARE(filesBelow(folder.path()), QStringList({"OLD"}));
         QCOMPARE(readHostFile(folder.path() + "/OLD"), old);
-        QVERIFY(trash.files().isEmpty());
+        QVERIFY(w.f.dataHome.trashFiles().isEmpty());
     }
 
     // A copy streams its source: one of more than 2 GB (sparse, on a small file system that
@@ -282,7 +261,8 @@ private slots:
         w.board.send(Requests::writes(programBytes(1000, 6)) + "C");
         QVERIFY(!w.board.receiveCloseReply().isEmpty());
         QCOMPARE(w.statusRead(), status);
-        const QString cause = removeFolder ? "No such file or directory" : "No space left on device";
+        const QString cause =
+            removeFolder ? "No such file or directory" : "No space left on device";
         bool named = false;
         for (const LogRecord& record : w.f.log.records)
             named = named || (record.facility == "D64" && record.level == Logging::error &&

@@ -19,9 +19,11 @@
 
 namespace WindowFixture {
 
-// Points the default settings store at an ini file below folder; call once per test program.
+// Points the default settings store at an ini file below folder, and the trash a scratch fills
+// below it too; call once per test program.
 inline void isolateSettings(const QString& folder)
 {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
     QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
     QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
     QSettings::setDefaultFormat(QSettings::IniFormat);

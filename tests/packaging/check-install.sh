@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a user find there.
-# Usage: check-install.sh CMAKE BUILD_FOLDER SOURCE_FOLDER VERSION with-serve|without-serve
+# Usage: check-install.sh CMAKE BUILD_FOLDER SOURCE_FOLDER VERSION
 set -euo pipefail
-cmake=$1 build=$2 source=$3 version=$4 serve=$5
+cmake=$1 build=$2 source=$3 version=$4
 id=org.glimmerock.korvent
 
 prefix=$(mktemp -d)
@@ -18,8 +18,7 @@ expect_file() {
     [ -f "$prefix/$1" ] || fail "missing $1"
 }
 
-programs=(korvent)
-[ "$serve" = with-serve ] && programs+=(korvent-serve)
+programs=(korvent korvent-serve)
 for program in "${programs[@]}"; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing or not executable"
 done
@@ -34,10 +33,23 @@ for size in 16 22 24 32 48 64 128; do
     [ -f "$prefix/$icon" ] && ! file "$prefix/$icon" | grep -q "PNG image data, $size x $size," &&
         fail "$icon is not a $size x $size PNG"
 done
+expect_file share/icons/hicolor/scalable/apps/$id.svg
+for package in korvent korvent-serve; do
+    expect_file share/doc/$package/copyright
+    expect_file share/doc/$package/changelog.Debian.gz
+done
 expect_file share/doc/korvent/README.md
 expect_file share/doc/korvent/fonts/OFL.txt
-for doc in tools/korvent-serve.service docs/headless.md; do
-    [ -f "$source/$doc" ] && expect_file "share/doc/korvent/$(basename "$doc")"
+expect_file share/doc/korvent-serve/headless.md
+# The service's files; a package puts the units and the configuration at the system's places.
+expect_file lib/systemd/system/korvent-serve.service
+expect_file lib/systemd/system/korvent-serve@.service
+expect_file lib/sysusers.d/korvent.conf
+expect_file etc/korvent/korvent-serve.conf
+for page in man1/korvent.1 man8/korvent-serve.8 man5/korvent-serve.conf.5; do
+    expect_file "share/man/$page.gz"
+    [ -f "$prefix/share/man/$page.gz" ] && ! zcat "$prefix/share/man/$page.gz" | grep -q '^\.TH ' &&
+        fail "share/man/$page.gz is not a manual page"
 done
 
 # What the desktop entry names must be what was installed.
@@ -56,10 +68,12 @@ if [ -f "$prefix/$metainfo" ]; then
         fail "$metainfo does not name release $version"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/$metainfo" ||
         fail "$metainfo does not launch $id.desktop"
-    for program in "${programs[@]}"; do
-        grep -q "<binary>$program</binary>" "$prefix/$metainfo" ||
-            fail "$metainfo does not name the program $program"
-    done
+    grep -q "<binary>korvent</binary>" "$prefix/$metainfo" ||
+        fail "$metainfo does not name the program korvent"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
+        fail "$metainfo does not state the licence"
+    grep -q "D64, D71 and D81 disk images" "$prefix/$metainfo" ||
+        fail "$metainfo does not name the disk images served"
 fi
 
 # The installed programs run from the prefix and report the project's version.

@@ -3,6 +3,7 @@
 
 #include "engine/interface.h"
 #include "recordingnotify.h"
+#include "testdatahome.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +28,7 @@ public:
     QByteArray open(quint8 channel, const QByteArray& name);
 
     LogCapture log;
+    TestDataHome dataHome; // where a scratch's trash goes
     QTemporaryDir dir;
     RecordingNotify notify;
     Interface engine;

@@ -91,7 +91,7 @@ KorventProcess::KorventProcess(const QString& executable) : program(executable)
 {
     // Into a file rather than a pipe: a pipe nobody drains would stall a long run.
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(configHome.filePath(QStringLiteral("korvent.out")));
+    process.setStandardOutputFile(outputFile());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // QSettings on Linux keeps the user store below $XDG_CONFIG_HOME: the child gets its own.
@@ -180,9 +180,14 @@ int KorventProcess::runToEnd(const QStringList& arguments, int timeoutMs)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QString KorventProcess::outputFile() const
+{
+    return configHome.filePath(QStringLiteral("korvent.out"));
+}
+
 QByteArray KorventProcess::output() const
 {
-    QFile file(configHome.filePath(QStringLiteral("korvent.out")));
+    QFile file(outputFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

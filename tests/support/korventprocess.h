@@ -56,6 +56,8 @@ public:
     QProcess& handle() { return process; }
     // Everything the child wrote to standard output and error so far.
     QByteArray output() const;
+    // The file that receives it (created when the program starts).
+    QString outputFile() const;
 
     // Asks the program to end (SIGTERM) and waits; kills it when it does not end on time.
     bool terminate(int timeoutMs = 5000);

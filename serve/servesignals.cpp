@@ -1,6 +1,6 @@
-// SIGTERM and SIGINT turned into a Qt signal through a socket pair: the handler only writes a
-// byte, which is all a signal handler may safely do.
-#include "terminationsignals.h"
+// SIGTERM, SIGINT and SIGHUP turned into Qt signals through a socket pair: the handler only
+// writes a byte, which is all a signal handler may safely do.
+#include "servesignals.h"
 
 #include <QSocketNotifier>
 
@@ -10,6 +10,7 @@
 
 namespace {
 int signalSockets[2] = {-1, -1};
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int signalNumber)
 {
@@ -18,24 +19,24 @@ void onSignal(int signalNumber)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+ServeSignals::ServeSignals(QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
         return;
     notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
+    connect(notifier, &QSocketNotifier::activated, this, &ServeSignals::readSignal);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int number : handledSignals)
+        sigaction(number, &action, nullptr);
 }
 
-TerminationSignals::~TerminationSignals()
+ServeSignals::~ServeSignals()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int number : handledSignals)
+        std::signal(number, SIG_DFL);
     for (int& socket : signalSockets) {
         if (socket >= 0)
             ::close(socket);
@@ -43,9 +44,13 @@ TerminationSignals::~TerminationSignals()
     }
 }
 
-void TerminationSignals::readSignal()
+void ServeSignals::readSignal()
 {
     unsigned char byte = 0;
-    if (::read(signalSockets[1], &byte, 1) == 1)
-        emit received(byte);
+    if (::read(signalSockets[1], &byte, 1) != 1)
+        return;
+    if (byte == SIGHUP)
+        emit reloadRequested();
+    else
+        emit terminationRequested(byte);
 }
