@@ -35,21 +35,25 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
 {
     if (isWriteProtected(engine))
         return writeProtectOn;
-    const QList<DosName> names = DosName::parseList(textOf(params));
-    if (names.isEmpty())
+    // The names select as a listing's do, "=T" giving the one type that goes: S:*=S removes
+    // what $:*=S shows and nothing else.
+    ListingFilter selection = ListingFilter::parsePatterns(textOf(params));
+    QStringList patterns;
+    for (const DosName& name : DosName::parseList(selection.patterns.join(QLatin1Char(','))))
+        patterns.append(name.name);
+    selection.patterns = patterns;
+    if (patterns.isEmpty())
         return noName;
-    for (const DosName& name : names) {
-        if (!staysOnMedium(engine, name.name))
+    for (const QString& pattern : patterns) {
+        if (!staysOnMedium(engine, pattern))
             return syntaxError;
+        Log(facility, Logging::debug, QStringLiteral("About to scratch file: %1").arg(pattern));
     }
     // As on a 1541, names that match nothing are no error: the count says what went.
     int scratched = 0;
-    for (const DosName& name : names) {
-        Log(facility, Logging::debug, QStringLiteral("About to scratch file: %1").arg(name.name));
-        const int status = currentDriver(engine)->scratchFiles(name.name, scratched);
-        if (status != ok)
-            return status;
-    }
+    const int status = currentDriver(engine)->scratchFiles(selection, scratched);
+    if (status != ok)
+        return status;
     setScratchedFiles(engine, scratched);
     return filesScratched;
 }
@@ -127,20 +131,19 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
         return writeProtectOn;
     const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);
-    // A name with an extension may ask for a medium of another type, created without a mount.
-    FileDriverBase* driver = currentDriver(engine);
+    // A name that ends in a medium's extension asks for a new image file of that type beside
+    // the others; it never formats the disk in the drive. Any other name, dots and all, is the
+    // name the disk in the drive is formatted with.
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && !driver->matchesExtension(name))
-        driver = engine.driverForName(name);
-    if (driver == nullptr)
-        return driveNotReady;
+    FileDriverBase* medium = dot > 0 ? engine.driverForName(name) : nullptr;
+    FileDriverBase* driver = medium ? medium : currentDriver(engine);
     // The host file a new medium gets carries its extension: that name is the one confined.
-    const QString hostName = dot >= 0 || driver->extensions().isEmpty()
+    const QString hostName = medium || driver->extensions().isEmpty()
                                  ? name
                                  : name + QLatin1Char('.') + driver->extensions().constFirst();
     if (!staysInImageFolder(engine, hostName))
         return syntaxError;
-    return driver->newDisk(dot >= 0 ? name.left(dot) : name, id);
+    return medium ? medium->createImage(name, id) : driver->newDisk(name, id);
 }
 
 int MemoryWrite::execute(const QByteArray& params, Interface& engine)

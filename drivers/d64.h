@@ -11,6 +11,7 @@ public:
     const QStringList& extensions() const override;
 
 protected:
+    const DiskGeometry& blankGeometry() const override;
     const DiskGeometry* geometryFor(const QByteArray& bytes) const override;
     const DiskGeometry& sizesOf() const override { return DiskGeometry::drive1541(); }
 };

@@ -18,3 +18,8 @@ const DiskGeometry* D81::geometryFor(const QByteArray& bytes) const
     const DiskGeometry& geometry = DiskGeometry::drive1581();
     return geometry.tracksInImage(bytes.size()) == 0 ? nullptr : &geometry;
 }
+
+const DiskGeometry& D81::blankGeometry() const
+{
+    return DiskGeometry::drive1581();
+}

@@ -7,10 +7,13 @@ namespace DirNamePattern {
 
 constexpr int storedNameLength = 16;
 
-// The stored name up to its first fill byte, each byte one character of the same code.
-QString storedName(const unsigned char* storedName, unsigned char fill);
+// The stored name without the fill that ends it; a fill byte inside the name stays.
+QString fullName(const unsigned char* storedName, unsigned char fill);
 
-// True when the first 16 characters of pattern match the stored name (DosName's wildcards).
+// True when the first 16 characters of pattern match the stored name as a 1541 compares them:
+// byte by byte, '?' matching any byte (the fill too), '*' the rest; after the pattern's end the
+// stored name must end there too (a fill byte or all 16 bytes used). So a fill byte inside a
+// name ends it only where the pattern ends.
 bool matches(const QString& pattern, const unsigned char* storedName, unsigned char fill);
 
 } // namespace DirNamePattern

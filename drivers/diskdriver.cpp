@@ -9,10 +9,16 @@
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 using Logging::Log;
 
@@ -62,15 +68,37 @@ unsigned char savedType(CbmFileType type)
     }
 }
 
+const unsigned char* nameBytes(const DiskImage::Entry& entry)
+{
+    return reinterpret_cast<const unsigned char*>(entry.name.constData());
+}
+
 QString nameOf(const DiskImage::Entry& entry)
 {
-    return DirNamePattern::storedName(
-        reinterpret_cast<const unsigned char*>(entry.name.constData()), DiskImage::fill);
+    return DirNamePattern::fullName(nameBytes(entry), DiskImage::fill);
+}
+
+// Whether $ with this filter lists the entry; S: removes what it lists.
+bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
+{
+    return entry.isUsed() && filter.accepts(cbmType(entry), [&](const QString& pattern) {
+        return DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill);
+    });
 }
 
 } // namespace
 
 DiskDriver::DiskDriver(const QString& facility) : m_facility(facility) {}
+
+DiskDriver::FileIdentity DiskDriver::identityOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
 
 const DiskGeometry& DiskDriver::formattedGeometry(const DiskGeometry& current) const
 {
@@ -123,29 +151,69 @@ void DiskDriver::rememberFileState()
     const QFileInfo info(m_path);
     m_fileSize = info.size();
     m_fileTime = info.lastModified();
+    m_fileIdentity = identityOf(m_path);
 }
 
-// Another program may change the image while it is mounted: its size or time tells.
+// The same file (not one put in its place) with the same bytes as when it was read or written.
+bool DiskDriver::hostFileIsTheOneRead() const
+{
+    if (!(identityOf(m_path) == m_fileIdentity))
+        return false;
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) && file.size() == m_saved.size() &&
+           file.readAll() == m_saved;
+}
+
+bool DiskDriver::readAgain()
+{
+    Log(m_facility, Logging::warning,
+        QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
+    if (load())
+        return true;
+    struct stat info
+    {
+    };
+    const QString cause = ::stat(QFile::encodeName(m_path).constData(), &info) != 0
+                              ? QString::fromLocal8Bit(std::strerror(errno))
+                              : QStringLiteral("it is no image of its kind now");
+    Log(m_facility, Logging::error,
+        QStringLiteral("Image %1 can no longer be read: %2").arg(m_path, cause));
+    m_status = 0;
+    return false;
+}
+
+// Before a change: a change made by another program since the image was read, even one that
+// keeps its size and time, is read first, so the change applies to what is there now.
+bool DiskDriver::readAgainIfChanged()
+{
+    return (m_status & IMAGE_OK) && (hostFileIsTheOneRead() || readAgain());
+}
+
+// For a read, a change of the image's size or time tells that another program changed it.
 void DiskDriver::refreshIfChanged()
 {
     if (!(m_status & IMAGE_OK) || m_writing)
         return;
     const QFileInfo info(m_path);
-    if (info.size() == m_fileSize && info.lastModified() == m_fileTime)
-        return;
-    Log(m_facility, Logging::warning,
-        QStringLiteral("Image %1 was changed by another program: reading it again.").arg(m_path));
-    if (!load()) {
-        Log(m_facility, Logging::error,
-            QStringLiteral("Image %1 can no longer be read.").arg(m_path));
-        m_status = 0;
-    }
+    if (info.size() != m_fileSize || info.lastModified() != m_fileTime)
+        readAgain();
 }
 
 // The changed image goes to a temporary file beside the original, reaches the disk and then
 // replaces the original in one rename: a crash leaves either the old image or the new one.
 bool DiskDriver::commit(const QString& what)
 {
+    // An image whose folder went away is a disk taken out of the drive.
+    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    // Changed by another program since the change began: its image stays as it wrote it (and
+    // one it removed stays removed).
+    if (!folderGone && !hostFileIsTheOneRead()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 not written: another program changed %2 meanwhile.")
+                .arg(what, m_path));
+        m_commitFailure = readAgain() ? DosStatus::writeError : DosStatus::driveNotReady;
+        return false;
+    }
     QSaveFile file(m_path);
     const QFile::Permissions permissions = QFile::permissions(m_path);
     const QByteArray& bytes = m_image.bytes();
@@ -166,8 +234,6 @@ bool DiskDriver::commit(const QString& what)
         return true;
     }
     const bool fellShort = opened && !written && file.error() == QFileDevice::NoError;
-    // An image whose folder went away is a disk taken out of the drive.
-    const bool folderGone = !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
     m_commitFailure = folderGone  ? DosStatus::driveNotReady
                       : fellShort ? DosStatus::diskFull
                                   : HostSave::failureCode(file);
@@ -204,13 +270,15 @@ bool DiskDriver::hostFileWritable() const
            (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
-int DiskDriver::changeRefusal()
+int DiskDriver::changeRefusal(bool allocates)
 {
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
-    if (!m_image.isConsistent()) {
+    // Only a change that takes free blocks relies on the BAM: a scratch or a rename of a
+    // damaged file works before any validate.
+    if (allocates && !m_image.isConsistent()) {
         Log(m_facility, Logging::error,
             QStringLiteral("The BAM of %1 contradicts its directory: no change before a validate.")
                 .arg(m_path));
@@ -219,16 +287,16 @@ int DiskDriver::changeRefusal()
     return DosStatus::ok;
 }
 
-int DiskDriver::writeRefusal()
+int DiskDriver::writeRefusal(bool allocates)
 {
-    refreshIfChanged();
     discardPendingWrite();
-    return changeRefusal();
+    readAgainIfChanged();
+    return changeRefusal(allocates);
 }
 
-int DiskDriver::newNameRefusal(const QString& name)
+int DiskDriver::newNameRefusal(const QString& name, bool allocates)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = writeRefusal(allocates))
         return refusal;
     if (DosName::isPattern(name))
         return DosStatus::invalidName;
@@ -241,9 +309,7 @@ bool DiskDriver::findEntry(const QString& pattern, DiskImage::Entry& found, bool
     for (const DiskImage::Entry& entry : m_image.entries()) {
         if (!entry.isUsed() || (filesOnly && !isLoadable(entry)))
             continue;
-        if (DirNamePattern::matches(pattern,
-                                    reinterpret_cast<const unsigned char*>(entry.name.constData()),
-                                    DiskImage::fill)) {
+        if (DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill)) {
             found = entry;
             return true;
         }
@@ -274,7 +340,7 @@ bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
     }
     out.sendLine(0, header);
     for (const DiskImage::Entry& stored : m_image.entries()) {
-        if (!stored.isUsed() || !filter.accepts(nameOf(stored), cbmType(stored)))
+        if (!selects(filter, stored))
             continue;
         DirectoryLine::Entry line;
         DirectoryLine::splitStoredName(stored.name, line);
@@ -344,27 +410,40 @@ bool DiskDriver::fopen(const QString& name)
 
 int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType requested)
 {
-    refreshIfChanged();
     discardPendingWrite();
+    readAgainIfChanged();
     m_saveStatus = DosStatus::ok;
-    const unsigned char type = savedType(requested);
     const QByteArray stored = storedName(name);
     if (stored.isEmpty())
         return DosStatus::noName;
     if (DosName::isPattern(name))
         return DosStatus::invalidName;
-    if (const int refusal = changeRefusal())
+    if (const int refusal = changeRefusal(true))
         return refusal;
     m_write = PendingWrite();
+    m_write.replace = replace;
+    if (const int refusal = placeWrite(stored, savedType(requested)))
+        return refusal;
+    m_writing = true;
+    m_status = IMAGE_OK | FILE_OPEN;
+    m_name = name;
+    return DosStatus::ok;
+}
+
+// Finds the slot a SAVE's file gets on the disk as it is now: the old file's when it replaces
+// one, else a free one.
+int DiskDriver::placeWrite(const QByteArray& stored, unsigned char type)
+{
+    // stored and type must not refer to m_write, which this changes.
     DiskImage::Entry existing;
-    if (findEntry(QString::fromLatin1(stored), existing, false)) {
-        if (!replace)
+    m_write.replacing = findEntry(QString::fromLatin1(stored), existing, false);
+    if (m_write.replacing) {
+        if (!m_write.replace)
             return DosStatus::fileExists;
         if (existing.isLocked())
             return DosStatus::writeProtectOn;
         m_write.entry = existing;
         m_write.old = existing;
-        m_write.replacing = true;
         m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
     } else {
         if (m_image.blocksFree() == 0 || !m_image.freeSlot(m_write.entry)) {
@@ -382,9 +461,6 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
     // a replaced one keeps its old file in the directory until the new one is complete.
     if (!m_write.replacing)
         m_image.writeEntry(m_write.entry);
-    m_writing = true;
-    m_status = IMAGE_OK | FILE_OPEN;
-    m_name = name;
     return DosStatus::ok;
 }
 
@@ -392,10 +468,10 @@ int DiskDriver::fopenWrite(const QString& name, bool replace, CbmFileType reques
 // replacing SAVE does: until then the disk holds the file as it was.
 int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
 {
-    refreshIfChanged();
     discardPendingWrite();
+    readAgainIfChanged();
     m_saveStatus = DosStatus::ok;
-    if (const int refusal = changeRefusal())
+    if (const int refusal = changeRefusal(true))
         return refusal;
     DiskImage::Entry existing;
     if (!findEntry(QString::fromLatin1(storedName(name)), existing, true))
@@ -415,9 +491,11 @@ int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
         m_write = PendingWrite();
         return DosStatus::directoryError;
     }
+    m_write.keptBytes = int(m_write.data.size());
     m_write.entry = existing;
     m_write.entry.type = existing.fileType();
     m_write.old = existing;
+    m_write.replace = true;
     m_write.replacing = true;
     m_write.capacity = (m_image.blocksFree() + existing.blocks) * DiskImage::bytesPerBlock;
     m_writing = true;
@@ -450,7 +528,7 @@ bool DiskDriver::fileExists(const QString& name)
 
 int DiskDriver::renameFile(const QString& oldName, const QString& newName)
 {
-    if (const int refusal = newNameRefusal(newName))
+    if (const int refusal = newNameRefusal(newName, false))
         return refusal;
     DiskImage::Entry entry;
     if (!findEntry(oldName, entry, false))
@@ -476,7 +554,7 @@ int DiskDriver::createFile(const QByteArray& name, unsigned char type, const QBy
 
 int DiskDriver::copyFiles(const QStringList& sources, const QString& destination)
 {
-    if (const int refusal = newNameRefusal(destination))
+    if (const int refusal = newNameRefusal(destination, true))
         return refusal;
     DiskImage::Entry entry;
     QByteArray data;
@@ -494,37 +572,25 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
                                                                  : m_commitFailure;
 }
 
-int DiskDriver::scratchFiles(const QString& pattern, int& count)
+int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
 {
-    if (const int refusal = writeRefusal())
+    if (const int refusal = writeRefusal(false))
         return refusal;
-    const QVector<DiskImage::Entry> entries = m_image.entries();
-    QVector<bool> scratch(entries.size());
-    for (int i = 0; i < entries.size(); ++i) {
-        const DiskImage::Entry& entry = entries.at(i);
-        scratch[i] = entry.isUsed() && !entry.isLocked() &&
-                     DirNamePattern::matches(
-                         pattern, reinterpret_cast<const unsigned char*>(entry.name.constData()),
-                         DiskImage::fill);
-    }
-    const int matched = int(scratch.count(true));
-    if (matched == 0)
-        return DosStatus::ok;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (!scratch.at(i))
+    int matched = 0;
+    for (DiskImage::Entry entry : m_image.entries()) {
+        if (entry.isLocked() || !selects(selection, entry))
             continue;
-        DiskImage::Entry entry = entries.at(i);
-        // A chain that an entry staying on the disk also names stays allocated for it.
-        bool shared = false;
-        for (int j = 0; j < entries.size(); ++j)
-            shared = shared || (!scratch.at(j) && entries.at(j).isUsed() &&
-                                entries.at(j).first == entry.first);
-        if (entry.isClosed() && entry.first.track != 0 && !shared)
-            m_image.freeSectors(entry);
+        const bool allocated = entry.isClosed() && entry.first.track != 0;
         entry.type = 0;
         m_image.writeEntry(entry);
+        // What another entry on the disk also names stays allocated for it.
+        if (allocated)
+            m_image.freeSectors(entry);
+        ++matched;
     }
-    if (!commit(QStringLiteral("Scratch of %1").arg(pattern)))
+    if (matched == 0)
+        return DosStatus::ok;
+    if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
         return m_commitFailure;
     count += matched;
     return DosStatus::ok;
@@ -562,29 +628,63 @@ bool DiskDriver::close()
 {
     if (m_writing) {
         m_writing = false;
-        const TrackSector old = m_write.entry.first;
-        DiskImage::Entry& entry = m_write.entry;
-        if (m_write.data.size() > m_write.capacity ||
-            !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
-            Log(m_facility, Logging::error,
-                QStringLiteral("Disk full: %1 (%2 bytes) not saved.")
-                    .arg(m_name)
-                    .arg(m_write.data.size()));
-            revert();
-            m_saveStatus = DosStatus::diskFull;
-        } else {
-            entry.type |= DiskImage::closedBit;
-            m_image.writeEntry(entry);
-            // The old file's sectors are freed only now that the new one is complete.
-            if (m_write.replacing && old.track != 0)
-                m_image.freeSectors(m_write.old);
-            m_saveStatus =
-                commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
-        }
+        m_saveStatus = commitWrite();
         m_write = PendingWrite();
     }
     m_status &= IMAGE_OK;
     return true;
+}
+
+// The SAVE's file goes onto the disk as it is now: when another program changed the image
+// while the file was open, the file is placed again on what that program wrote.
+int DiskDriver::commitWrite()
+{
+    if (!hostFileIsTheOneRead()) {
+        if (!readAgain())
+            return DosStatus::driveNotReady;
+        if (const int refusal = changeRefusal(true))
+            return refusal;
+        const QByteArray name = m_write.entry.name;
+        if (const int refusal = placeWrite(name, m_write.entry.type)) {
+            Log(m_facility, Logging::error,
+                QStringLiteral("%1 not saved: it no longer fits the changed image.").arg(m_name));
+            revert();
+            return refusal;
+        }
+        // An append goes on from the file as the other program left it.
+        if (m_write.keptBytes >= 0) {
+            bool damaged = false;
+            const QByteArray kept = m_write.replacing
+                                        ? m_image.fileData(m_write.old, &damaged)
+                                        : QByteArray();
+            if (!m_write.replacing || damaged || !m_write.old.isClosed()) {
+                Log(m_facility, Logging::error,
+                    QStringLiteral("%1 not appended to: another program removed or damaged it.")
+                        .arg(m_name));
+                revert();
+                return m_write.replacing ? DosStatus::directoryError : DosStatus::fileNotFound;
+            }
+            m_write.data = kept + m_write.data.mid(m_write.keptBytes);
+            m_write.keptBytes = int(kept.size());
+        }
+    }
+    const TrackSector old = m_write.entry.first;
+    DiskImage::Entry& entry = m_write.entry;
+    if (m_write.data.size() > m_write.capacity ||
+        !m_image.writeFile(m_write.data, entry.first, entry.blocks)) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("Disk full: %1 (%2 bytes) not saved.")
+                .arg(m_name)
+                .arg(m_write.data.size()));
+        revert();
+        return DosStatus::diskFull;
+    }
+    entry.type |= DiskImage::closedBit;
+    m_image.writeEntry(entry);
+    // The old file's sectors are freed only now that the new one is complete.
+    if (m_write.replacing && old.track != 0)
+        m_image.freeSectors(m_write.old);
+    return commit(QStringLiteral("Save of %1").arg(m_name)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::saveStatus() const
@@ -601,15 +701,42 @@ void DiskDriver::cancelSave()
 
 int DiskDriver::newDisk(const QString& name, const QString& id)
 {
-    refreshIfChanged();
-    discardPendingWrite();
-    if (!(m_status & IMAGE_OK))
-        return DosStatus::driveNotReady;
-    if (!hostFileWritable())
-        return DosStatus::writeProtectOn;
+    if (const int refusal = writeRefusal(false))
+        return refusal;
     m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
+}
+
+// A new image never replaces a file: not one of the same name in another case either, which a
+// LOAD of the name would find.
+int DiskDriver::createImage(const QString& hostName, const QString& id)
+{
+    const QFileInfo target(hostName);
+    const QStringList present = target.dir().entryList(QDir::AllEntries | QDir::System |
+                                                       QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : present) {
+        if (name.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return DosStatus::fileExists;
+    }
+    const DiskGeometry& geometry = blankGeometry();
+    DiskImage blank(geometry, QByteArray(int(geometry.imageSize(geometry.tracks)), '\0'));
+    blank.format(target.completeBaseName().toLatin1(), id.toLatin1(), false);
+    QFile file(hostName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return file.exists() ? DosStatus::fileExists : DosStatus::writeProtectOn;
+    if (file.write(blank.bytes()) != blank.bytes().size() || !file.flush()) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("New image %1 could not be written: %2")
+                .arg(hostName, file.errorString()));
+        file.remove();
+        return DosStatus::writeError;
+    }
+    Log(m_facility, Logging::success,
+        QStringLiteral("New image %1 created, %2 blocks free.")
+            .arg(target.absoluteFilePath())
+            .arg(blank.blocksFree()));
+    return DosStatus::ok;
 }
 
 bool DiskDriver::reinitialize()
@@ -628,12 +755,12 @@ bool DiskDriver::reinitialize()
 
 int DiskDriver::validateDisk()
 {
-    refreshIfChanged();
-    discardPendingWrite();
-    if (!(m_status & IMAGE_OK))
-        return DosStatus::driveNotReady;
-    if (!hostFileWritable())
-        return DosStatus::writeProtectOn;
-    m_image.validate();
+    if (const int refusal = writeRefusal(false))
+        return refusal;
+    for (const DiskImage::Entry& dropped : m_image.validate())
+        Log(m_facility, Logging::warning,
+            QStringLiteral("Validate: %1 dropped, its sector chain loops, leaves the disk or "
+                           "runs into the directory.")
+                .arg(nameOf(dropped)));
     return commit(QStringLiteral("Validate")) ? DosStatus::ok : m_commitFailure;
 }

@@ -24,7 +24,7 @@ public:
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
     int copyFiles(const QStringList& sources, const QString& destination) override;
-    int scratchFiles(const QString& pattern, int& count) override;
+    int scratchFiles(const ListingFilter& selection, int& count) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;
@@ -32,10 +32,12 @@ public:
     int saveStatus() const override;
     void cancelSave() override;
     int newDisk(const QString& name, const QString& id) override;
+    int createImage(const QString& hostName, const QString& id) override;
     int validateDisk() override;
     bool reinitialize() override;
-    // 0 when the image may be changed now, else the DOS code that refuses a change.
-    int writeRefusal();
+    // 0 when the image may be changed now (allocates: the change takes free blocks), else the
+    // DOS code that refuses it; reads the image again first when another program changed it.
+    int writeRefusal(bool allocates);
 
     // The image as the driver holds it (the host file's content after every change).
     const DiskImage& image() const { return m_image; }
@@ -48,27 +50,49 @@ protected:
     virtual const DiskGeometry& sizesOf() const = 0;
     // The format description a new disk (N:NAME,ID) is written in.
     virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
+    // The format of a new image file (N:NAME.EXT,ID).
+    virtual const DiskGeometry& blankGeometry() const = 0;
 
 private:
     struct PendingWrite
     {
         DiskImage::Entry entry; // the slot the file gets
+        bool replace = false;   // the SAVE asked to replace a file of its name (@), or appends
+        int keptBytes = -1;     // an append: the bytes of the old file that data begins with
         bool replacing = false; // the slot holds the old file until the new one is written
         DiskImage::Entry old;
         QByteArray data;
         int capacity = 0;
     };
 
+    // Which file a path names (device and inode), so that a file put in its place is told
+    // apart from the one read.
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+    static FileIdentity identityOf(const QString& path);
+
     bool load();
     void refreshIfChanged();
     void rememberFileState();
+    bool hostFileIsTheOneRead() const;
+    bool readAgain();
+    bool readAgainIfChanged();
+    int placeWrite(const QByteArray& storedName, unsigned char type);
+    int commitWrite();
     bool commit(const QString& what);
     void revert();
     void discardPendingWrite();
     // 0 when the image may be changed now, else the DOS code that refuses it.
-    int changeRefusal();
+    int changeRefusal(bool allocates);
     // As writeRefusal, and also the code that refuses a new entry of this name.
-    int newNameRefusal(const QString& name);
+    int newNameRefusal(const QString& name, bool allocates);
     bool hostFileWritable() const;
     bool findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const;
     int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);
@@ -77,6 +101,7 @@ private:
     QString m_path;
     qint64 m_fileSize = -1;
     QDateTime m_fileTime;
+    FileIdentity m_fileIdentity;
     DiskImage m_image;
     QByteArray m_saved; // the host file's content, to go back to when a change fails
     QString m_name;

@@ -104,7 +104,8 @@ DiskGeometry make1541With40Tracks(const QString& name, int extraOffset)
 DiskGeometry make1571(bool countsInHeader)
 {
     DiskGeometry g = make1541();
-    g.name = countsInHeader ? QStringLiteral("1571") : QStringLiteral("1571 (bitmaps only)");
+    g.name = countsInHeader ? QStringLiteral("1571")
+                            : QStringLiteral("1571 (side 2 counts beside its bitmaps)");
     g.zones = {{17, 21}, {24, 19}, {30, 18}, {35, 17}, {52, 21}, {59, 19}, {65, 18}, {70, 17}};
     g.tracks = 70;
     g.addressableTracks = 70;
@@ -114,7 +115,7 @@ DiskGeometry make1571(bool countsInHeader)
     g.fileInterleave = 6;
     BamRun side2{36, 70, {18, 0}, 0xDD, 1, {53, 0}, 0, 3};
     if (!countsInHeader)
-        side2.countSector = {0, 0};
+        side2.countSector = {53, 0};
     g.bam.append(side2);
     return g;
 }
@@ -166,7 +167,7 @@ const DiskGeometry& DiskGeometry::drive1571()
     return geometry;
 }
 
-const DiskGeometry& DiskGeometry::drive1571BitmapsOnly()
+const DiskGeometry& DiskGeometry::drive1571CountsBesideBitmaps()
 {
     static const DiskGeometry geometry = make1571(false).indexed();
     return geometry;

@@ -28,8 +28,7 @@ struct BamSector
 
 // Where the BAM keeps the free count and the sector bitmap of a run of tracks. The count of
 // track t sits at countOffset + (t - firstTrack) * countStride of the count sector, its bitmap
-// (bit n of byte n / 8 set: sector n free) at mapOffset + (t - firstTrack) * mapStride. A run
-// whose count sector has track 0 keeps no counts: the bitmaps alone tell.
+// (bit n of byte n / 8 set: sector n free) at mapOffset + (t - firstTrack) * mapStride.
 struct BamRun
 {
     int firstTrack = 0;
@@ -96,9 +95,10 @@ public:
     static const DiskGeometry& drive1541SpeedDos();
     static const DiskGeometry& drive1541DolphinDos();
     // The 1571 with the second side's free counts where a 1571 keeps them (18/0, 0xDD to
-    // 0xFF), and in the form cc1541 writes, with only the bitmaps in 53/0.
+    // 0xFF), and in the form cc1541 writes, with the counts beside the bitmaps in 53/0 (at
+    // 0xDD to 0xFF there).
     static const DiskGeometry& drive1571();
-    static const DiskGeometry& drive1571BitmapsOnly();
+    static const DiskGeometry& drive1571CountsBesideBitmaps();
     // The 1581: 80 tracks of 40 sectors, header, BAM and directory on track 40.
     static const DiskGeometry& drive1581();
 

@@ -89,7 +89,7 @@ void DiskImage::setBitmap(int track, quint64 bits)
         map[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
     unsigned char* count = sector(run->countSector);
     if (count == nullptr)
-        return; // a run without counts
+        return;
     count[run->countOffset + (track - run->firstTrack) * run->countStride] =
         static_cast<unsigned char>(popCount(bits & allSectors(track)));
 }
@@ -115,8 +115,6 @@ int DiskImage::freeCount(int track) const
     if (!bamCovers(track))
         return 0;
     const BamRun* run = m_geometry->bamRunOf(track);
-    if (run->countSector.track == 0)
-        return popCount(bitmap(track) & allSectors(track));
     const unsigned char* count = sector(run->countSector);
     return count ? count[run->countOffset + (track - run->firstTrack) * run->countStride] : 0;
 }
@@ -151,6 +149,17 @@ QVector<TrackSector> DiskImage::directorySectors(bool* damaged) const
     return walk.sectors;
 }
 
+QVector<TrackSector> DiskImage::systemSectors(bool* damaged) const
+{
+    QVector<TrackSector> system = directorySectors(damaged);
+    system.append(m_geometry->header);
+    for (const BamSector& bam : m_geometry->bamSectors) {
+        if (!(bam.at == m_geometry->header))
+            system.append(bam.at);
+    }
+    return system;
+}
+
 bool DiskImage::isConsistent() const
 {
     if (!isValid())
@@ -159,39 +168,41 @@ bool DiskImage::isConsistent() const
         if (bamCovers(track) && freeCount(track) != popCount(bitmap(track) & allSectors(track)))
             return false;
     }
-    QVector<bool> used(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks));
-    const auto claim = [&](TrackSector at) {
+    enum Owner : char
+    {
+        none,
+        system,
+        file
+    };
+    QVector<char> owner(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks),
+                        none);
+    // Files may share sectors (several entries naming one chain, cross-linked chains): each
+    // stays allocated while any of them is on the disk. No file may use the BAM or directory.
+    const auto claim = [&](TrackSector at, Owner by) {
         const int index = sectorIndex(at);
-        if (index < 0 || used[index] || (bamCovers(at.track) && isFree(at)))
+        if (index < 0 || owner[index] == system || (by == system && owner[index] != none) ||
+            (bamCovers(at.track) && isFree(at)))
             return false;
-        used[index] = true;
+        owner[index] = by;
         return true;
     };
     bool damaged = false;
-    QVector<TrackSector> system = directorySectors(&damaged);
+    const QVector<TrackSector> reserved = systemSectors(&damaged);
     if (damaged)
         return false;
-    system.append(m_geometry->header);
-    for (const BamSector& bam : m_geometry->bamSectors) {
-        if (!(bam.at == m_geometry->header))
-            system.append(bam.at);
-    }
-    for (const TrackSector& at : qAsConst(system)) {
-        if (!claim(at))
+    for (const TrackSector& at : reserved) {
+        if (!claim(at, system))
             return false;
     }
-    QVector<TrackSector> starts;
     for (const Entry& entry : entries()) {
-        if (!entry.isUsed() || !entry.isClosed() || entry.first.track == 0 ||
-            starts.contains(entry.first))
+        if (!entry.isUsed() || !entry.isClosed() || entry.first.track == 0)
             continue;
-        starts.append(entry.first); // several entries may name one chain
         bool damaged = false;
         const QVector<TrackSector> occupied = sectorsOf(entry, &damaged);
         if (damaged)
             return false;
         for (const TrackSector& at : occupied) {
-            if (!claim(at))
+            if (!claim(at, file))
                 return false;
         }
     }
@@ -412,8 +423,26 @@ QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry, bool* damaged) con
 
 void DiskImage::freeSectors(const Entry& entry)
 {
-    for (const TrackSector& at : sectorsOf(entry))
-        setFree(at, true);
+    if (!isValid())
+        return;
+    // A damaged chain may run into the BAM or directory: those stay allocated too.
+    QVector<bool> kept(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks));
+    for (const TrackSector& at : systemSectors()) {
+        if (const int index = sectorIndex(at); index >= 0)
+            kept[index] = true;
+    }
+    for (const Entry& other : entries()) {
+        const bool same = other.slotSector == entry.slotSector && other.slot == entry.slot &&
+                          other.first == entry.first;
+        if (!other.isUsed() || other.first.track == 0 || same)
+            continue;
+        for (const TrackSector& at : sectorsOf(other))
+            kept[sectorIndex(at)] = true;
+    }
+    for (const TrackSector& at : sectorsOf(entry)) {
+        if (!kept.at(sectorIndex(at)))
+            setFree(at, true);
+    }
 }
 
 bool DiskImage::freeSlot(Entry& slot)
@@ -490,18 +519,17 @@ void DiskImage::format(const QByteArray& name, const QByteArray& id, bool keepId
     validate();
 }
 
-void DiskImage::validate()
+QVector<DiskImage::Entry> DiskImage::validate()
 {
+    QVector<Entry> dropped;
     if (!isValid())
-        return;
+        return dropped;
     for (int track = 1; track <= m_tracks; ++track) {
         if (bamCovers(track))
             setBitmap(track, allSectors(track));
     }
-    setFree(m_geometry->header, false);
-    for (const BamSector& bam : m_geometry->bamSectors)
-        setFree(bam.at, false);
-    for (const TrackSector& at : directorySectors())
+    const QVector<TrackSector> reserved = systemSectors();
+    for (const TrackSector& at : reserved)
         setFree(at, false);
     for (Entry entry : entries()) {
         if (!entry.isUsed())
@@ -513,7 +541,18 @@ void DiskImage::validate()
         }
         if (entry.first.track == 0)
             continue;
-        for (const TrackSector& at : sectorsOf(entry))
+        bool damaged = false;
+        const QVector<TrackSector> occupied = sectorsOf(entry, &damaged);
+        for (const TrackSector& at : occupied)
+            damaged = damaged || reserved.contains(at);
+        if (damaged) {
+            dropped.append(entry);
+            entry.type = 0;
+            writeEntry(entry);
+            continue;
+        }
+        for (const TrackSector& at : occupied)
             setFree(at, false);
     }
+    return dropped;
 }

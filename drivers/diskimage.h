@@ -77,7 +77,8 @@ public:
     int freeCount(int track) const;
     int blocksFree() const;
     // True when every free count agrees with its bitmap, every directory and file sector is
-    // marked used, no chain loops or leaves the image and no two files share a sector.
+    // marked used, no chain loops or leaves the image and no file uses a BAM or directory
+    // sector (files may share sectors with each other).
     bool isConsistent() const;
 
     // The header line's 23 bytes: name, two fill bytes, ID, fill, DOS type.
@@ -98,6 +99,8 @@ public:
     // info block and VLIR records), or a partition's consecutive sectors. damaged: a chain
     // loops or leaves the image.
     QVector<TrackSector> sectorsOf(const Entry& entry, bool* damaged = nullptr) const;
+    // Frees the entry's sectors except those another entry on the disk also occupies and the
+    // BAM and directory.
     void freeSectors(const Entry& entry);
     // A free directory slot, adding a directory sector when needed; false when the directory
     // is full. The slot is not written until writeEntry.
@@ -106,8 +109,9 @@ public:
     // A fresh empty disk (full format) or, with keepId, a cleared directory and BAM.
     void format(const QByteArray& name, const QByteArray& id, bool keepId);
     // Rebuilds the BAM from the directory and the chains of the closed files; removes the
-    // entries of files never closed.
-    void validate();
+    // entries of files never closed and of files whose chain loops, leaves the image or runs
+    // into the BAM or directory, and returns the latter.
+    QVector<Entry> validate();
 
     static QByteArray paddedName(const QByteArray& name);
 
@@ -117,6 +121,8 @@ private:
     void setBitmap(int track, quint64 bits);
     quint64 allSectors(int track) const;
     QVector<TrackSector> directorySectors(bool* damaged = nullptr) const;
+    // The header, BAM and directory sectors.
+    QVector<TrackSector> systemSectors(bool* damaged = nullptr) const;
     bool nextFree(TrackSector& at, int interleave, bool forFile) const;
     int trackWithSpace(int from, int direction) const;
     int allocatableBlocks() const;

@@ -1,6 +1,8 @@
 // The 1541's reading of a file name: drive prefix, '@' replace, wildcards, type and mode suffixes.
 #include "drivers/dosname.h"
 
+#include <algorithm>
+
 namespace {
 
 CbmFileType typeOfSuffix(QChar letter)
@@ -112,11 +114,14 @@ bool DosName::hasWildcards() const
 
 ListingFilter ListingFilter::parse(const QString& afterDollar)
 {
-    ListingFilter filter;
     const int colon = afterDollar.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return filter;
-    QString patterns = afterDollar.mid(colon + 1);
+    return colon < 0 ? ListingFilter() : parsePatterns(afterDollar.mid(colon + 1));
+}
+
+ListingFilter ListingFilter::parsePatterns(const QString& text)
+{
+    ListingFilter filter;
+    QString patterns = text;
     const int equals = patterns.lastIndexOf(QLatin1Char('='));
     if (equals >= 0) {
         const QString letter = patterns.mid(equals + 1).trimmed();
@@ -128,15 +133,23 @@ ListingFilter ListingFilter::parse(const QString& afterDollar)
     return filter;
 }
 
-bool ListingFilter::accepts(const QString& name, CbmFileType type, Qt::CaseSensitivity cs) const
+bool ListingFilter::acceptsType(CbmFileType type) const
 {
-    if (!typeLetter.isNull() && DosName::listingLetter(type) != typeLetter)
+    return typeLetter.isNull() || DosName::listingLetter(type) == typeLetter;
+}
+
+bool ListingFilter::accepts(CbmFileType type,
+                            const std::function<bool(const QString&)>& nameMatches) const
+{
+    if (!acceptsType(type))
         return false;
     if (patterns.isEmpty())
         return true;
-    for (const QString& pattern : patterns) {
-        if (DosName::matches(pattern, name, cs))
-            return true;
-    }
-    return false;
+    return std::any_of(patterns.cbegin(), patterns.cend(), nameMatches);
+}
+
+bool ListingFilter::accepts(const QString& name, CbmFileType type, Qt::CaseSensitivity cs) const
+{
+    return accepts(type,
+                   [&](const QString& pattern) { return DosName::matches(pattern, name, cs); });
 }

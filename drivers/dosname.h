@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The CBM file types; None where a medium keeps no type (host folders, folders in a listing).
 enum class CbmFileType
 {
@@ -50,10 +52,17 @@ class ListingFilter
 public:
     // Parses the text after '$'.
     static ListingFilter parse(const QString& afterDollar);
+    // Parses a pattern list with an optional type: "A*,B*=P" (the text after "$:", or a
+    // scratch's names).
+    static ListingFilter parsePatterns(const QString& text);
 
     // True for an entry the listing shows; case is the medium's (host names ignore it).
     bool accepts(const QString& name, CbmFileType type,
                  Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    // The same for a medium with its own name rule: nameMatches tells whether one pattern
+    // matches the entry.
+    bool accepts(CbmFileType type, const std::function<bool(const QString&)>& nameMatches) const;
+    bool acceptsType(CbmFileType type) const;
 
     QStringList patterns; // empty: every name
     QChar typeLetter;     // null: every type; else the listing letter of the one type shown

@@ -68,7 +68,7 @@ int FileDriverBase::copyFiles(const QStringList&, const QString&)
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::scratchFiles(const QString&, int&)
+int FileDriverBase::scratchFiles(const ListingFilter&, int&)
 {
     return DosStatus::writeProtectOn;
 }
@@ -106,6 +106,11 @@ bool FileDriverBase::reinitialize()
 int FileDriverBase::newDisk(const QString&, const QString&)
 {
     return DosStatus::notImplemented;
+}
+
+int FileDriverBase::createImage(const QString& hostName, const QString& id)
+{
+    return newDisk(hostName.left(hostName.lastIndexOf(QLatin1Char('.'))), id);
 }
 
 int FileDriverBase::validateDisk()

@@ -46,9 +46,10 @@ public:
     virtual bool fileExists(const QString& name);
     virtual int renameFile(const QString& oldName, const QString& newName);
     virtual int copyFiles(const QStringList& sources, const QString& destination);
-    // Deletes every file the name or pattern matches and adds how many went to count; the
-    // result is the DOS status (a medium that cannot delete answers 26).
-    virtual int scratchFiles(const QString& pattern, int& count);
+    // Deletes every file the selection lists (the files $ with the same patterns and type
+    // shows) and adds how many went to count; the result is the DOS status (a medium that
+    // cannot delete answers 26).
+    virtual int scratchFiles(const ListingFilter& selection, int& count);
     virtual char getc() = 0;
     virtual bool isEOF() const = 0;
     virtual bool putc(char c);
@@ -59,7 +60,12 @@ public:
     virtual void cancelSave();
     virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
+    // Formats the medium in the drive with a new name (and ID).
     virtual int newDisk(const QString& name, const QString& id);
+    // Creates a new empty medium of this driver's type as the host file hostName in the current
+    // folder (N:NAME.EXT,ID); 63 when a file of that name exists. By default the driver's new
+    // disk is such a file, named after the part before the extension.
+    virtual int createImage(const QString& hostName, const QString& id);
     // Reads the medium again from its host file; false when the driver keeps nothing to re-read.
     virtual bool reinitialize();
     // Rebuilds the medium's allocation from its files (the V command).

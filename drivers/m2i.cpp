@@ -438,18 +438,23 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return written;
 }
 
-int M2I::scratchFiles(const QString& pattern, int& count)
+int M2I::scratchFiles(const ListingFilter& selection, int& count)
 {
     if (!refreshIfChanged())
         return DosStatus::driveNotReady;
-    // Each pass removes the first match, so the walk ends after at most one pass per entry.
-    for (int pass = m_entries.size(); pass > 0; --pass) {
-        const std::optional<Entry> entry = findProgram(pattern);
-        if (!entry)
-            break;
-        if (const int refusal = deleteEntry(*entry))
-            return refusal;
-        ++count;
+    // Only program entries are scratched: a scratch of another type finds none.
+    if (!selection.acceptsType(CbmFileType::Prg))
+        return DosStatus::ok;
+    for (const QString& pattern : selection.patterns) {
+        // Each pass removes the first match, so the walk ends after at most one pass per entry.
+        for (int pass = m_entries.size(); pass > 0; --pass) {
+            const std::optional<Entry> entry = findProgram(pattern);
+            if (!entry)
+                break;
+            if (const int refusal = deleteEntry(*entry))
+                return refusal;
+            ++count;
+        }
     }
     return DosStatus::ok;
 }

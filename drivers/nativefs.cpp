@@ -386,13 +386,19 @@ bool NativeFS::copyInto(HostSave& target, QFile& input)
     return false;
 }
 
-int NativeFS::scratchFiles(const QString& pattern, int& count)
+int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
 {
+    // Host files list as programs: a scratch of another type finds none.
+    if (!selection.acceptsType(CbmFileType::Prg))
+        return DosStatus::ok;
     QStringList names;
-    if (DosName::isPattern(pattern))
-        names = filesMatching(pattern);
-    else if (const QString only = hostNameFor(pattern); !only.isEmpty())
-        names.append(only);
+    for (const QString& pattern : selection.patterns) {
+        if (DosName::isPattern(pattern))
+            names += filesMatching(pattern);
+        else if (const QString only = hostNameFor(pattern); !only.isEmpty())
+            names.append(only);
+    }
+    names.removeDuplicates();
     int status = DosStatus::ok;
     for (const QString& name : qAsConst(names)) {
         if (QFileInfo(name).isDir())

@@ -275,7 +275,8 @@ void Interface::leaveDirectory(bool toRoot)
         lastOperation = DirectoryListing;
         return;
     }
-    // Leaving an image keeps the folder that holds it; nothing of the image stays in memory.
+    // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
+    // memory, and a command meant for the folder never reaches the disk that was left.
     currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
     lastOperation = DirectoryListing;

@@ -45,12 +45,6 @@ void tellServiceManager(DriveSession& session, const QByteArray& state)
                         "STATUS=" + status.arg(session.settings().imageDirectory, port).toUtf8());
 }
 
-// The per-request traces are formatted only when the stream is to show them.
-void showTracesFor(Logging::LogLevel level)
-{
-    Logging::Logger::instance().levelFilter()[Logging::debug] = level == Logging::debug;
-}
-
 // SIGHUP: the configuration read again and applied, or refused with the old one kept.
 void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, DriveSession& session)
 {
@@ -63,9 +57,7 @@ void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, Dr
                          .arg(configuration.settingsFile().isEmpty()
                                   ? QStringLiteral("the settings store")
                                   : configuration.settingsFile()));
-        log.setMostVerbose(next.logLevel);
-        configuration.loadLogFilters();
-        showTracesFor(next.logLevel);
+        configuration.applyLogging(next, log);
         session.reconfigure(next.settings);
     } else {
         Logging::Log(facility, Logging::error,
@@ -96,8 +88,7 @@ int main(int argc, char* argv[])
                            logsToJournal() ? Logging::StreamLog::journal
                                            : Logging::StreamLog::timeStamped);
     Logging::Logger::instance().addTransport(&log);
-    configuration.loadLogFilters();
-    showTracesFor(serve.logLevel);
+    configuration.applyLogging(serve, log);
 
     // Before the port opens, so that an early SIGHUP or SIGTERM is never fatal.
     ServeSignals serveSignals;

@@ -170,13 +170,18 @@ QString ServeConfiguration::settingsFile() const
     return parser.value(settings);
 }
 
-void ServeConfiguration::loadLogFilters() const
+void ServeConfiguration::applyLogging(const ServeSettings& configured,
+                                      Logging::StreamLog& log) const
 {
+    log.setMostVerbose(configured.logLevel);
     std::unique_ptr<QSettings> store =
         settingsFile().isEmpty()
             ? std::make_unique<QSettings>()
             : std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
     Logging::Logger::instance().loadFilters(*store);
+    // The per-request traces are formatted only when the stream is to show them.
+    Logging::Logger::instance().levelFilter()[Logging::debug] =
+        configured.logLevel == Logging::debug;
 }
 
 int ServeConfiguration::read(ServeSettings& result, QString& error) const

@@ -12,6 +12,10 @@
 class QCoreApplication;
 class QSettings;
 
+namespace Logging {
+class StreamLog;
+}
+
 struct ServeSettings
 {
     AppSettings settings;
@@ -40,8 +44,9 @@ public:
     int read(ServeSettings& result, QString& error) const;
     // The settings file named with --settings, empty for the window's store.
     QString settingsFile() const;
-    // Applies the store's per-facility log filters to the logger.
-    void loadLogFilters() const;
+    // The log as configured: the stream's level, and the store's per-facility filters in the
+    // logger.
+    void applyLogging(const ServeSettings& configured, Logging::StreamLog& log) const;
 
 private:
     QCommandLineParser parser;

@@ -124,7 +124,8 @@ void TestDiskModel::randomOperationsAgreeWithTheModel_data()
     QTest::newRow("D64, 35 tracks") << "m.d64" << QStringList() << 664 << DiskFormat::D64 << 1541u;
     QTest::newRow("D64, 40 tracks, SpeedDOS BAM")
         << "m.d64" << QStringList{"-4"} << 749 << DiskFormat::D64SpeedDos << 40u;
-    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71BitmapsOnly << 1571u;
+    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71CountsBesideBitmaps
+                         << 1571u;
     QTest::newRow("D81") << "m.d81" << QStringList() << 3160 << DiskFormat::D81 << 1581u;
 }
 
@@ -198,7 +199,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
             const QString name = pattern ? existing().left(2) + '*' : existing();
             what = QStringLiteral("scratch %1").arg(name);
             int count = 0;
-            const int status = driver.scratchFiles(name, count);
+            const int status = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
             // The answer is how many files went; a refusal shows as its code, negated.
             code = status == DosStatus::ok ? count : -status;
             expected = 0;

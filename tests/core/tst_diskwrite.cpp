@@ -51,7 +51,9 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
 int scratch(FileDriverBase& driver, const QString& pattern)
 {
     int count = 0;
-    return driver.scratchFiles(pattern, count) == DosStatus::ok ? count : -1;
+    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), count) == DosStatus::ok
+               ? count
+               : -1;
 }
 
 std::unique_ptr<DiskDriver> mount(const QString& path)
@@ -198,7 +200,7 @@ void TestDiskWrite::changesReadBackByTheTools_data()
     QTest::newRow("cc1541, empty") << "empty.d64" << false << DiskFormat::D64;
     QTest::newRow("cbmconvert -D4") << "converted.d64" << false << DiskFormat::D64;
     QTest::newRow("cc1541 D71, counts kept with the bitmaps")
-        << "plain.d71" << true << DiskFormat::D71BitmapsOnly;
+        << "plain.d71" << true << DiskFormat::D71CountsBesideBitmaps;
     QTest::newRow("cbmconvert -D7, the 1571's counts")
         << "converted.d71" << false << DiskFormat::D71;
     QTest::newRow("cc1541 D81") << "plain.d81" << true << DiskFormat::D81;
@@ -299,8 +301,9 @@ void TestDiskWrite::refusalsLeaveTheImageAlone_data()
     QTest::newRow("BAM count disagreeing with its bitmap") << "plain.d64"
                                                            << "save"
                                                            << "NEW" << 10 << 71;
+    // Only a change that takes free blocks is refused; a scratch frees and works.
     QTest::newRow("file sector marked free") << "plain.d64"
-                                             << "scratch"
+                                             << "copy"
                                              << "HELLO" << 0 << 71;
 }
 
@@ -341,7 +344,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
         result = driver.copyFiles({name, name}, "TWICE");
     } else if (operation == "scratch") {
         int count = 0;
-        result = driver.scratchFiles(name, count);
+        result = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
         result = result == DosStatus::ok ? DosStatus::filesScratched : result;
     }
     QCOMPARE(result, code);
@@ -506,7 +509,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
 {
     const QString path = fixture("plain.d71");
     D71 driver(path);
-    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71BitmapsOnly);
+    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71CountsBesideBitmaps);
     QCOMPARE(driver.newDisk("DOUBLE", "DS"), DosStatus::ok);
     QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71);
     const QByteArray image = readHostFile(path);

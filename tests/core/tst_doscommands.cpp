@@ -302,7 +302,8 @@ void TestDosCommands::newDisk_data()
     QTest::newRow("only commas") << QByteArray("N:,,") << false << 30;
     QTest::newRow("three parts") << QByteArray("N:DISK,01,X") << false << 30;
     QTest::newRow("protected") << QByteArray("N:DISK,01") << true << 26;
-    QTest::newRow("extension without driver") << QByteArray("N:DISK.XYZ") << false << 74;
+    // No medium has that extension: the dot is part of a disk name, which a folder cannot take.
+    QTest::newRow("extension without driver") << QByteArray("N:DISK.XYZ") << false << 98;
     QTest::newRow("bad parameters before protection") << QByteArray("N:") << true << 30;
 }
 

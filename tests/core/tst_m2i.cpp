@@ -290,10 +290,11 @@ private slots:
         QVERIFY(driver.mountHostImage("G.M2I"));
 
         int scratched = 0;
-        QCOMPARE(driver.scratchFiles("NOPE", scratched), 0);
-        QCOMPARE(driver.scratchFiles("----------------", scratched), 0); // DEL entries stay
+        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("NOPE"), scratched), 0);
+        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("----------------"), scratched),
+                 0); // DEL entries stay
         QCOMPARE(scratched, 0);
-        QCOMPARE(driver.scratchFiles("E*", scratched), 0);
+        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("E*"), scratched), 0);
         QCOMPARE(scratched, 1);
         QVERIFY(!QFile::exists("ELITE.PRG"));
         QVERIFY(QFile::exists("SEP.PRG"));
@@ -305,7 +306,7 @@ private slots:
         QVERIFY(!driver.fopen("ELITE"));
 
         // An entry whose host file is already gone is still removed.
-        QCOMPARE(driver.scratchFiles("OLD", scratched), 0);
+        QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("OLD"), scratched), 0);
         QCOMPARE(scratched, 2);
         QVERIFY(!readHostFile("G.M2I").contains("OLD"));
     }

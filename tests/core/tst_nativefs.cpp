@@ -326,8 +326,8 @@ private slots:
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
         int scratched = 0;
-        QCOMPARE(fs.scratchFiles("B", scratched), 0);
-        QCOMPARE(fs.scratchFiles("B", scratched), 0);
+        QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns("B"), scratched), 0);
+        QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns("B"), scratched), 0);
         QCOMPARE(scratched, 1);
         QVERIFY(!fs.fileExists("B"));
         QCOMPARE(fs.reservedStatus(QString()), 74);

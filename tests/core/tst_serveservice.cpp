@@ -207,6 +207,41 @@ private slots:
         QVERIFY(program.terminate());
     }
 
+    // The level set in the file takes effect with the reload: afterwards only what is at least
+    // a warning is written.
+    void reloadChangesTheLogLevel()
+    {
+        QTemporaryDir settingsFolder;
+        FakeBoard board;
+        const QString file = settingsFolder.filePath("korvent-serve.conf");
+        QMap<QString, QString> values{{"portName", board.portName()},
+                                      {"imageDirectory", images.path()},
+                                      {"logLevel", "info"}};
+        writeConfiguration(file, values);
+        KorventProcess program(server);
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000, {"--settings", file}),
+                 program.output().constData());
+        BoardSession session(board);
+        QVERIFY(session.handshake().startsWith("OK>"));
+        values["logLevel"] = "warning";
+        writeConfiguration(file, values);
+        QCOMPARE(::kill(static_cast<pid_t>(program.pid()), SIGHUP), 0);
+        const QByteArray reloaded = "SIGHUP: configuration read again";
+        QTRY_VERIFY2_WITH_TIMEOUT(program.output().contains(reloaded), program.output().constData(),
+                                  10000);
+        QVERIFY2(loads(session, "GAME.PRG", patternBytes(600)), qPrintable(session.error()));
+        board.send("DExboard says no\r");
+        QTRY_VERIFY_WITH_TIMEOUT(program.output().contains("board says no"), 10000);
+        QVERIFY(program.terminate());
+        const QByteArray output = program.output();
+        const QList<QByteArray> after =
+            output.mid(output.indexOf('\n', output.indexOf(reloaded)) + 1).trimmed().split('\n');
+        for (const QByteArray& line : after)
+            QVERIFY2(
+                QRegularExpression("^\\S+ \\S+ [EW] ").match(QString::fromUtf8(line)).hasMatch(),
+                line.constData());
+    }
+
     // A board that never spoke after the port came back and is lost again: a second outage, and
     // logged as one.
     void secondOutageOfASilentBoardIsLogged()
@@ -291,9 +326,10 @@ private slots:
         QVERIFY(program.terminate());
 
         const QList<QByteArray> lines = program.output().trimmed().split('\n');
-        const QRegularExpression form(journal ? "^<[3467]>[EWISD] \\S+ "
-                                              : "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d[:.]\\d{3} "
-                                                "[EWISD] \\S+ ");
+        const QRegularExpression form(journal
+                                          ? "^<[3467]>[EWISD] \\S+ "
+                                          : "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d[:.]\\d{3} "
+                                            "[EWISD] \\S+ ");
         for (const QByteArray& line : lines)
             QVERIFY2(form.match(QString::fromUtf8(line)).hasMatch(), line.constData());
         if (journal) {

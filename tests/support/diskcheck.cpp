@@ -111,7 +111,7 @@ const DiskGeometry& geometryOf(DiskFormat format)
 {
     switch (format) {
     case DiskFormat::D71:
-    case DiskFormat::D71BitmapsOnly:
+    case DiskFormat::D71CountsBesideBitmaps:
         return DiskGeometry::drive1571();
     case DiskFormat::D81:
         return DiskGeometry::drive1581();
@@ -140,9 +140,10 @@ BamPlace bamPlace(DiskFormat format, int tracks, int track)
     const int bam = offsetOf(g, tracks, 18, 0);
     if (track <= 35)
         return {bam + 4 * track, bam + 4 * track + 1, 3};
-    if (format == DiskFormat::D71 || format == DiskFormat::D71BitmapsOnly) {
-        const int map = offsetOf(g, tracks, 53, 0) + 3 * (track - 36);
-        return {format == DiskFormat::D71 ? bam + 0xDD + track - 36 : -1, map, 3};
+    if (format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps) {
+        const int side2 = offsetOf(g, tracks, 53, 0);
+        const int counts = format == DiskFormat::D71 ? bam : side2;
+        return {counts + 0xDD + track - 36, side2 + 3 * (track - 36), 3};
     }
     const int extra = format == DiskFormat::D64SpeedDos ? 0xC0 : 0xAC;
     return {bam + extra + 4 * (track - 36), bam + extra + 4 * (track - 36) + 1, 3};
@@ -157,7 +158,7 @@ int bamTracksOf(DiskFormat format)
     case DiskFormat::D64DolphinDos:
         return 40;
     case DiskFormat::D71:
-    case DiskFormat::D71BitmapsOnly:
+    case DiskFormat::D71CountsBesideBitmaps:
         return 70;
     case DiskFormat::D81:
         return 80;
@@ -177,7 +178,7 @@ int freeInBitmap(const QByteArray& image, DiskFormat format, int tracks, int tra
 
 } // namespace
 
-QString diskFault(const QByteArray& image, DiskFormat format)
+QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare)
 {
     const DiskGeometry& g = geometryOf(format);
     const int tracks = g.tracksInImage(image.size());
@@ -185,13 +186,20 @@ QString diskFault(const QByteArray& image, DiskFormat format)
         return QStringLiteral("not an image of this format");
     const auto byte = [&](int offset) { return uchar(image.at(offset)); };
     QMap<int, QString> owner; // sector offset -> what uses it
+    QMap<int, int> ownerEntry; // sector offset -> the entry (its offset) of the file using it
+    int walkedEntry = -1;      // the entry whose file is walked, -1 for the directory
     const auto claim = [&](int at, int track, int sector, const QString& who) -> QString {
+        const int sharer = ownerEntry.value(at, -1);
+        if (filesMayShare && walkedEntry >= 0 && sharer >= 0 && sharer != walkedEntry)
+            return QString();
         if (owner.contains(at))
             return QStringLiteral("%1 and %2 share %3/%4")
                 .arg(who, owner.value(at))
                 .arg(track)
                 .arg(sector);
         owner.insert(at, who);
+        if (walkedEntry >= 0)
+            ownerEntry.insert(at, walkedEntry);
         return QString();
     };
     const auto walk = [&](int track, int sector, const QString& who) -> QString {
@@ -231,7 +239,7 @@ QString diskFault(const QByteArray& image, DiskFormat format)
     QList<int> system{offsetOf(g, tracks, directoryTrack, 0)};
     if (d81)
         system << offsetOf(g, tracks, 40, 1) << offsetOf(g, tracks, 40, 2);
-    if (format == DiskFormat::D71 || format == DiskFormat::D71BitmapsOnly)
+    if (format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps)
         system << offsetOf(g, tracks, 53, 0);
     for (const int at : system)
         owner.insert(at, QStringLiteral("BAM"));
@@ -253,6 +261,7 @@ QString diskFault(const QByteArray& image, DiskFormat format)
             starts.append(byte(entry + 3) << 8 | byte(entry + 4)); // entries may share a chain
             const QString name = QString::fromLatin1(image.mid(entry + 5, 16));
             constexpr int partitionType = 5;
+            walkedEntry = entry;
             fault = (byte(entry + 2) & 0x07) == partitionType
                         ? span(byte(entry + 3), byte(entry + 4),
                                byte(entry + 30) | byte(entry + 31) << 8, name)
@@ -287,8 +296,8 @@ DiskFormat formatOf(const DiskGeometry& geometry)
         return DiskFormat::D64DolphinDos;
     if (&geometry == &DiskGeometry::drive1571())
         return DiskFormat::D71;
-    if (&geometry == &DiskGeometry::drive1571BitmapsOnly())
-        return DiskFormat::D71BitmapsOnly;
+    if (&geometry == &DiskGeometry::drive1571CountsBesideBitmaps())
+        return DiskFormat::D71CountsBesideBitmaps;
     if (&geometry == &DiskGeometry::drive1581())
         return DiskFormat::D81;
     return DiskFormat::D64;
@@ -306,7 +315,7 @@ int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format)
         return free;
     }
     case DiskFormat::D71:
-    case DiskFormat::D71BitmapsOnly:
+    case DiskFormat::D71CountsBesideBitmaps:
         return -freeInBitmap(image, format, geometryOf(format).tracksInImage(image.size()), 53);
     default:
         return 0;

@@ -36,14 +36,16 @@ enum class DiskFormat
     D64SpeedDos,    // tracks 36 to 40 at 0xC0 of 18/0
     D64DolphinDos,  // tracks 36 to 40 at 0xAC of 18/0
     D71,            // second side: counts at 0xDD of 18/0, bitmaps in 53/0
-    D71BitmapsOnly, // second side: bitmaps in 53/0, no counts (as cc1541 writes it)
+    D71CountsBesideBitmaps, // second side: bitmaps in 53/0, counts at 0xDD there (cc1541's)
     D81
 };
 
 // An independent consistency walk of an image: every directory and file sector in range and
 // used once, BAM counts matching the bitmaps and every used sector marked used. Returns what
-// is wrong, empty when nothing is.
-QString diskFault(const QByteArray& image, DiskFormat format);
+// is wrong, empty when nothing is. filesMayShare: two files may use one sector (cross-linked
+// chains, which a validate keeps), though none may use a sector twice or the BAM's or
+// directory's.
+QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare = false);
 
 // The format whose BAM layout a geometry describes.
 DiskFormat formatOf(const DiskGeometry& geometry);

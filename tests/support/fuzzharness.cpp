@@ -9,6 +9,7 @@
 #include "drivers/d71.h"
 #include "drivers/d81.h"
 #include "drivers/diskgeometry.h"
+#include "drivers/dosstatus.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
@@ -453,9 +454,22 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
     } while (!driver.isEOF());
 }
 
-// Every change to a fuzzed disk image (save, append, rename, scratch, copy, validate) either
-// leaves it consistent (an independent walk finds nothing wrong and the saved file reads back)
-// or is refused with the host file unchanged.
+// SAVE of data under name through the driver; the DOS code of the outcome.
+int saveOnDisk(DiskDriver& driver, const QString& name, const QByteArray& data)
+{
+    const int code = driver.fopenWrite(name, false, CbmFileType::Prg);
+    if (code != 0)
+        return code;
+    for (const char c : data)
+        driver.putc(c);
+    driver.close();
+    return driver.saveStatus();
+}
+
+// Every change to a fuzzed disk image (save, append, rename, scratch, copy, validate) either is
+// refused with the host file unchanged or, on a sound image, leaves it sound (an independent walk finds nothing wrong and the saved file reads
+// back). A validate mends any image whose directory chain is sound, after which the disk takes
+// a new file again (or is full). Cross-linked files are no fault: a validate keeps them.
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
@@ -466,18 +480,13 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     readWhole(hostPath, before);
     const QByteArray saved = program(300, 's');
     const QString first = names.value(0, QStringLiteral("*"));
+    const auto faultOf = [&](const std::vector<char>& bytes) {
+        return TestSupport::diskFault(QByteArray::fromRawData(bytes.data(), int(bytes.size())),
+                                      TestSupport::formatOf(driver.image().geometry()), true);
+    };
     const QList<std::pair<QString, std::function<int()>>> operations = {
         {QStringLiteral("save"),
-         [&] {
-             const int code =
-                 driver.fopenWrite(QStringLiteral("FUZZ SAVE"), false, CbmFileType::Prg);
-             if (code != 0)
-                 return code;
-             for (const char c : saved)
-                 driver.putc(c);
-             driver.close();
-             return driver.saveStatus();
-         }},
+         [&] { return saveOnDisk(driver, QStringLiteral("FUZZ SAVE"), saved); }},
         {QStringLiteral("append"),
          [&] {
              const int code = driver.fopenAppend(first, CbmFileType::None);
@@ -493,7 +502,7 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
         {QStringLiteral("scratch"),
          [&] {
              int count = 0;
-             return driver.scratchFiles(first, count);
+             return driver.scratchFiles(ListingFilter::parsePatterns(first), count);
          }},
         {QStringLiteral("copy"),
          [&] {
@@ -503,21 +512,27 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     };
     for (const auto& operation : operations) {
         const bool validating = operation.first == QLatin1String("validate");
+        const bool soundBefore = faultOf(before).isEmpty();
         const int code = operation.second();
         readWhole(hostPath, after);
         if (code != 0 && after != before)
             violation(target, QStringLiteral("%1 answered %2 but changed the image")
                                   .arg(operation.first)
                                   .arg(code));
-        // A validate rebuilds only the BAM: chains damaged before stay damaged.
-        if (code == 0 && !validating) {
-            const auto& disk = static_cast<const DiskDriver&>(driver);
-            const QString fault =
-                TestSupport::diskFault(QByteArray::fromRawData(after.data(), int(after.size())),
-                                       TestSupport::formatOf(disk.image().geometry()));
-            if (!fault.isEmpty())
-                violation(target, QStringLiteral("%1 left the image inconsistent: %2")
-                                      .arg(operation.first, fault));
+        // A scratch or rename works on a damaged disk too and mends nothing there.
+        const QString fault = code == 0 && (soundBefore || validating) ? faultOf(after) : QString();
+        if (!fault.isEmpty() && !(validating && fault.startsWith(QLatin1String("directory"))))
+            violation(
+                target,
+                QStringLiteral("%1 left the image inconsistent: %2").arg(operation.first, fault));
+        if (validating && code == 0 && fault.isEmpty()) {
+            const int taken = saveOnDisk(driver, QStringLiteral("FUZZ AFTER V"), saved);
+            if (taken != 0 && taken != DosStatus::diskFull)
+                violation(target, QStringLiteral("a save after validate answered %1").arg(taken));
+            readWhole(hostPath, after);
+            const QString left = faultOf(after);
+            if (!left.isEmpty())
+                violation(target, QStringLiteral("a save after validate left: %1").arg(left));
         }
         // Nothing but the operations touches the file: what one left, the next starts from.
         before.swap(after);
