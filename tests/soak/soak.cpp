@@ -119,6 +119,7 @@ private:
     void m2iLongNames();
     void saveIntoD64();
     void changeMountedIndex();
+    void changeMountedImage();
     void replaceMountedImage();
     void saveOntoFullDisk();
     void portOutage();
@@ -809,6 +810,61 @@ void Soak::changeMountedIndex()
     leaveImage();
 }
 
+// A second program (cc1541) writes a file into the mounted D64 between requests, in place: with
+// a new file time the next request sees the file; with the old time put back (size and time as
+// before) at least a SAVE into the image must keep it, and then it loads and is listed.
+void Soak::changeMountedImage()
+{
+    // The directory holds 144 entries: the step stops adding well before.
+    if (d64Files.size() >= 100)
+        return;
+    expectEqual(session.open(0, "SOAK.D64"), 3, QStringLiteral("mount of SOAK.D64"));
+    QList<ListingLine> lines;
+    check(session.listing(lines), "D64 listing");
+    expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");
+
+    const QString image = imageFile("SOAK.D64");
+    const QByteArray name = "EXTRA" + QByteArray::number(d64Files.size());
+    const QByteArray contents = randomBytes(random.bounded(1, 600));
+    const QDateTime written = QFileInfo(image).lastModified();
+    const bool sameTime = random.bounded(2);
+    check(writeHostFile(work.filePath("extra.prg"), contents), "file of another program");
+    const ToolResult added = runTool(
+        "cc1541", {"-q", "-f", QString::fromLatin1(name).toLower(), "-w", "extra.prg", image},
+        work.path());
+    check(added.started && added.exitCode == 0, "cc1541 adding " + name + ": " + added.output);
+    QFile::remove(work.filePath("extra.prg"));
+    if (sameTime) {
+        QFile file(image);
+        check(file.open(QIODevice::ReadWrite) &&
+                  file.setFileTime(written, QFileDevice::FileModificationTime),
+              QStringLiteral("putting back the time of SOAK.D64"));
+    }
+    d64Files[name] = contents;
+    host["SOAK.D64"] = readHostFile(image);
+    if (!sameTime)
+        loadAndCompare(name, contents, (contents.size() + 253) / 254 * 254, name);
+
+    const QByteArray score = "SCORE" + QByteArray::number(random.bounded(3));
+    const QByteArray data = randomBytes(random.bounded(1, 2000));
+    expectEqual(session.open(1, "@0:" + score), 0, "save code of " + score + " on SOAK.D64");
+    writeSaveData(data);
+    expectEqual(session.close(), closeReply('n', score), "close reply of " + score);
+    expectStatus(0);
+    const QByteArray bytes = readHostFile(image);
+    expectEqual(diskFault(bytes, DiskFormat::D64), QString(), "SOAK.D64 after " + name);
+    host["SOAK.D64"] = bytes;
+    d64Files[score] = data;
+    loadAndCompare(name, contents, (contents.size() + 253) / 254 * 254, name);
+    QStringList names;
+    for (const QByteArray& stored : d64Files.keys())
+        names << QString::fromLatin1(stored);
+    expectEqual(session.open(0, "$"), 3, QStringLiteral("listing of SOAK.D64"));
+    expectListing(names, false);
+    expectStatus(0);
+    leaveImage(true);
+}
+
 // The mounted image is replaced on disk (renamed over, as a tool that writes safely does): a
 // load from it is one image's file or the other's, whole, and the new image stays as written.
 void Soak::replaceMountedImage()
@@ -919,6 +975,7 @@ void Soak::run(int requestTarget, qint64 timeLimitMs)
                              {"m2i-long", 3, &Soak::m2iLongNames},
                              {"d64-save", 3, &Soak::saveIntoD64},
                              {"index-changed", 2, &Soak::changeMountedIndex},
+                             {"image-changed", 2, &Soak::changeMountedImage},
                              {"replace-image", 2, &Soak::replaceMountedImage},
                              {"full-disk", small.isMounted() ? 2 : 0, &Soak::saveOntoFullDisk},
                              {"port-outage", cabled ? 1 : 0, &Soak::portOutage}};
