@@ -120,7 +120,8 @@ private slots:
         QVERIFY2(ready.contains("STATUS=Serving " + images.path().toUtf8() + ", waiting for " +
                                 cable.hostPath().toUtf8()),
                  ready.constData());
-        // Several retries pass unlogged.
+        // Several retries pass unlogged. Time for them to happen, not an event to wait for:
+        // a busy machine only makes the wait longer.
         QTest::qWait(1500);
         QVERIFY(program.running());
 
