@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDebug>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -44,10 +43,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
     // The desktop entry's name: shells match the window to its entry and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.glimmerock.korvent"));
-    qDebug() << "Welcome.";
-
-    for (const QString& key : QStyleFactory::keys())
-        qDebug().noquote() << QStringLiteral("style: ") + key;
     const QString style = Startup::preferredStyle(
         Startup::userChoseStyle(QCoreApplication::arguments(), qgetenv("QT_STYLE_OVERRIDE")),
         QApplication::style()->objectName(), QStyleFactory::keys());

@@ -1,4 +1,4 @@
-// What the eight acting DOS commands do with their parameters and the engine.
+// What the acting DOS commands do with their parameters and the engine.
 #include "dos/commands.h"
 #include "drivers/dosstatus.h"
 
@@ -93,17 +93,14 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
 
 int CopyFiles::execute(const QByteArray& params, Interface& engine)
 {
-    Log(facility, Logging::debug, QStringLiteral("Reached copy1"));
     const QStringList parts = textOf(params).split(QLatin1Char('='));
     if (parts.size() != 2)
         return syntaxError;
     const QString destination = DosName::withoutDrive(parts.at(0));
     if (destination.isEmpty())
         return noName;
-    Log(facility, Logging::debug, QStringLiteral("Reached copy2:%1").arg(destination));
     if (!isPlainName(destination) || !staysOnMedium(engine, destination))
         return syntaxError;
-    Log(facility, Logging::debug, QStringLiteral("Reached copy3"));
     if (isWriteProtected(engine))
         return writeProtectOn;
     QStringList sources = parts.at(1).split(QLatin1Char(','));

@@ -1,4 +1,4 @@
-// The text of one directory entry line as a 1541 prints it, shared by every medium's listing.
+// The text of one directory entry line as a 1541 prints it, for the disk images' listings.
 #pragma once
 
 #include <QByteArray>

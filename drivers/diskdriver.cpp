@@ -49,13 +49,13 @@ CbmFileType cbmType(const DiskImage::Entry& entry)
     return entry.fileType() <= DiskImage::Rel ? types[entry.fileType()] : CbmFileType::None;
 }
 
-// The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
 // A name as a directory entry stores it: its first 16 bytes.
 QByteArray storedName(const QString& name)
 {
     return name.toLatin1().left(DiskImage::nameLength);
 }
 
+// The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
 unsigned char savedType(CbmFileType type)
 {
     switch (type) {

@@ -269,7 +269,7 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
     Log(facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("NATIVE FS ACTIVE."));
     out.sendLine(1, QStringLiteral("CURRENT DIR: %1").arg(QDir::currentPath().toUpper()));
-    out.sendLine(2, QStringLiteral("HELLO FROM ARDUINO!"));
+    out.sendLine(2, QStringLiteral("HELLO FROM KORVENT!"));
     return true;
 }
 

@@ -4,19 +4,9 @@
 
 #include "logging/logger.h"
 
-#include <QDebug>
 #include <QDir>
-#include <QFile>
-
-// Q_INIT_RESOURCE only works at global scope; calling it here gives every program that links
-// the engine the drive ROM resource.
-static void initEngineResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
-const QString romPath = QStringLiteral(":/roms/rom_1541");
 constexpr int ramSize = 2048;
 constexpr int ioSize = 16;
 constexpr quint16 defaultChunkSize = 256;
@@ -33,28 +23,12 @@ void copyInto(QByteArray& target, int offset, const QByteArray& data)
 }
 } // namespace
 
-// Read once per process; every engine shares the bytes (QByteArray copies on write).
-static const QByteArray& driveRom()
-{
-    static const QByteArray image = [] {
-        initEngineResources();
-        QFile rom(romPath);
-        if (!rom.open(QIODevice::ReadOnly)) {
-            qDebug().noquote() << QStringLiteral("couldn't open romfile: ") + rom.fileName();
-            return QByteArray();
-        }
-        return rom.readAll();
-    }();
-    return image;
-}
-
 Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
     hostPath.setRoot(QDir::currentPath());
     nativeFs.setConfinement(&hostPath);
     x00fs.setConfinement(&hostPath);
     m2i.setConfinement(&hostPath);
-    romImage = driveRom();
     reset(false);
 }
 
@@ -185,13 +159,10 @@ void Interface::writeDriveMemory(quint16 address, const QByteArray& data)
     if (address < ioBase) {
         // A write that starts below the I/O registers still reaches those it covers.
         const int below = ioBase - address;
-        if (data.size() > below) {
+        if (data.size() > below)
             copyInto(driveIo, 0, data.mid(below));
-            return;
-        }
     } else if (address < ioEnd) {
         copyInto(driveIo, address - ioBase, data);
-        return;
     }
-    qDebug() << "trying to write to an invalid address.";
+    // Elsewhere (the ROM, unmapped space) a write goes nowhere, as on the drive.
 }

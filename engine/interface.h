@@ -165,7 +165,6 @@ private:
     // How many files the last scratch removed: the track field of its status text.
     int scratchedFiles = 0;
     IFileOpsNotify* fileOpsNotify = nullptr;
-    QByteArray romImage;
     QByteArray driveRam;
     QByteArray driveIo;
 };

@@ -18,11 +18,11 @@ struct ListingTexts
 const ListingTexts directoryTexts{
     "Producing directory listing for FS: \"%1\"...",
     "Directory listing indicated error. Still sending: %1 chars",
-    "Directory listing ok (%1 lines). Ready waiting for line requests from arduino."};
+    "Directory listing ok (%1 lines). Ready waiting for line requests from the board."};
 const ListingTexts mediaInfoTexts{
     "Producing media info for FS: \"%1\"...",
     "Media info listing indicated error. Still sending: %1 chars",
-    "Media info listing ok (%1 lines). Ready waiting for line requests from arduino."};
+    "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
 void Interface::produceListing()
@@ -55,7 +55,7 @@ void Interface::processLineRequest()
     }
     if (listingQueue.isEmpty()) {
         respond(QByteArray(1, 'l'));
-        Log(facility, Logging::debug, QStringLiteral("Last directory line written to arduino."));
+        Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
         return;
     }
     respond(listingQueue.takeFirst());

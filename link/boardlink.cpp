@@ -253,9 +253,9 @@ bool BoardLink::checkConnectionLine()
 
     if (version != PROTOCOL_VERSION) {
         Log(facility, Logging::error,
-            QStringLiteral("Received connection string from arduino, but the protocol version "
+            QStringLiteral("Received connection string from the board, but the protocol version "
                            "(%1) mismatched our version (%2). Not accepting connection, please "
-                           "upgrade the Arduino!")
+                           "upgrade the board's firmware!")
                 .arg(version)
                 .arg(PROTOCOL_VERSION));
         serialPort.write(QByteArrayLiteral("NOK>\r"));
@@ -264,11 +264,11 @@ bool BoardLink::checkConnectionLine()
 
     if (isConnected) {
         Log(facility, Logging::warning,
-            QStringLiteral("Got reconnection attempt from Arduino for unknown reason. Accepting "
+            QStringLiteral("Got reconnection attempt from the board for unknown reason. Accepting "
                            "new connection."));
     } else {
         isConnected = true;
-        Log(facility, Logging::success, QStringLiteral("Now connected to Arduino."));
+        Log(facility, Logging::success, QStringLiteral("Now connected to the board."));
         emit connectionChanged();
     }
     const QDateTime now = QDateTime::currentDateTime();

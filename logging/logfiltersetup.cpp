@@ -77,9 +77,9 @@ void LogFilterSetup::on_m_severityFilterList_itemChanged(QListWidgetItem* item)
         m_levelFilter[level] = isChecked(item);
 }
 
-// Defined here rather than in logger.cpp so that the core library never needs widgets.
-void Logging::Logger::configureFilters(QWidget* parent)
+void LogFilterSetup::editLoggerFilters(QWidget* parent)
 {
-    LogFilterSetup dialog(m_facilityFilter, m_levelFilter, parent);
+    Logging::Logger& logger = Logging::Logger::instance();
+    LogFilterSetup dialog(logger.facilityFilter(), logger.levelFilter(), parent);
     dialog.exec();
 }

@@ -21,6 +21,9 @@ public:
                    QWidget* parent = nullptr);
     ~LogFilterSetup() override;
 
+    // Runs the dialog modally on the process's logger.
+    static void editLoggerFilters(QWidget* parent);
+
 private slots:
     void on_m_close_clicked();
     void on_m_facilityFilterList_itemChanged(QListWidgetItem* item);

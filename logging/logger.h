@@ -6,17 +6,15 @@
 
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QVector>
 
 class QSettings;
-class QWidget;
 
 namespace Logging {
 
 void Log(const QString& facility, LogLevel level, const QString& message);
 
-class Logger : public QObject
+class Logger
 {
 public:
     static Logger& instance();
@@ -27,7 +25,6 @@ public:
 
     void saveFilters(QSettings& settings) const;
     void loadFilters(QSettings& settings);
-    void configureFilters(QWidget* parent);
 
     // Read access for the filter dialog and the tests; the dialog edits these in place.
     QMap<QString, bool>& facilityFilter() { return m_facilityFilter; }

@@ -27,7 +27,7 @@ workers=${KORVENT_FUZZ_WORKERS:-$(($(nproc) / 3))}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$cxx" \
-    -DKORVENT_SANITIZE=ON -DKORVENT_FUZZ=ON >/dev/null
+    -DKORVENT_SANITIZE=ON -DKORVENT_FUZZ=ON -DKORVENT_WERROR=ON >/dev/null
 cmake --build "$build" -j "${KORVENT_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
 
 # The harness's scratch files live in memory where the system offers it. A crashed process

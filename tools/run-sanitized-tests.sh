@@ -30,7 +30,7 @@ build=${KORVENT_SANITIZE_BUILD_DIR:-build-sanitize}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER="$cxx" -DKORVENT_SANITIZE=ON >/dev/null
+    -DCMAKE_CXX_COMPILER="$cxx" -DKORVENT_SANITIZE=ON -DKORVENT_WERROR=ON >/dev/null
 cmake --build "$build" -j "${KORVENT_JOBS:-4}"
 
 # Full stacks on allocation, so that the suppressions can name the plug-in that leaks.

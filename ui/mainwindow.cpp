@@ -5,6 +5,7 @@
 #include "app/aboutdialog.h"
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
+#include "logging/logfiltersetup.h"
 #include "logging/logger.h"
 #include "ui/browserfilter.h"
 #include "ui/browsernotice.h"
@@ -264,7 +265,7 @@ void MainWindow::on_resetArduino_clicked()
 
 void MainWindow::on_filterSetup_clicked()
 {
-    Logging::Logger::instance().configureFilters(this);
+    LogFilterSetup::editLoggerFilters(this);
 }
 
 void MainWindow::buildBrowser()

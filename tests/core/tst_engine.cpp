@@ -27,7 +27,8 @@ void recordDebug(QtMsgType, const QMessageLogContext&, const QString& message)
 
 bool nativeIsCurrent(const Interface& engine)
 {
-    return typeid(*engine.activeDriver()) == typeid(NativeFS);
+    const FileDriverBase* driver = engine.activeDriver();
+    return typeid(*driver) == typeid(NativeFS);
 }
 } // namespace
 
@@ -43,8 +44,8 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
         Interface engine;
         qInstallMessageHandler(previous);
-        QVERIFY2(debugLines.filter("couldn't open romfile").isEmpty(),
-                 qPrintable(debugLines.join('|')));
+        // Nothing on the console: what the user should see goes to the event log.
+        QVERIFY2(debugLines.isEmpty(), qPrintable(debugLines.join('|')));
         QVERIFY(nativeIsCurrent(engine));
         QCOMPARE(engine.status(), 73);
         QCOMPARE(engine.lastOpenOutcome(), int(MediaInfo));
@@ -127,22 +128,21 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("ram");
         QTest::addColumn<QByteArray>("io");
-        QTest::addColumn<bool>("invalid");
         const QByteArray zeroRam(2048, '\0');
         const QByteArray zeroIo(16, '\0');
         QTest::newRow("ram start")
-            << 0 << QByteArray("AB") << QByteArray("AB") + zeroRam.mid(2) << zeroIo << false;
+            << 0 << QByteArray("AB") << QByteArray("AB") + zeroRam.mid(2) << zeroIo;
         QTest::newRow("ram end, rest dropped")
-            << 0x07FE << QByteArray("ABCD") << zeroRam.left(2046) + "AB" << zeroIo << false;
+            << 0x07FE << QByteArray("ABCD") << zeroRam.left(2046) + "AB" << zeroIo;
         QTest::newRow("reaching into io")
-            << 0x17FF << QByteArray("ABC") << zeroRam << QByteArray("BC") + zeroIo.mid(2) << false;
+            << 0x17FF << QByteArray("ABC") << zeroRam << QByteArray("BC") + zeroIo.mid(2);
         QTest::newRow("io end, rest dropped")
-            << 0x180E << QByteArray("ABCD") << zeroRam << zeroIo.left(14) + "AB" << false;
-        QTest::newRow("gap") << 0x1000 << QByteArray("A") << zeroRam << zeroIo << true;
+            << 0x180E << QByteArray("ABCD") << zeroRam << zeroIo.left(14) + "AB";
+        QTest::newRow("gap") << 0x1000 << QByteArray("A") << zeroRam << zeroIo;
         QTest::newRow("gap just below io")
-            << 0x17FF << QByteArray("A") << zeroRam << zeroIo << true;
-        QTest::newRow("above io") << 0x1810 << QByteArray("A") << zeroRam << zeroIo << true;
-        QTest::newRow("rom") << 0xC000 << QByteArray("A") << zeroRam << zeroIo << true;
+            << 0x17FF << QByteArray("A") << zeroRam << zeroIo;
+        QTest::newRow("above io") << 0x1810 << QByteArray("A") << zeroRam << zeroIo;
+        QTest::newRow("rom") << 0xC000 << QByteArray("A") << zeroRam << zeroIo;
     }
     void driveMemory()
     {
@@ -150,10 +150,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, ram);
         QFETCH(QByteArray, io);
-        QFETCH(bool, invalid);
         Interface engine;
-        if (invalid)
-            QTest::ignoreMessage(QtDebugMsg, "trying to write to an invalid address.");
         engine.writeDriveMemory(static_cast<quint16>(address), data);
         QCOMPARE(engine.ram(), ram);
         QCOMPARE(engine.io(), io);

@@ -41,14 +41,14 @@ private slots:
             QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd.hh:mm:ss"));
         QVERIFY(qAbs(sent.secsTo(QDateTime::currentDateTime())) < 5);
         QVERIFY(w.link.connected());
-        QVERIFY(w.f.log.contains("MAIN", Logging::success, "Now connected to Arduino."));
+        QVERIFY(w.f.log.contains("MAIN", Logging::success, "Now connected to the board."));
 
         // Again while connected: accepted again with a warning.
         w.board.send(connectLine);
         QVERIFY(w.board.receiveLine().startsWith("OK>9|"));
         QVERIFY(w.link.connected());
         QVERIFY(w.f.log.contains("MAIN", Logging::warning,
-                                 "Got reconnection attempt from Arduino for unknown reason. "
+                                 "Got reconnection attempt from the board for unknown reason. "
                                  "Accepting new connection."));
     }
 
@@ -71,9 +71,9 @@ private slots:
         QCOMPARE(w.board.receiveLine(), QByteArray("NOK>\r"));
         QVERIFY(!w.link.connected());
         QVERIFY(w.f.log.contains("MAIN", Logging::error,
-                                 "Received connection string from arduino, but the protocol "
+                                 "Received connection string from the board, but the protocol "
                                  "version (3) mismatched our version (2). Not accepting "
-                                 "connection, please upgrade the Arduino!"));
+                                 "connection, please upgrade the board's firmware!"));
         w.board.send("S");
         QVERIFY(w.board.receiveFor(200).isEmpty());
         QCOMPARE(w.link.pendingBytes(), 1);

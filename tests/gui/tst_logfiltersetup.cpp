@@ -234,7 +234,7 @@ private slots:
     }
 
     // The main window's route: a modal dialog on the logger's own tables, ended by Close.
-    void configureFiltersRunsModallyOnLoggerTables()
+    void editLoggerFiltersRunsModallyOnLoggerTables()
     {
         bool answered = false;
         QTimer::singleShot(0, this, [&answered]() {
@@ -247,7 +247,7 @@ private slots:
             answered = true;
         });
         QWidget parent;
-        Logger::instance().configureFilters(&parent);
+        LogFilterSetup::editLoggerFilters(&parent);
 
         QVERIFY(answered);
         QCOMPARE(Logger::instance().levelFilter(), QVector<bool>({true, false, true, true, false}));

@@ -49,7 +49,7 @@ struct LogRecord
 };
 
 // Registers itself as a log sink for its lifetime and keeps every record, the debug traces too.
-class LogCapture : public Logging::ILogTransport
+class LogCapture final : public Logging::ILogTransport
 {
 public:
     LogCapture();
