@@ -39,11 +39,7 @@ bool carriesExtendedBam(const DiskGeometry& geometry, const QByteArray& bytes)
 
 } // namespace
 
-D64::D64(const QString& hostPath) : DiskDriver(QStringLiteral("D64"))
-{
-    if (!hostPath.isEmpty())
-        mountHostImage(hostPath);
-}
+D64::D64() : DiskDriver(QStringLiteral("D64")) {}
 
 const QStringList& D64::extensions() const
 {

@@ -6,7 +6,7 @@
 class D64 : public DiskDriver
 {
 public:
-    explicit D64(const QString& hostPath = QString());
+    D64();
 
     const QStringList& extensions() const override;
 

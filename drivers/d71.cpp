@@ -25,11 +25,7 @@ bool keepsCountsBesideBitmaps(const QByteArray& bytes)
 
 } // namespace
 
-D71::D71(const QString& hostPath) : DiskDriver(QStringLiteral("D71"))
-{
-    if (!hostPath.isEmpty())
-        mountHostImage(hostPath);
-}
+D71::D71() : DiskDriver(QStringLiteral("D71")) {}
 
 const QStringList& D71::extensions() const
 {

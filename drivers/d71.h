@@ -6,7 +6,7 @@
 class D71 : public DiskDriver
 {
 public:
-    explicit D71(const QString& hostPath = QString());
+    D71();
 
     const QStringList& extensions() const override;
 

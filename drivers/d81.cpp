@@ -1,11 +1,7 @@
 // The 1581 image driver.
 #include "drivers/d81.h"
 
-D81::D81(const QString& hostPath) : DiskDriver(QStringLiteral("D81"))
-{
-    if (!hostPath.isEmpty())
-        mountHostImage(hostPath);
-}
+D81::D81() : DiskDriver(QStringLiteral("D81")) {}
 
 const QStringList& D81::extensions() const
 {

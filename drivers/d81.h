@@ -6,7 +6,7 @@
 class D81 : public DiskDriver
 {
 public:
-    explicit D81(const QString& hostPath = QString());
+    D81();
 
     const QStringList& extensions() const override;
 

@@ -79,12 +79,6 @@ QString nameOf(const std::array<uchar, 32>& slot)
 
 } // namespace
 
-T64::T64(const QString& hostPath)
-{
-    if (!hostPath.isEmpty())
-        mountHostImage(hostPath);
-}
-
 const QStringList& T64::extensions() const
 {
     static const QStringList list{QStringLiteral("T64")};

@@ -13,8 +13,6 @@ class QFile;
 class T64 : public FileDriverBase
 {
 public:
-    explicit T64(const QString& hostPath = QString());
-
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;

@@ -176,7 +176,8 @@ void TestD64::mountNeedsAFull35TrackImage()
 
 void TestD64::listsCc1541Directory()
 {
-    D64 driver(m_disk);
+    D64 driver;
+    driver.mountHostImage(m_disk);
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
 
@@ -252,7 +253,8 @@ void TestD64::entryLinesAsCc1541PrintsThem()
                      "marks.d64"},
                     dir.path()));
     const QString path = dir.filePath("marks.d64");
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
     const TestSupport::ToolListing printout = TestSupport::cc1541Listing(path);
@@ -291,7 +293,8 @@ void TestD64::deliversEveryProgramExactly()
     QFETCH(QString, name);
     QFETCH(QString, source);
     QFETCH(int, blocks);
-    D64 driver(m_disk);
+    D64 driver;
+    driver.mountHostImage(m_disk);
     QVERIFY(driver.fopen(name));
     QCOMPARE(driver.openedFileName(), name);
     QCOMPARE(driver.openedFileSize(), qint64(blocks) * 254);
@@ -336,7 +339,8 @@ void TestD64::wildcardOpen()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, source);
-    D64 driver(m_disk);
+    D64 driver;
+    driver.mountHostImage(m_disk);
     QCOMPARE(driver.fopen(pattern), !source.isEmpty());
     if (source.isEmpty()) {
         QVERIFY(driver.openedFileName().isEmpty());
@@ -362,7 +366,9 @@ void TestD64::readsCbmconvertImage()
     const QString header = QChar(0x12) + QStringLiteral("\"") + QString::fromLatin1(raw.left(16)) +
                            QLatin1Char('"') + QString::fromLatin1(raw.mid(17));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 4);
@@ -393,7 +399,9 @@ void TestD64::readsFilesBeyondTrack35In40TrackImage()
     QCOMPARE(image.size(), 196608);
     QVERIFY(uchar(image.at(directoryEntryOffset + 3)) >= 36); // the fixture's first track
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);
 }
@@ -402,7 +410,8 @@ void TestD64::blankImageListsNoEntries()
 {
     QTemporaryDir dir;
     QVERIFY(runTool("cc1541", {"-q", "-n", "blank", "-i", "00 2a", "blank.d64"}, dir.path()));
-    D64 driver(dir.filePath("blank.d64"));
+    D64 driver;
+    driver.mountHostImage(dir.filePath("blank.d64"));
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
     QCOMPARE(listing.lines.size(), 2);
@@ -472,7 +481,9 @@ void TestD64::damagedFileChainEndsTheWalk()
     }
     patch(path, offset, QByteArray(1, char(track)) + char(sector));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(driver.fopen("HELLO"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     const int whole = (brokenSector + 1) * 254;
@@ -506,7 +517,9 @@ void TestD64::damagedLastIndexDeliversWholeSector()
     QCOMPARE(QByteArray(image.mid(offset, 2)), QByteArray("\x00\x02", 2));
     patch(path, offset + 1, QByteArray(1, char(lastIndex)));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(driver.fopen("A"));
     QCOMPARE(TestSupport::readOpenFile(driver), image.mid(offset + 2, delivered));
 }
@@ -516,7 +529,9 @@ void TestD64::loopingDirectoryEndsTheListing()
     const QString path = copyOfDisk("loopdir.d64");
     patch(path, directoryEntryOffset, QByteArray("\x12\x01", 2)); // (18, 1) links to itself
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
     QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
@@ -537,7 +552,9 @@ void TestD64::entryStartingOutsideTheImageDoesNotOpen()
     patch(path, directoryEntryOffset + 3, QByteArray(1, char(0))); // HELLO starts on track 0
     patch(path, directoryEntryOffset + 32 + 3, QByteArray(1, char(42)));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(!driver.fopen("HELLO"));
     QVERIFY(driver.isEOF());
     QVERIFY(driver.mountHostImage(path));
@@ -556,7 +573,9 @@ void TestD64::truncatedImageStopsAtItsEnd()
     const QString path = dir.filePath("cut.d64");
     QVERIFY(QFile::resize(path, imageSize));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(driver.fopen("BIG"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     QVERIFY(delivered.size() > 0);
@@ -592,7 +611,9 @@ void TestD64::fileReachingTrack41Loads()
     image[previous + 1] = char(5);
     QVERIFY(writeHostFile(path, image));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);
 }

@@ -143,12 +143,13 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     const QString path = dir.filePath(image);
     std::unique_ptr<DiskDriver> mounted;
     if (image.endsWith(".d71"))
-        mounted = std::make_unique<D71>(path);
+        mounted = std::make_unique<D71>();
     else if (image.endsWith(".d81"))
-        mounted = std::make_unique<D81>(path);
+        mounted = std::make_unique<D81>();
     else
-        mounted = std::make_unique<D64>(path);
+        mounted = std::make_unique<D64>();
     DiskDriver& driver = *mounted;
+    driver.mountHostImage(path);
     QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
 
     QRandomGenerator random(seed);

@@ -58,11 +58,15 @@ int scratch(FileDriverBase& driver, const QString& pattern)
 
 std::unique_ptr<DiskDriver> mount(const QString& path)
 {
+    std::unique_ptr<DiskDriver> driver;
     if (path.endsWith(".d71"))
-        return std::make_unique<D71>(path);
-    if (path.endsWith(".d81"))
-        return std::make_unique<D81>(path);
-    return std::make_unique<D64>(path);
+        driver = std::make_unique<D71>();
+    else if (path.endsWith(".d81"))
+        driver = std::make_unique<D81>();
+    else
+        driver = std::make_unique<D64>();
+    driver->mountHostImage(path);
+    return driver;
 }
 
 // A 1581 image whose one entry, "PART", is a 40-block partition.
@@ -334,7 +338,9 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
         QFile(path).setPermissions(QFile::ReadOwner);
     const QByteArray before = readHostFile(path);
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     int result = -1;
     if (operation == "save") {
         result = saveThroughDriver(driver, name, programBytes(size, 20));
@@ -361,7 +367,8 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
     // old sectors were freed first, which a 1541 does not do.
     const QString path = fixture("nearly.d64");
     const QByteArray before = readHostFile(path);
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(40 * 254, 21), true),
              DosStatus::diskFull);
     QCOMPARE(readHostFile(path), before);
@@ -374,7 +381,8 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
 void TestDiskWrite::directoryHolds144Entries()
 {
     const QString path = fixture("empty.d64");
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     for (int i = 0; i < 144; ++i)
         QCOMPARE(saveThroughDriver(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))),
                  DosStatus::ok);
@@ -391,7 +399,8 @@ void TestDiskWrite::directoryHolds144Entries()
 void TestDiskWrite::newDiskFormatsOrClears()
 {
     const QString path = fixture("plain.d64");
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
     ListingRecorder listing;
     driver.sendListing(listing, {});
@@ -411,7 +420,8 @@ void TestDiskWrite::newDiskFormatsOrClears()
 
     // A 40-track image keeps its tracks and its BAM layout.
     const QString wide = fixture("speed.d64");
-    D64 speed(wide);
+    D64 speed;
+    speed.mountHostImage(wide);
     QCOMPARE(speed.newDisk("WIDE", "WW"), DosStatus::ok);
     QCOMPARE(readHostFile(wide).size(), 196608);
     checkWithTools(speed, wide, {}, DiskFormat::D64SpeedDos);
@@ -470,7 +480,9 @@ void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated()
     QVERIFY(writeHostFile(path, image));
     const int freeBefore = cc1541Listing(path).blocksFree;
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QCOMPARE(driver.renameFile("MAIN", "RENAMED"), DosStatus::ok);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     const QByteArray after = readHostFile(path);
@@ -491,7 +503,8 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
     QVERIFY(tool("cc1541", arguments + QStringList{"both.d64"}, dir.path()));
 
     const QString one = dir.filePath("one.d64");
-    D64 driver(one);
+    D64 driver;
+    driver.mountHostImage(one);
     QCOMPARE(scratch(driver, "FIRST"), 1);
     QCOMPARE(diskFault(readHostFile(one), DiskFormat::D64), QString());
     QCOMPARE(load(driver, "SECOND"), programBytes(1000, 34));
@@ -499,7 +512,8 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
 
     // Every entry scratched at once, both names of the chain among them: the chain is freed.
     const QString both = dir.filePath("both.d64");
-    D64 together(both);
+    D64 together;
+    together.mountHostImage(both);
     QCOMPARE(scratch(together, "*"), 3);
     QCOMPARE(cc1541Listing(both).blocksFree, 664);
     QCOMPARE(diskFault(readHostFile(both), DiskFormat::D64), QString());
@@ -508,7 +522,8 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
 void TestDiskWrite::d71FormatWritesThe1571Layout()
 {
     const QString path = fixture("plain.d71");
-    D71 driver(path);
+    D71 driver;
+    driver.mountHostImage(path);
     QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71CountsBesideBitmaps);
     QCOMPARE(driver.newDisk("DOUBLE", "DS"), DosStatus::ok);
     QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71);
@@ -531,7 +546,8 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     QTemporaryDir dir;
     QVERIFY(makePartitionImage(dir.path()));
     const QString path = dir.filePath("part.d81");
-    D81 driver(path);
+    D81 driver;
+    driver.mountHostImage(path);
     ListingRecorder listing;
     driver.sendListing(listing, {});
     QCOMPARE(listing.lines.at(1).text, QStringLiteral("  \"PART\"             CBM  "));
@@ -581,7 +597,9 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
     QVERIFY(writeHostFile(path, bytes));
     QCOMPARE(diskFault(bytes, DiskFormat::D81).remove(QChar(0xA0)), fault);
 
-    D81 driver(path);
+    D81 driver;
+
+    driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), code);
     if (code != DosStatus::ok) {
         QCOMPARE(readHostFile(path), bytes);
@@ -607,7 +625,9 @@ void TestDiskWrite::validateMendsTheBam()
     bytes[357 * 256 + 4 * 5] = char(uchar(bytes.at(357 * 256 + 4 * 5)) - 1); // a wrong count
     QVERIFY(writeHostFile(path, bytes));
 
-    D64 driver(path);
+    D64 driver;
+
+    driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     checkWithTools(driver, path, {{"KEPT", {programBytes(2000, 23), "prg"}}});
@@ -619,7 +639,8 @@ void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
 {
     const QString path = fixture("empty.d64");
     const QByteArray before = readHostFile(path);
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     QCOMPARE(driver.fopenWrite("PART", false, CbmFileType::Prg), DosStatus::ok);
     for (const char c : programBytes(1000, 25))
         driver.putc(c);
@@ -643,7 +664,8 @@ void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
     const QFile::Permissions permissions =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile(path).setPermissions(permissions));
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(5000, 26)), DosStatus::ok);
     const QFile::Permissions checked = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
@@ -666,7 +688,8 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
     QVERIFY(QFile(inside).setPermissions(permissions));
     const QByteArray before = readHostFile(inside);
     QVERIFY(QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    D64 lockedDriver(inside);
+    D64 lockedDriver;
+    lockedDriver.mountHostImage(inside);
     QVERIFY(saveThroughDriver(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
     QCOMPARE(readHostFile(inside), before);
     QCOMPARE(load(lockedDriver, "HELLO"), m_made["HELLO"].data);
@@ -677,7 +700,8 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
 void TestDiskWrite::changeByAnotherProgramIsReadAgain()
 {
     const QString path = fixture("plain.d64");
-    D64 driver(path);
+    D64 driver;
+    driver.mountHostImage(path);
     QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
     // Not an event to wait for: the clock must pass the image's modification time, and a busy
     // machine only makes the wait longer.

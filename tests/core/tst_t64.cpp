@@ -110,7 +110,8 @@ void TestT64::cbmconvertAcceptsTheFixture()
 
 void TestT64::listsArchiveAndCountsSlots()
 {
-    T64 driver(m_tape);
+    T64 driver;
+    driver.mountHostImage(m_tape);
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
     const QList<QPair<int, QString>> expected = {{0, QStringLiteral("\x12\"TEST TAPE       \"  ")},
@@ -145,7 +146,8 @@ void TestT64::deliversLoadAddressThenData()
 {
     QFETCH(int, index);
     const T64File file = threeFiles().files.at(index);
-    T64 driver(m_tape);
+    T64 driver;
+    driver.mountHostImage(m_tape);
     QVERIFY(driver.fopen(QString::fromLatin1(file.name)));
     QCOMPARE(driver.openedFileName(), QString::fromLatin1(file.name));
     QCOMPARE(driver.openedFileSize(), qint64(file.data.size()));
@@ -172,7 +174,8 @@ void TestT64::wildcardOpen()
 {
     QFETCH(QString, pattern);
     QFETCH(int, index);
-    T64 driver(m_tape);
+    T64 driver;
+    driver.mountHostImage(m_tape);
     QCOMPARE(driver.fopen(pattern), index >= 0);
     if (index < 0) {
         QVERIFY(driver.openedFileName().isEmpty());
@@ -189,7 +192,9 @@ void TestT64::freeSlotsAreSkipped()
     archive[T64Builder::headerSize + T64Builder::slotSize + 1] = 0; // SECOND: type byte 0
     const QString path = write("free.t64", archive);
 
-    T64 driver(path);
+    T64 driver;
+
+    driver.mountHostImage(path);
     ListingRecorder listing;
     driver.sendListing(listing, {});
     QCOMPARE(listing.lines.size(), 3);
@@ -244,7 +249,9 @@ void TestT64::hugeSlotCountStopsAtTheFileEnd()
     archive[0x23] = char(0xFF);
     const QString path = write("huge.t64", archive);
 
-    T64 driver(path);
+    T64 driver;
+
+    driver.mountHostImage(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
     QCOMPARE(info.lines.at(2).text, QStringLiteral("65535 FILE(S) IN IMAGE."));
@@ -264,7 +271,9 @@ void TestT64::emptySlotDeliversOnlyTheLoadAddress()
     builder.files.prepend({"EMPTY", 0x1000, QByteArray()});
     const QString path = write("empty.t64", builder.build());
 
-    T64 driver(path);
+    T64 driver;
+
+    driver.mountHostImage(path);
     ListingRecorder listing;
     driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.at(1).number), 0);
@@ -299,7 +308,8 @@ void TestT64::dataBeyondTheFileEndStopsReading()
         for (int i = 0; i < 4; ++i)
             archive[T64Builder::headerSize + 8 + i] = char(offset >> (8 * i));
     }
-    T64 driver(write("cut.t64", archive));
+    T64 driver;
+    driver.mountHostImage(write("cut.t64", archive));
     QVERIFY(driver.fopen("HELLO"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     const QByteArray expected = withLoadAddress(builder.files.first()).left(2 + keep);
