@@ -27,11 +27,6 @@ bool FileDriverBase::sendMediaInfo(ISendLine&)
     return false;
 }
 
-int FileDriverBase::reservedStatus(const QString&)
-{
-    return DosStatus::writeProtectOn;
-}
-
 bool FileDriverBase::fopen(const QString&)
 {
     return false;
@@ -86,11 +81,6 @@ int FileDriverBase::saveStatus() const
 void FileDriverBase::cancelSave()
 {
     close();
-}
-
-uchar FileDriverBase::status() const
-{
-    return m_status;
 }
 
 bool FileDriverBase::setCurrentDirectory(const QString&)

@@ -32,7 +32,6 @@ public:
     virtual bool sendListing(ISendLine& out, const ListingFilter& filter);
     virtual bool supportsMediaInfo() const;
     virtual bool sendMediaInfo(ISendLine& out);
-    virtual int reservedStatus(const QString& unused);
     virtual bool fopen(const QString& name);
     // Opens a file for a SAVE; type is the one the name asked for (None: the medium's default).
     virtual int fopenWrite(const QString& name, bool replace, CbmFileType type);
@@ -58,7 +57,6 @@ public:
     virtual int saveStatus() const;
     // Drops a save in progress, keeping nothing of what arrived (or whatever it replaces).
     virtual void cancelSave();
-    virtual uchar status() const;
     virtual bool setCurrentDirectory(const QString& dir);
     // Formats the medium in the drive with a new name (and ID).
     virtual int newDisk(const QString& name, const QString& id);

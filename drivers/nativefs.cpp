@@ -273,11 +273,6 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
     return true;
 }
 
-int NativeFS::reservedStatus(const QString&)
-{
-    return DosStatus::driveNotReady;
-}
-
 bool NativeFS::fopen(const QString& name)
 {
     unmountHostImage();

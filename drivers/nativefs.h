@@ -34,7 +34,6 @@ public:
     bool sendListing(ISendLine& out, const ListingFilter& filter) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
-    int reservedStatus(const QString& unused) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     int fopenAppend(const QString& name, CbmFileType type) override;

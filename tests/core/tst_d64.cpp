@@ -170,7 +170,6 @@ void TestD64::mountNeedsAFull35TrackImage()
     QVERIFY(writeHostFile(path, QByteArray(size, '\0')));
     D64 driver;
     QCOMPARE(driver.mountHostImage(path), mounts);
-    QCOMPARE(bool(driver.status() & FileDriverBase::IMAGE_OK), mounts);
     QCOMPARE(driver.openedFileName(), mounts ? "Image: " + path : QString());
 }
 
@@ -302,7 +301,6 @@ void TestD64::deliversEveryProgramExactly()
     QVERIFY(driver.isEOF());
     QCOMPARE(driver.getc(), '\0');
     QVERIFY(driver.close());
-    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
     // The image stays mounted: the next open works.
     QVERIFY(driver.fopen(name));
 }
@@ -367,7 +365,6 @@ void TestD64::readsCbmconvertImage()
                            QLatin1Char('"') + QString::fromLatin1(raw.mid(17));
 
     D64 driver;
-
     driver.mountHostImage(path);
     ListingRecorder listing;
     QVERIFY(driver.sendListing(listing, {}));
@@ -400,7 +397,6 @@ void TestD64::readsFilesBeyondTrack35In40TrackImage()
     QVERIFY(uchar(image.at(directoryEntryOffset + 3)) >= 36); // the fixture's first track
 
     D64 driver;
-
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);
@@ -437,7 +433,6 @@ void TestD64::unmountedDriverAnswersWithoutImage()
     // Unmounting forgets the image.
     QVERIFY(driver.mountHostImage(m_disk));
     driver.unmountHostImage();
-    QCOMPARE(driver.status(), uchar(0));
     QVERIFY(!driver.fopen("*"));
 }
 
@@ -482,15 +477,12 @@ void TestD64::damagedFileChainEndsTheWalk()
     patch(path, offset, QByteArray(1, char(track)) + char(sector));
 
     D64 driver;
-
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("HELLO"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     const int whole = (brokenSector + 1) * 254;
     QCOMPARE(delivered, m_programs.value("hello").left(whole));
     QVERIFY(driver.isEOF());
-    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK | FileDriverBase::FILE_OPEN |
-                                    FileDriverBase::FILE_EOF));
 
     // The image stays mounted: the other files still load.
     QVERIFY(driver.close());
@@ -518,7 +510,6 @@ void TestD64::damagedLastIndexDeliversWholeSector()
     patch(path, offset + 1, QByteArray(1, char(lastIndex)));
 
     D64 driver;
-
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("A"));
     QCOMPARE(TestSupport::readOpenFile(driver), image.mid(offset + 2, delivered));
@@ -530,7 +521,6 @@ void TestD64::loopingDirectoryEndsTheListing()
     patch(path, directoryEntryOffset, QByteArray("\x12\x01", 2)); // (18, 1) links to itself
 
     D64 driver;
-
     driver.mountHostImage(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
@@ -553,7 +543,6 @@ void TestD64::entryStartingOutsideTheImageDoesNotOpen()
     patch(path, directoryEntryOffset + 32 + 3, QByteArray(1, char(42)));
 
     D64 driver;
-
     driver.mountHostImage(path);
     QVERIFY(!driver.fopen("HELLO"));
     QVERIFY(driver.isEOF());
@@ -574,8 +563,7 @@ void TestD64::truncatedImageStopsAtItsEnd()
     QVERIFY(QFile::resize(path, imageSize));
 
     D64 driver;
-
-    driver.mountHostImage(path);
+    QVERIFY(driver.mountHostImage(path));
     QVERIFY(driver.fopen("BIG"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
     QVERIFY(delivered.size() > 0);
@@ -583,7 +571,8 @@ void TestD64::truncatedImageStopsAtItsEnd()
     QCOMPARE(delivered.size() % 254, 0);
     QCOMPARE(delivered, big.left(delivered.size()));
     QVERIFY(driver.close());
-    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+    // The short file leaves the image mounted.
+    QVERIFY(driver.fopen("BIG"));
 }
 
 void TestD64::fileReachingTrack41Loads()
@@ -612,7 +601,6 @@ void TestD64::fileReachingTrack41Loads()
     QVERIFY(writeHostFile(path, image));
 
     D64 driver;
-
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);

@@ -149,8 +149,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     else
         mounted = std::make_unique<D64>();
     DiskDriver& driver = *mounted;
-    driver.mountHostImage(path);
-    QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
+    QVERIFY(driver.mountHostImage(path));
 
     QRandomGenerator random(seed);
     Model model;

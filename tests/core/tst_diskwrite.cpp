@@ -56,6 +56,7 @@ int scratch(FileDriverBase& driver, const QString& pattern)
                : -1;
 }
 
+// The driver with the image mounted; null when it does not mount.
 std::unique_ptr<DiskDriver> mount(const QString& path)
 {
     std::unique_ptr<DiskDriver> driver;
@@ -65,7 +66,8 @@ std::unique_ptr<DiskDriver> mount(const QString& path)
         driver = std::make_unique<D81>();
     else
         driver = std::make_unique<D64>();
-    driver->mountHostImage(path);
+    if (!driver->mountHostImage(path))
+        driver.reset();
     return driver;
 }
 
@@ -218,8 +220,8 @@ void TestDiskWrite::changesReadBackByTheTools()
     QFETCH(DiskFormat, format);
     const QString path = fixture(image);
     const std::unique_ptr<DiskDriver> mounted = mount(path);
+    QVERIFY(mounted);
     DiskDriver& driver = *mounted;
-    QVERIFY(driver.status() & FileDriverBase::IMAGE_OK);
     Files files;
     if (madeByCc1541)
         files = m_made;
@@ -261,6 +263,7 @@ void TestDiskWrite::changesReadBackByTheTools()
 
     // A second mount reads what the first one wrote.
     const std::unique_ptr<DiskDriver> again = mount(path);
+    QVERIFY(again);
     checkWithTools(*again, path, files, format);
 }
 
@@ -339,7 +342,6 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     const QByteArray before = readHostFile(path);
 
     D64 driver;
-
     driver.mountHostImage(path);
     int result = -1;
     if (operation == "save") {
@@ -481,7 +483,6 @@ void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated()
     const int freeBefore = cc1541Listing(path).blocksFree;
 
     D64 driver;
-
     driver.mountHostImage(path);
     QCOMPARE(driver.renameFile("MAIN", "RENAMED"), DosStatus::ok);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
@@ -598,7 +599,6 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
     QCOMPARE(diskFault(bytes, DiskFormat::D81).remove(QChar(0xA0)), fault);
 
     D81 driver;
-
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), code);
     if (code != DosStatus::ok) {
@@ -626,7 +626,6 @@ void TestDiskWrite::validateMendsTheBam()
     QVERIFY(writeHostFile(path, bytes));
 
     D64 driver;
-
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);

@@ -112,7 +112,6 @@ private slots:
         LogCapture log;
         M2I driver;
         QVERIFY(!driver.mountHostImage("BAD.M2I"));
-        QCOMPARE(driver.status(), uchar(0));
         const QString failure =
             QStringLiteral("Parsing file BAD.M2I at line %1 failed, %2").arg(line).arg(reason);
         QCOMPARE(log.messages(), QStringList{failure});
@@ -137,7 +136,6 @@ private slots:
 
         M2I driver;
         QVERIFY(driver.mountHostImage("GAMES.M2I"));
-        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
         bool listed = false;
         const QStringList expected{
             "0 \x12\"games\" M2I",
@@ -199,13 +197,13 @@ private slots:
             QCOMPARE(driver.getc(), '\0');
             return;
         }
-        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK | FileDriverBase::FILE_OPEN));
         QCOMPARE(driver.openedFileName(), openedName);
         QCOMPARE(driver.openedFileSize(), content.size());
         QCOMPARE(readThrough(driver), content);
         QVERIFY(driver.close());
-        QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
         QCOMPARE(driver.openedFileSize(), 0);
+        // The index stays mounted: the next open works.
+        QVERIFY(driver.fopen(request));
     }
 
     void saveThenLoadGivesBackTheBytes()

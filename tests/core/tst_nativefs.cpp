@@ -252,9 +252,8 @@ private slots:
         NativeFS fs;
         QVERIFY(fs.isEOF()); // nothing open
         QVERIFY(!fs.fopen("MISSING"));
-        QCOMPARE(fs.status(), uchar(0));
+        QVERIFY(fs.isEOF());
         QVERIFY(fs.fopen("P"));
-        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
         QCOMPARE(fs.openedFileName(), QStringLiteral("P"));
         QCOMPARE(fs.openedFileSize(), qint64(2));
         QCOMPARE(fs.getc(), 'a');
@@ -262,9 +261,8 @@ private slots:
         QCOMPARE(fs.getc(), 'b');
         QVERIFY(fs.isEOF());
         QCOMPARE(fs.getc(), '\0');
-        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_EOF));
         QVERIFY(fs.close());
-        QCOMPARE(fs.status(), uchar(0));
+        QVERIFY(fs.isEOF());
         QVERIFY(fs.close()); // nothing open: still stays current
     }
 
@@ -294,12 +292,10 @@ private slots:
     {
         NativeFS fs;
         QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
-        QCOMPARE(fs.status(), uchar(FileDriverBase::FILE_OPEN));
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
         QCOMPARE(readFile("N"), QByteArray("\xff"));
         QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 26);
-        QCOMPARE(fs.status(), uchar(0));
         QVERIFY(!fs.putc('x'));
     }
 
@@ -330,7 +326,6 @@ private slots:
         QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns("B"), scratched), 0);
         QCOMPARE(scratched, 1);
         QVERIFY(!fs.fileExists("B"));
-        QCOMPARE(fs.reservedStatus(QString()), 74);
         QVERIFY(fs.extensionsJoined().isEmpty());
         QVERIFY(!fs.matchesExtension("GAME.D64"));
     }

@@ -154,7 +154,8 @@ void TestT64::deliversLoadAddressThenData()
     QCOMPARE(TestSupport::readOpenFile(driver), withLoadAddress(file));
     QVERIFY(driver.isEOF());
     QVERIFY(driver.close());
-    QCOMPARE(driver.status(), uchar(FileDriverBase::IMAGE_OK));
+    // The tape stays mounted: the next open works.
+    QVERIFY(driver.fopen(QString::fromLatin1(file.name)));
 }
 
 void TestT64::wildcardOpen_data()
@@ -193,7 +194,6 @@ void TestT64::freeSlotsAreSkipped()
     const QString path = write("free.t64", archive);
 
     T64 driver;
-
     driver.mountHostImage(path);
     ListingRecorder listing;
     driver.sendListing(listing, {});
@@ -212,7 +212,6 @@ void TestT64::unmountedDriverOpensNothing()
     QVERIFY(driver.isEOF());
     QVERIFY(driver.mountHostImage(m_tape));
     driver.unmountHostImage();
-    QCOMPARE(driver.status(), uchar(0));
     QVERIFY(!driver.fopen("*"));
 }
 
@@ -234,7 +233,6 @@ void TestT64::refusesBadHeader()
     QFETCH(bool, mounts);
     T64 driver;
     QCOMPARE(driver.mountHostImage(write("header.t64", archive)), mounts);
-    QCOMPARE(bool(driver.status() & FileDriverBase::IMAGE_OK), mounts);
     // A header without slots lists nothing and opens nothing, whatever its slot count says.
     QVERIFY(!driver.fopen("*"));
 }
@@ -250,7 +248,6 @@ void TestT64::hugeSlotCountStopsAtTheFileEnd()
     const QString path = write("huge.t64", archive);
 
     T64 driver;
-
     driver.mountHostImage(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
@@ -272,7 +269,6 @@ void TestT64::emptySlotDeliversOnlyTheLoadAddress()
     const QString path = write("empty.t64", builder.build());
 
     T64 driver;
-
     driver.mountHostImage(path);
     ListingRecorder listing;
     driver.sendListing(listing, {});

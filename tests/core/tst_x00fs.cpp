@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(driver.openedFileSize(), x00FS::headerSize + program.size());
         QCOMPARE(readAllThrough(driver), program);
         QVERIFY(!driver.close());
-        QCOMPARE(driver.status(), uchar(0));
+        QVERIFY(driver.isEOF());
     }
 
     void refusesWhatIsNoContainer_data()
@@ -120,7 +120,6 @@ private slots:
         LogCapture log;
         x00FS driver;
         QVERIFY(!driver.mountHostImage("X.P00"));
-        QCOMPARE(driver.status(), uchar(0));
         const QString refused =
             QStringLiteral("Couldn't open file X.P00, it is not of P00/R00/S00 format.");
         QCOMPARE(log.messages(), warned ? QStringList{refused} : QStringList());
