@@ -191,13 +191,13 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     for (const Entry& entry : qAsConst(m_entries)) {
         const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive) ||
-            hostPath(entry.dosName).isNull())
+            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
+            continue;
+        const QString path = hostPath(entry.dosName);
+        if (path.isNull())
             continue;
         listed.append(&entry);
-        // Sizes are looked up in the current directory, where the index is normally mounted
-        // from; a missing file counts as size 0.
-        hostNames.append(entry.dosName.trimmed());
+        hostNames.append(path); // a missing file counts as size 0
     }
     const QVector<qint64> sizes = hostFileSizes(hostNames);
     for (int i = 0; i < listed.size(); ++i) {
@@ -406,7 +406,10 @@ bool M2I::fileExists(const QString& name)
     if (!refreshIfChanged())
         return false;
     const std::optional<Entry> entry = findEntry(name, false);
-    return entry && QFile::exists(entry->dosName.trimmed().left(dosNameColumns));
+    if (!entry)
+        return false;
+    const QString path = hostPath(entry->dosName);
+    return !path.isNull() && QFile::exists(path);
 }
 
 int M2I::renameFile(const QString& oldName, const QString& newName)
