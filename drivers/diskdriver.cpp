@@ -722,16 +722,13 @@ int DiskDriver::createImage(const QString& hostName, const QString& id)
     const DiskGeometry& geometry = blankGeometry();
     DiskImage blank(geometry, QByteArray(int(geometry.imageSize(geometry.tracks)), '\0'));
     blank.format(target.completeBaseName().toLatin1(), id.toLatin1(), false);
-    QFile file(hostName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return file.exists() ? DosStatus::fileExists : DosStatus::writeProtectOn;
-    if (file.write(blank.bytes()) != blank.bytes().size() || !file.flush()) {
-        Log(m_facility, Logging::error,
-            QStringLiteral("New image %1 could not be written: %2")
-                .arg(hostName, file.errorString()));
-        file.remove();
-        return DosStatus::writeError;
-    }
+    // Named only when complete, and never over a file that took the name meanwhile.
+    HostSave file(m_facility);
+    if (const int refusal = file.openNew(hostName))
+        return refusal;
+    file.write(blank.bytes());
+    if (!file.commit(QStringLiteral("the folder")))
+        return file.status();
     Log(m_facility, Logging::success,
         QStringLiteral("New image %1 created, %2 blocks free.")
             .arg(target.absoluteFilePath())

@@ -545,24 +545,10 @@ int M2I::newDisk(const QString& name, const QString&)
         return DosStatus::syntaxError;
     // Created only where no file has the name: an existing index keeps its entries, and the
     // index mounted now stays mounted.
-    QFile newIndex(name + QStringLiteral(".M2I"));
-    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const QFileInfo existing(newIndex.fileName());
-        if (existing.exists() || existing.isSymLink())
-            return DosStatus::fileExists;
-        Log(facility, Logging::error,
-            QStringLiteral("Could not create %1: %2")
-                .arg(newIndex.fileName(), newIndex.errorString()));
-        return DosStatus::writeProtectOn;
-    }
+    HostSave newIndex(facility);
+    if (const int refusal = newIndex.openNew(name + QStringLiteral(".M2I")))
+        return refusal;
     // Cut as the mount reads it back: a longer title would make the disk unmountable.
-    const QByteArray text = (name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8();
-    if (newIndex.write(text) == text.size() && newIndex.flush())
-        return DosStatus::ok;
-    const int code = newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull
-                                                                    : DosStatus::writeError;
-    Log(facility, Logging::error,
-        QStringLiteral("Could not write %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
-    newIndex.remove();
-    return code;
+    newIndex.write((name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8());
+    return newIndex.commit(QStringLiteral("the folder")) ? DosStatus::ok : newIndex.status();
 }
