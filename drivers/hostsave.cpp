@@ -30,8 +30,8 @@ int renameWithoutReplacing(const QString& from, const QString& to)
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
 #ifdef RENAME_NOREPLACE
-    const int renamed = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                                    RENAME_NOREPLACE);
+    const int renamed =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
     if (renamed == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
