@@ -506,7 +506,8 @@ private slots:
         QTextBlock block = screen->document()->firstBlock();
         for (int line = 0; line < driver.lines.size(); ++line, block = block.next()) {
             const QString shown = block.text().section(QLatin1Char('"'), 1, 1);
-            QCOMPARE(shown.size(), driver.lines.at(line).second.section(QLatin1Char('"'), 1, 1).size());
+            QCOMPARE(shown.size(),
+                     driver.lines.at(line).second.section(QLatin1Char('"'), 1, 1).size());
             for (const QChar c : shown) {
                 const QByteArray code = QByteArray::number(c.unicode(), 16);
                 QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF, code.constData());
