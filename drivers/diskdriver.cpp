@@ -572,11 +572,11 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
                                                                  : m_commitFailure;
 }
 
-int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
+int DiskDriver::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
     if (const int refusal = writeRefusal(false))
         return refusal;
-    int matched = 0;
+    QStringList matched;
     for (DiskImage::Entry entry : m_image.entries()) {
         if (entry.isLocked() || !selects(selection, entry))
             continue;
@@ -586,13 +586,13 @@ int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
         // What another entry on the disk also names stays allocated for it.
         if (allocated)
             m_image.freeSectors(entry);
-        ++matched;
+        matched.append(nameOf(entry));
     }
-    if (matched == 0)
+    if (matched.isEmpty())
         return DosStatus::ok;
     if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
         return m_commitFailure;
-    count += matched;
+    removed += matched;
     return DosStatus::ok;
 }
 

@@ -441,7 +441,7 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return written;
 }
 
-int M2I::scratchFiles(const ListingFilter& selection, int& count)
+int M2I::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
     if (!refreshIfChanged())
         return DosStatus::driveNotReady;
@@ -456,7 +456,7 @@ int M2I::scratchFiles(const ListingFilter& selection, int& count)
                 break;
             if (const int refusal = deleteEntry(*entry))
                 return refusal;
-            ++count;
+            removed.append(entry->cbmName.trimmed());
         }
     }
     return DosStatus::ok;
