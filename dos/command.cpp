@@ -37,6 +37,13 @@ int Command::deviceNumber(Interface& engine)
     return target == nullptr ? DeviceNumber::standard : target->deviceNumber();
 }
 
+void Command::reportScratched(Interface& engine, const QStringList& names)
+{
+    engine.scratchedFiles = names.size();
+    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
+        target->filesScratched(names);
+}
+
 void Command::changeDeviceNumber(Interface& engine, int number)
 {
     Logging::Log(QStringLiteral("DOSCMD"), Logging::info,

@@ -63,8 +63,9 @@ protected:
     static int deviceNumber(Interface& engine);
     // Makes the drive answer to the number from now on (logged).
     static void changeDeviceNumber(Interface& engine, int number);
-    // The file count the status text of a scratch carries.
-    static void setScratchedFiles(Interface& engine, int count) { engine.scratchedFiles = count; }
+    // A scratch removed these files: their count goes into the status text, the names to the
+    // notification target.
+    static void reportScratched(Interface& engine, const QStringList& names);
 };
 
 } // namespace CBMDos

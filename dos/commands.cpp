@@ -51,12 +51,12 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
         Log(facility, Logging::debug, QStringLiteral("About to scratch file: %1").arg(pattern));
     }
     // As on a 1541, names that match nothing are no error: the count says what went.
-    int scratched = 0;
+    QStringList scratched;
     const int status = currentDriver(engine)->scratchFiles(selection, scratched);
-    if (status != ok)
-        return status;
-    setScratchedFiles(engine, scratched);
-    return filesScratched;
+    // Files a failing scratch removed before it stopped are gone all the same.
+    if (status == ok || !scratched.isEmpty())
+        reportScratched(engine, scratched);
+    return status == ok ? filesScratched : status;
 }
 
 int ValidateDisk::execute(const QByteArray&, Interface& engine)

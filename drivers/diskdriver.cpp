@@ -550,11 +550,11 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
     return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok : m_commitFailure;
 }
 
-int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
+int DiskDriver::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
     if (const int refusal = writeRefusal(false))
         return refusal;
-    int matched = 0;
+    QStringList matched;
     for (DiskImage::Entry entry : m_image.entries()) {
         if (entry.isLocked() || !selects(selection, entry))
             continue;
@@ -564,13 +564,13 @@ int DiskDriver::scratchFiles(const ListingFilter& selection, int& count)
         // What another entry on the disk also names stays allocated for it.
         if (allocated)
             m_image.freeSectors(entry);
-        ++matched;
+        matched.append(nameOf(entry));
     }
-    if (matched == 0)
+    if (matched.isEmpty())
         return DosStatus::ok;
     if (!commit(QStringLiteral("Scratch of %1").arg(selection.patterns.join(QLatin1Char(',')))))
         return m_commitFailure;
-    count += matched;
+    removed += matched;
     return DosStatus::ok;
 }
 
@@ -699,16 +699,13 @@ int DiskDriver::createImage(const QString& hostName, const QString& id)
     const DiskGeometry& geometry = blankGeometry();
     DiskImage blank(geometry, QByteArray(int(geometry.imageSize(geometry.tracks)), '\0'));
     blank.format(target.completeBaseName().toLatin1(), id.toLatin1(), false);
-    QFile file(hostName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return file.exists() ? DosStatus::fileExists : DosStatus::writeProtectOn;
-    if (file.write(blank.bytes()) != blank.bytes().size() || !file.flush()) {
-        Log(m_facility, Logging::error,
-            QStringLiteral("New image %1 could not be written: %2")
-                .arg(hostName, file.errorString()));
-        file.remove();
-        return DosStatus::writeError;
-    }
+    // Named only when complete, and never over a file that took the name meanwhile.
+    HostSave file(m_facility);
+    if (const int refusal = file.openNew(hostName))
+        return refusal;
+    file.write(blank.bytes());
+    if (!file.commit(QStringLiteral("the folder")))
+        return file.status();
     Log(m_facility, Logging::success,
         QStringLiteral("New image %1 created, %2 blocks free.")
             .arg(target.absoluteFilePath())

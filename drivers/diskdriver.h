@@ -24,7 +24,7 @@ public:
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
     int copyFiles(const QStringList& sources, const QString& destination) override;
-    int scratchFiles(const ListingFilter& selection, int& count) override;
+    int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;

@@ -68,7 +68,7 @@ int FileDriverBase::copyFiles(const QStringList&, const QString&)
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::scratchFiles(const ListingFilter&, int&)
+int FileDriverBase::scratchFiles(const ListingFilter&, QStringList&)
 {
     return DosStatus::writeProtectOn;
 }

@@ -47,9 +47,9 @@ public:
     virtual int renameFile(const QString& oldName, const QString& newName);
     virtual int copyFiles(const QStringList& sources, const QString& destination);
     // Deletes every file the selection lists (the files $ with the same patterns and type
-    // shows) and adds how many went to count; the result is the DOS status (a medium that
-    // cannot delete answers 26).
-    virtual int scratchFiles(const ListingFilter& selection, int& count);
+    // shows) and appends the name of each one that went to removed; the result is the DOS
+    // status (a medium that cannot delete answers 26).
+    virtual int scratchFiles(const ListingFilter& selection, QStringList& removed);
     virtual char getc() = 0;
     virtual bool isEOF() const = 0;
     virtual bool putc(char c);

@@ -5,8 +5,73 @@
 #include "drivers/hostpath.h"
 #include "logging/logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Renames from to to unless to exists (0, else the errno). Where the file system cannot
+// refuse a taken name in the same step, a hard link does that; only where it has neither (FAT)
+// is the name checked just before a rename, which leaves a short window.
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    const int renamed =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (renamed == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    struct stat present;
+    if (::lstat(target.constData(), &present) == 0)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+#else
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+        return EEXIST;
+    return QDir().rename(from, to) ? 0 : EIO;
+#endif
+}
+
+int codeOfErrno(int error)
+{
+    switch (error) {
+    case EEXIST:
+        return DosStatus::fileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return DosStatus::diskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DosStatus::writeProtectOn;
+    default:
+        return DosStatus::writeError;
+    }
+}
+
+} // namespace
 
 int HostSave::failureCode(const QFileDevice& file)
 {
@@ -27,16 +92,39 @@ int HostSave::failureCode(const QFileDevice& file)
 
 int HostSave::open(const QString& target)
 {
+    m_newTarget.clear();
+    return start(target);
+}
+
+int HostSave::start(const QString& path)
+{
     m_status = DosStatus::ok;
     m_writeFailure.clear();
-    m_file.setFileName(target);
+    m_file.setFileName(path);
     if (m_file.open(QIODevice::WriteOnly))
         return DosStatus::ok;
     const int code = failureCode(m_file);
     Logging::Log(m_facility, Logging::error,
-                 QStringLiteral("Could not save %1: %2").arg(target, m_file.errorString()));
+                 QStringLiteral("Could not save %1: %2").arg(targetName(), m_file.errorString()));
     // A file that cannot even be started is on a medium that cannot be written.
     return code == DosStatus::writeError ? DosStatus::writeProtectOn : code;
+}
+
+int HostSave::openNew(const QString& target)
+{
+    const QFileInfo present(target);
+    if (present.exists() || present.isSymLink())
+        return DosStatus::fileExists;
+    // A hidden name of its own beside the target, on the same file system.
+    const QString staged = present.dir().filePath(
+        QStringLiteral(".%1.%2.new")
+            .arg(present.fileName())
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    m_newTarget = target;
+    const int code = start(staged);
+    if (code != DosStatus::ok)
+        m_newTarget.clear();
+    return code;
 }
 
 int HostSave::openAppending(const QString& target)
@@ -91,17 +179,37 @@ bool HostSave::putc(char c)
 
 bool HostSave::commit(const QString& keeping)
 {
+    // QSaveFile's commit does not see a failure of its last flush, and would name a file cut
+    // short: a save small enough to sit in the buffer meets a full disk only here.
+    if (m_status == DosStatus::ok && m_file.isOpen() && !m_file.flush()) {
+        m_status = failureCode(m_file);
+        m_writeFailure = m_file.errorString();
+    }
     if (m_status != DosStatus::ok)
         m_file.cancelWriting(); // the commit then only removes the temporary file
     if (m_file.commit())
-        return true;
+        return m_newTarget.isEmpty() || nameNewFile();
     if (m_status == DosStatus::ok) {
         m_status = failureCode(m_file);
         m_writeFailure = m_file.errorString();
     }
     Logging::Log(m_facility, Logging::error,
                  QStringLiteral("Saving %1 failed, %2 keeps what it had: %3")
-                     .arg(m_file.fileName(), keeping, m_writeFailure));
+                     .arg(targetName(), keeping, m_writeFailure));
+    return false;
+}
+
+bool HostSave::nameNewFile()
+{
+    const QString staged = m_file.fileName();
+    const int error = renameWithoutReplacing(staged, m_newTarget);
+    if (error == 0)
+        return true;
+    QFile::remove(staged);
+    m_status = codeOfErrno(error);
+    Logging::Log(m_facility, Logging::error,
+                 QStringLiteral("Saving %1 failed, nothing of it is kept: %2")
+                     .arg(m_newTarget, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -109,9 +217,8 @@ void HostSave::cancel()
 {
     if (!m_file.isOpen())
         return;
-    Logging::Log(
-        m_facility, Logging::warning,
-        QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(m_file.fileName()));
+    Logging::Log(m_facility, Logging::warning,
+                 QStringLiteral("Save of %1 abandoned, nothing of it is kept.").arg(targetName()));
     m_file.cancelWriting();
     m_file.commit(); // removes the temporary file
 }

@@ -16,11 +16,17 @@ public:
 
     // 0, or the code of a save that cannot even be started (a medium that cannot be written).
     int open(const QString& target);
+    // As open, for a file that must not exist yet: written beside it under a staging name, and
+    // given the target's name by the commit only if no file has it then (63 when one does, also
+    // one that appeared during the save), so that it never replaces anything.
+    int openNew(const QString& target);
     // As open, with the target's content already written: what follows is appended to it.
     // 62 when the target is no file that can be read.
     int openAppending(const QString& target);
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
+    // The name the save is for: the target, also while a new file is staged under another.
+    QString targetName() const { return m_newTarget.isEmpty() ? m_file.fileName() : m_newTarget; }
     bool write(const QByteArray& bytes);
     bool putc(char c);
     // Replaces the target; false, with status() set and the target as it was, when that fails.
@@ -40,10 +46,15 @@ public:
     }
 
 private:
+    int start(const QString& path);
     bool write(const char* data, qint64 size);
+    // Gives the complete staged file the new target's name; false (status set, nothing left)
+    // when that name is taken or cannot be made.
+    bool nameNewFile();
 
     QString m_facility;
     QSaveFile m_file;
+    QString m_newTarget; // the name a new file gets at the commit; empty for a replacing save
     int m_status = 0;
     QString m_writeFailure;
 };

@@ -187,13 +187,13 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), entry.cbmType(), Qt::CaseInsensitive) ||
-            hostPath(entry.dosName).isNull())
+            !filter.accepts(entry.cbmName.trimmed(), entry.cbmType(), Qt::CaseInsensitive))
+            continue;
+        const QString path = hostPath(entry.dosName);
+        if (path.isNull())
             continue;
         listed.append(&entry);
-        // Sizes are looked up in the current directory, where the index is normally mounted
-        // from; a missing file counts as size 0.
-        hostNames.append(entry.dosName.trimmed());
+        hostNames.append(path); // a missing file counts as size 0
     }
     const QVector<qint64> sizes = hostFileSizes(hostNames);
     for (int i = 0; i < listed.size(); ++i) {
@@ -401,7 +401,10 @@ bool M2I::fileExists(const QString& name)
     if (!refreshIfChanged())
         return false;
     const std::optional<Entry> entry = findEntry(name, false);
-    return entry && QFile::exists(entry->dosName.trimmed().left(dosNameColumns));
+    if (!entry)
+        return false;
+    const QString path = hostPath(entry->dosName);
+    return !path.isNull() && QFile::exists(path);
 }
 
 int M2I::renameFile(const QString& oldName, const QString& newName)
@@ -433,7 +436,7 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
     return written;
 }
 
-int M2I::scratchFiles(const ListingFilter& selection, int& count)
+int M2I::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
     if (!refreshIfChanged())
         return DosStatus::driveNotReady;
@@ -448,7 +451,7 @@ int M2I::scratchFiles(const ListingFilter& selection, int& count)
                 break;
             if (const int refusal = deleteEntry(*entry))
                 return refusal;
-            ++count;
+            removed.append(entry->cbmName.trimmed());
         }
     }
     return DosStatus::ok;
@@ -537,25 +540,10 @@ int M2I::newDisk(const QString& name, const QString&)
         return DosStatus::syntaxError;
     // Created only where no file has the name: an existing index keeps its entries, and the
     // index mounted now stays mounted.
-    QFile newIndex(name + QStringLiteral(".M2I"));
-    if (!newIndex.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const QFileInfo existing(newIndex.fileName());
-        if (existing.exists() || existing.isSymLink())
-            return DosStatus::fileExists;
-        Log(facility, Logging::error,
-            QStringLiteral("Could not create %1: %2")
-                .arg(newIndex.fileName(), newIndex.errorString()));
-        return DosStatus::writeProtectOn;
-    }
+    HostSave newIndex(facility);
+    if (const int refusal = newIndex.openNew(name + QStringLiteral(".M2I")))
+        return refusal;
     // Cut as the mount reads it back: a longer title would make the disk unmountable.
-    const QByteArray text =
-        (name.toUpper().left(CbmFile::nameLength) + QStringLiteral("\r\n")).toUtf8();
-    if (newIndex.write(text) == text.size() && newIndex.flush())
-        return DosStatus::ok;
-    const int code = newIndex.error() == QFileDevice::ResourceError ? DosStatus::diskFull
-                                                                    : DosStatus::writeError;
-    Log(facility, Logging::error,
-        QStringLiteral("Could not write %1: %2").arg(newIndex.fileName(), newIndex.errorString()));
-    newIndex.remove();
-    return code;
+    newIndex.write((name.toUpper().left(CbmFile::nameLength) + QStringLiteral("\r\n")).toUtf8());
+    return newIndex.commit(QStringLiteral("the folder")) ? DosStatus::ok : newIndex.status();
 }

@@ -31,7 +31,7 @@ public:
     CbmFileType openedFileType() const override;
     bool fileExists(const QString& name) override;
     int renameFile(const QString& oldName, const QString& newName) override;
-    int scratchFiles(const ListingFilter& selection, int& count) override;
+    int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
     bool isEOF() const override;
     bool putc(char c) override;

@@ -384,7 +384,7 @@ bool NativeFS::copyInto(HostSave& target, QFile& input)
     return false;
 }
 
-int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
+int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
     // Host files list as programs: a scratch of another type finds none.
     if (!selection.acceptsType(CbmFileType::Prg))
@@ -402,7 +402,7 @@ int NativeFS::scratchFiles(const ListingFilter& selection, int& count)
         if (QFileInfo(name).isDir())
             continue;
         if (removeScratched(name))
-            ++count;
+            removed.append(name);
         else if (QFileInfo::exists(name))
             status = DosStatus::writeProtectOn; // the folder keeps it
     }

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace CBMDos {
 class Command;
@@ -70,6 +71,9 @@ public:
         }
         // The computer closed a LOAD before its last byte; fileClosed follows.
         virtual void loadBrokenOff() {}
+        // A scratch the medium carried out, with the names of the files it removed (none when
+        // nothing matched).
+        virtual void filesScratched(const QStringList& names) { Q_UNUSED(names) }
 
     protected:
         ~IFileOpsNotify() = default;

@@ -261,6 +261,11 @@ void DriveSession::loadBrokenOff()
     tellObservers([this] { emit loadGivenUp(); });
 }
 
+void DriveSession::filesScratched(const QStringList& names)
+{
+    Log(facility, Logging::info, TransferReport::scratched(names, mediumName()));
+}
+
 void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)
 {
     transferReport.loadStarted(computerName(), fileName, fileSize, mediumName());

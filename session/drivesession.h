@@ -68,6 +68,7 @@ public:
     void imageChanged(FileDriverBase* driver) override;
     void loadAnswered(const QString& name, int outcome, int status) override;
     void loadBrokenOff() override;
+    void filesScratched(const QStringList& names) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;

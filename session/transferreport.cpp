@@ -59,6 +59,16 @@ QString TransferReport::closed(int status)
     return QString();
 }
 
+QString TransferReport::scratched(const QStringList& names, const QString& medium)
+{
+    if (names.isEmpty())
+        return QStringLiteral("Scratched no files from %1: none matched").arg(medium);
+    return QStringLiteral("Scratched %1 %2 from %3: %4")
+        .arg(names.size())
+        .arg(names.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"), medium,
+             names.join(QStringLiteral(", ")));
+}
+
 QString TransferReport::computerName(const QString& machine)
 {
     // "C 128 (80 Col)" is still a C128.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class TransferReport
@@ -18,6 +19,10 @@ public:
     // The line for the transfer that ends with this drive status, empty when none was open or
     // the save failed (the medium logs why); the report is then idle again.
     QString closed(int status);
+
+    // The line for a scratch that removed these files (none when nothing matched) from the
+    // medium.
+    static QString scratched(const QStringList& names, const QString& medium);
 
     // The computer's word for itself in the log, from the machine look's name ("C 64": "C64").
     static QString computerName(const QString& machine);

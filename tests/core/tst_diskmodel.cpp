@@ -198,10 +198,10 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
             const bool pattern = random.bounded(3) == 0;
             const QString name = pattern ? existing().left(2) + '*' : existing();
             what = QStringLiteral("scratch %1").arg(name);
-            int count = 0;
-            const int status = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
+            QStringList removed;
+            const int status = driver.scratchFiles(ListingFilter::parsePatterns(name), removed);
             // The answer is how many files went; a refusal shows as its code, negated.
-            code = status == DosStatus::ok ? count : -status;
+            code = status == DosStatus::ok ? int(removed.size()) : -status;
             expected = 0;
             for (const QString& key : model.keys()) {
                 if (pattern ? key.startsWith(name.left(2)) : key == name) {

@@ -50,9 +50,9 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
 // S: of one pattern through the driver; -1 when it is refused, else how many files went.
 int scratch(FileDriverBase& driver, const QString& pattern)
 {
-    int count = 0;
-    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), count) == DosStatus::ok
-               ? count
+    QStringList removed;
+    return driver.scratchFiles(ListingFilter::parsePatterns(pattern), removed) == DosStatus::ok
+               ? int(removed.size())
                : -1;
 }
 
@@ -343,8 +343,8 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     } else if (operation == "copy") {
         result = driver.copyFiles({name, name}, "TWICE");
     } else if (operation == "scratch") {
-        int count = 0;
-        result = driver.scratchFiles(ListingFilter::parsePatterns(name), count);
+        QStringList removed;
+        result = driver.scratchFiles(ListingFilter::parsePatterns(name), removed);
         result = result == DosStatus::ok ? DosStatus::filesScratched : result;
     }
     QCOMPARE(result, code);

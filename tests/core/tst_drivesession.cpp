@@ -116,6 +116,71 @@ private slots:
                  "C64 saved NEW (600 bytes) to " + host, "C64 loaded the directory of " + host,
                  "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
     }
+
+    // One line per scratch names every file that went and the medium; a refused scratch
+    // leaves it to the medium to say why.
+    void scratchesAreToldOnceWithTheirNames_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("three files of an image")
+            << QByteArray("GIANA.D64") << false << QByteArray("S:ALPHA,B*,GAMMA") << 1
+            << QStringList{"Scratched 3 files from GIANA.D64: ALPHA, BETA, GAMMA"};
+        QTest::newRow("none matched")
+            << QByteArray("GIANA.D64") << false << QByteArray("S:NOPE") << 1
+            << QStringList{"Scratched no files from GIANA.D64: none matched"};
+        QTest::newRow("one file of the folder")
+            << QByteArray() << false << QByteArray("S:ALPHA") << 1
+            << QStringList{"Scratched 1 file from the folder %1: alpha"};
+        QTest::newRow("write protected")
+            << QByteArray("GIANA.D64") << true << QByteArray("S:ALPHA") << 26 << QStringList();
+    }
+    void scratchesAreToldOnceWithTheirNames()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(bool, writeProtected);
+        QFETCH(QByteArray, command);
+        QFETCH(int, status);
+        QFETCH(QStringList, told);
+        QTemporaryDir folder;
+        QStringList arguments{"-q", "-n", "giana"};
+        for (const char* name : {"alpha", "beta", "gamma", "keep"}) {
+            QVERIFY(writeHostFile(folder.filePath(name), patternBytes(300)));
+            arguments << "-f" << name << "-w" << name;
+        }
+        const ToolResult made = runTool("cc1541", arguments << "GIANA.D64", folder.path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        FakeBoard board;
+        DriveSession session;
+        session.settings().portName = board.portName();
+        session.settings().imageDirectory = folder.path();
+        session.settings().diskWriteProtected = writeProtected;
+        session.settings().scratchDeletesForGood = true;
+        QVERIFY(session.start());
+        BoardSession computer(board);
+        QVERIFY(computer.handshake().startsWith("OK>"));
+        if (!image.isEmpty()) {
+            QList<ListingLine> lines;
+            QCOMPARE(computer.open(0, image), 3);
+            QVERIFY(computer.listing(lines));
+        }
+        LogCapture log;
+
+        computer.command(command);
+        QCOMPARE(computer.readStatus(), status);
+
+        QStringList scratchLines;
+        for (const LogRecord& record : qAsConst(log.records)) {
+            if (record.facility == QStringLiteral("MAIN") && record.level == Logging::info)
+                scratchLines << record.message;
+        }
+        for (QString& line : told)
+            line = line.arg(QDir::toNativeSeparators(folder.path()));
+        QCOMPARE(scratchLines, told);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDriveSession)

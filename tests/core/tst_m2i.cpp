@@ -289,13 +289,13 @@ private slots:
         M2I driver;
         QVERIFY(driver.mountHostImage("G.M2I"));
 
-        int scratched = 0;
+        QStringList scratched;
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("NOPE"), scratched), 0);
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("----------------"), scratched),
                  0); // DEL entries stay
-        QCOMPARE(scratched, 0);
+        QCOMPARE(scratched, QStringList());
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("E*"), scratched), 0);
-        QCOMPARE(scratched, 1);
+        QCOMPARE(scratched, QStringList{"ELITE"});
         QVERIFY(!QFile::exists("ELITE.PRG"));
         QVERIFY(QFile::exists("SEP.PRG"));
         const QByteArray rewritten = "GAMES\r\n"
@@ -307,7 +307,7 @@ private slots:
 
         // An entry whose host file is already gone is still removed.
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("OLD"), scratched), 0);
-        QCOMPARE(scratched, 2);
+        QCOMPARE(scratched, (QStringList{"ELITE", "OLD"}));
         QVERIFY(!readHostFile("G.M2I").contains("OLD"));
     }
 

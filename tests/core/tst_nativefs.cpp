@@ -325,10 +325,10 @@ private slots:
         QVERIFY(fs.fileExists("A"));
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
-        int scratched = 0;
+        QStringList scratched;
         QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns("B"), scratched), 0);
         QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns("B"), scratched), 0);
-        QCOMPARE(scratched, 1);
+        QCOMPARE(scratched.size(), 1);
         QVERIFY(!fs.fileExists("B"));
         QCOMPARE(fs.reservedStatus(QString()), 74);
         QVERIFY(fs.extensionsJoined().isEmpty());

@@ -431,17 +431,28 @@ private slots:
         QTest::addColumn<int>("openCode");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("index"); // of an M2I disk mounted first; empty: none
+        QTest::addColumn<bool>("filled");      // a ballast file takes all room left first
         const QByteArray none;
-        QTest::newRow("disk full") << QByteArray("BIG") << 100000 << false << 0 << 72 << none;
+        QTest::newRow("disk full")
+            << QByteArray("BIG") << 100000 << false << 0 << 72 << none << false;
         QTest::newRow("disk full, replacing")
-            << QByteArray("@OLD") << 100000 << false << 0 << 72 << none;
-        QTest::newRow("read-only folder") << QByteArray("NEW") << 100 << true << 26 << 26 << none;
+            << QByteArray("@OLD") << 100000 << false << 0 << 72 << none << false;
+        // A save that never leaves the write buffer meets the full disk only at the close.
+        QTest::newRow("small, disk full")
+            << QByteArray("NEW") << 100 << false << 0 << 72 << none << true;
+        QTest::newRow("small, disk full, replacing")
+            << QByteArray("@OLD") << 100 << false << 0 << 72 << none << true;
+        QTest::newRow("read-only folder")
+            << QByteArray("NEW") << 100 << true << 26 << 26 << none << false;
         QTest::newRow("read-only folder, replacing")
-            << QByteArray("@OLD") << 100 << true << 26 << 26 << none;
+            << QByteArray("@OLD") << 100 << true << 26 << 26 << none << false;
         const QByteArray index("DISK\r\nP:OLD         :OLD             \r\n");
-        QTest::newRow("M2I disk full") << QByteArray("BIG") << 100000 << false << 0 << 72 << index;
+        QTest::newRow("M2I disk full")
+            << QByteArray("BIG") << 100000 << false << 0 << 72 << index << false;
         QTest::newRow("M2I disk full, replacing")
-            << QByteArray("@OLD") << 100000 << false << 0 << 72 << index;
+            << QByteArray("@OLD") << 100000 << false << 0 << 72 << index << false;
+        QTest::newRow("M2I small, disk full, replacing")
+            << QByteArray("@OLD") << 100 << false << 0 << 72 << index << true;
     }
     void saveTheHostCannotCompleteLosesNothing()
     {
@@ -451,6 +462,7 @@ private slots:
         QFETCH(int, openCode);
         QFETCH(int, status);
         QFETCH(QByteArray, index);
+        QFETCH(bool, filled);
         SmallFolder folder(64);
         if (!folder.isMounted())
             QSKIP(qPrintable("needs a small file system: " + folder.whyNot()));
@@ -463,6 +475,13 @@ private slots:
         }
         if (readOnly)
             QVERIFY(folder.makeReadOnly());
+        if (filled) {
+            QFile ballast(folder.path() + "/BALLAST");
+            QVERIFY(ballast.open(QIODevice::WriteOnly));
+            while (ballast.write(QByteArray(4096, 'b')) == 4096 && ballast.flush()) {
+            }
+            files.prepend("BALLAST");
+        }
         Wire w;
         QVERIFY(w.f.engine.setImageDirectory(folder.path()));
         QVERIFY(w.handshake());

@@ -6,8 +6,10 @@
 #include "diskcheck.h"
 #include "externaltool.h"
 #include "hostfiles.h"
+#include "smallfolder.h"
 #include "wirefixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -115,6 +117,8 @@ private slots:
     void leavingAnImageLeavesNothingArmed_data();
     void leavingAnImageLeavesNothingArmed();
     void newDiskNameWithADotFormatsTheDiskInTheDrive();
+    void newImageFileIsNamedOnlyWhenComplete_data();
+    void newImageFileIsNamedOnlyWhenComplete();
     void scratchRemovesWhatTheSameListingShows_data();
     void scratchRemovesWhatTheSameListingShows();
     void shiftedSpaceInsideANameMatchesItself_data();
@@ -302,6 +306,75 @@ void TestWireDiskWrites::newDiskNameWithADotFormatsTheDiskInTheDrive()
     QVERIFY(theirs.entries.isEmpty());
     QCOMPARE(theirs.blocksFree, 664);
     QCOMPARE(diskFault(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64), QString());
+}
+
+// N:NAME.EXT,ID on the folder writes the new image under another name and gives it its own only
+// when it is complete: a full disk answers 72 and leaves no file behind, a taken name answers
+// 63 and keeps the file that has it.
+void TestWireDiskWrites::newImageFileIsNamedOnlyWhenComplete_data()
+{
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<bool>("taken");    // a file has the name already
+    QTest::addColumn<bool>("diskFull"); // the folder's small file system has no room left
+    QTest::addColumn<int>("status");
+    QTest::newRow("D64") << "NEW.D64" << false << false << 0;
+    QTest::newRow("D71") << "NEW.D71" << false << false << 0;
+    QTest::newRow("D81") << "NEW.D81" << false << false << 0;
+    QTest::newRow("M2I") << "NEW.M2I" << false << false << 0;
+    QTest::newRow("D64, name taken") << "NEW.D64" << true << false << 63;
+    QTest::newRow("M2I, name taken") << "NEW.M2I" << true << false << 63;
+    QTest::newRow("D64, disk full") << "NEW.D64" << false << true << 72;
+    QTest::newRow("D81, disk full") << "NEW.D81" << false << true << 72;
+    QTest::newRow("M2I, disk full") << "NEW.M2I" << false << true << 72;
+}
+
+void TestWireDiskWrites::newImageFileIsNamedOnlyWhenComplete()
+{
+    QFETCH(QString, created);
+    QFETCH(bool, taken);
+    QFETCH(bool, diskFull);
+    QFETCH(int, status);
+    SmallFolder small(2048);
+    if (!small.isMounted())
+        QSKIP(qPrintable("needs a small file system: " + small.whyNot()));
+    const QDir folder(small.path());
+    const QString target = folder.filePath(created);
+    if (taken)
+        QVERIFY(writeHostFile(target, "not an image"));
+    Wire w;
+    QVERIFY(w.f.engine.setImageDirectory(small.path()));
+    QVERIFY(w.handshake());
+    if (diskFull) {
+        QFile ballast(folder.filePath("BALLAST"));
+        QVERIFY(ballast.open(QIODevice::WriteOnly));
+        while (ballast.write(QByteArray(4096, 'b')) == 4096 && ballast.flush()) {
+        }
+    }
+    const auto present = [&folder] {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+    };
+    const QStringList before = present();
+
+    QTEST(w.command("N:" + created.toLatin1() + ",ND"), "status");
+    if (status != 0) {
+        QCOMPARE(present(), before);
+        if (taken)
+            QCOMPARE(readHostFile(target), QByteArray("not an image"));
+        return;
+    }
+    QCOMPARE(present(), before + QStringList{created});
+    const QByteArray made = readHostFile(target);
+    if (created.endsWith(".M2I")) {
+        QCOMPARE(made, QByteArray("NEW\r\n"));
+        return;
+    }
+    const DiskFormat format = formatOfName(created);
+    QCOMPARE(diskFault(made, format), QString());
+    const ToolListing theirs = printout(made, format);
+    QVERIFY(theirs.ok);
+    QVERIFY(theirs.entries.isEmpty());
+    QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(made, format), freshBlocksFree(format));
 }
 
 // S: with patterns and a type removes exactly the files $: with the same text lists, on disk

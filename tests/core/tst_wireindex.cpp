@@ -187,6 +187,57 @@ private slots:
         QCOMPARE(readHostFile(index), changed + entryLine("SCORES", "SCORES"));
     }
 
+    // An index mounted away from the process's folder (from a subfolder the computer changed
+    // into, or by the window's absolute path) finds its entries beside the index file: the
+    // listing shows their sizes, LOAD reads them and R: renames them.
+    void entriesLieBesideTheIndex_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // a DOS command first; empty: none
+        QTest::addColumn<QByteArray>("index");   // the name opened on channel 0; empty: the
+                                                 // window mounts SUB/GAMES.M2I by its path
+        QTest::newRow("CD into the subfolder, then the index") << QByteArray("CD:SUB")
+                                                                << QByteArray("GAMES.M2I");
+        QTest::newRow("CD to the index in the subfolder") << QByteArray("CD:SUB/GAMES.M2I")
+                                                           << QByteArray();
+        QTest::newRow("opened with its folder") << QByteArray() << QByteArray("SUB/GAMES.M2I");
+        QTest::newRow("window, absolute path") << QByteArray() << QByteArray();
+    }
+    void entriesLieBesideTheIndex()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, index);
+        Wire w;
+        w.f.makeFolder("SUB");
+        QVERIFY(writeHostFile(w.f.path("SUB/GAMES.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(w.f.path("SUB/ELITE.PRG"), QByteArray(600, 'e')));
+        QVERIFY(writeHostFile(w.f.path("SUB/PIRATES.PRG"), QByteArray(1300, 'p')));
+        QVERIFY(w.handshake());
+        if (!command.isEmpty())
+            QCOMPARE(w.command(command), 0);
+        if (!index.isEmpty())
+            QVERIFY(mount(w, index));
+        else if (command.isEmpty())
+            w.f.engine.mountLocal(w.f.path("SUB/GAMES.M2I"));
+        QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString("M2I"));
+
+        w.board.send(Requests::open(0, "$"));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        const QList<QByteArray> frames = w.listing();
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        QList<QPair<QByteArray, int>> entries;
+        for (int i = 1; i + 2 < frames.size(); ++i)
+            entries << qMakePair(quotedName(frames.at(i).mid(4)),
+                                 uchar(frames.at(i).at(2)) | uchar(frames.at(i).at(3)) << 8);
+        QCOMPARE(entries, (QList<QPair<QByteArray, int>>{{"ELITE", 2}, {"PIRATES", 5}}));
+
+        QCOMPARE(loadAndClose(w, "PIRATES"), QByteArray(1300, 'p'));
+        QCOMPARE(w.command("R:CORSAIR=PIRATES"), 0);
+        QCOMPARE(loadAndClose(w, "CORSAIR"), QByteArray(1300, 'p'));
+        QVERIFY(QFile::exists(w.f.path("SUB/CORSAIR")));
+        QVERIFY(readHostFile(w.f.path("SUB/GAMES.M2I")).contains(entryLine("CORSAIR", "CORSAIR")));
+    }
+
     // A rewrite of the index that the host cannot complete (a full disk, a read-only folder)
     // answers why, and the index and every host file stay as they were.
     void indexRewriteTheHostCannotComplete_data()

@@ -437,6 +437,10 @@ private slots:
         QTest::newRow("PETSCII graphics in a name")
             << 2 << QString::fromLatin1("  \"\xC1\xD3\xD8\xDA\xDE\"  PRG")
             << Runs{{QString::fromUtf8("2   \"\u2660\u2665\u2663\u2666\u03C0\"  PRG"), false}};
+        // Commodore-key graphics; 0xE1 repeats 0xA1 and 0xFF is pi again.
+        QTest::newRow("Commodore-key graphics and their repeats in a name")
+            << 2 << QString::fromLatin1("  \"\xA1\xBA\xC3\xE1\xFF\"  PRG")
+            << Runs{{QString::fromUtf8("2   \"\u258C\uE013\uE000\u258C\u03C0\"  PRG"), false}};
         QTest::newRow("code 12 inside the reversed disk name")
             << 0 << "\x12\"DI\x12SK\" 2A"
             << Runs{{"0 ", false}, {"\"DI", true}, {"R", false}, {"SK\" 2A", true}};
@@ -468,6 +472,48 @@ private slots:
         QCOMPARE(screen->document()->blockCount(), 4);
         QCOMPARE(widget<QWidget>(*window, "unmountCurrent")->isEnabled(), true);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("X.D64"));
+    }
+
+    void everyGraphicsCodeInANameDrawsAFontGlyph_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::newRow("40 columns") << "C 64";
+        QTest::newRow("VIC 20") << "VIC 20";
+        QTest::newRow("80 columns") << "C 128 (80 Col)";
+    }
+    void everyGraphicsCodeInANameDrawsAFontGlyph()
+    {
+        QFETCH(QString, machine);
+        resetStore({{"imageDirectory", images.path()}, {"cbmMachine", machine}});
+        window = openWindow(images.path());
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        // Names of 16 codes each, from 0xA1 to 0xFF without the blanks 0xA0 (it pads names) and
+        // 0xE0.
+        ListingDriver driver;
+        for (int first = 0xA1; first <= 0xFF; first += 16) {
+            QString name;
+            for (int code = first; code < first + 16 && code <= 0xFF; ++code) {
+                if (code != 0xE0)
+                    name += QChar(code);
+            }
+            driver.lines.append({1, QStringLiteral("  \"%1\"  PRG").arg(name)});
+        }
+
+        static_cast<Interface::IFileOpsNotify&>(window->session())
+            .imageMounted(QStringLiteral("X.D64"), &driver);
+
+        const QFontMetrics metrics(screen->font());
+        QTextBlock block = screen->document()->firstBlock();
+        for (int line = 0; line < driver.lines.size(); ++line, block = block.next()) {
+            const QString shown = block.text().section(QLatin1Char('"'), 1, 1);
+            QCOMPARE(shown.size(),
+                     driver.lines.at(line).second.section(QLatin1Char('"'), 1, 1).size());
+            for (const QChar c : shown) {
+                const QByteArray code = QByteArray::number(c.unicode(), 16);
+                QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF, code.constData());
+                QVERIFY2(metrics.inFont(c), code.constData());
+            }
+        }
     }
 
     void failingListingLeavesOnlyReady()

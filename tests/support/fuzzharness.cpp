@@ -501,8 +501,8 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
          [&] { return driver.renameFile(first, QStringLiteral("FUZZ RENAMED")); }},
         {QStringLiteral("scratch"),
          [&] {
-             int count = 0;
-             return driver.scratchFiles(ListingFilter::parsePatterns(first), count);
+             QStringList removed;
+             return driver.scratchFiles(ListingFilter::parsePatterns(first), removed);
          }},
         {QStringLiteral("copy"),
          [&] {
