@@ -170,7 +170,7 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
 
 int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 {
-    // A byte from 8 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
+    // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
     const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
     const bool binary = DeviceNumber::isValid(first);
     bool isNumber = binary;

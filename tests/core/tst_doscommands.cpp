@@ -359,10 +359,10 @@ void TestDosCommands::deviceAddress_data()
     QTest::addColumn<int>("number");
 
     QTest::newRow("12") << QByteArray("U0>12") << 0 << 12;
-    QTest::newRow("lowest") << QByteArray("U0>8") << 0 << 8;
+    QTest::newRow("lowest") << QByteArray("U0>4") << 0 << 4;
     QTest::newRow("highest") << QByteArray("U0>30") << 0 << 30;
     QTest::newRow("leading blanks") << QByteArray("U0>  9") << 0 << 9;
-    QTest::newRow("too low") << QByteArray("U0>7") << 30 << 0;
+    QTest::newRow("too low") << QByteArray("U0>3") << 30 << 0;
     QTest::newRow("too high") << QByteArray("U0>31") << 30 << 0;
     QTest::newRow("not a number") << QByteArray("U0>X") << 30 << 0;
     QTest::newRow("number then text") << QByteArray("U0>9X") << 30 << 0;

@@ -404,7 +404,7 @@ void TestDosRules::commands_data()
     QTest::newRow("device number as text") << host << QByteArray("U0>10") << ok << all << 10;
     QTest::newRow("byte above 30")
         << host << QByteArray("U0>\x1f") << QByteArray("30,SYNTAX ERROR,00,00") << all << 8;
-    QTest::newRow("byte below 8") << host << QByteArray("U0>\x07")
+    QTest::newRow("byte below 4") << host << QByteArray("U0>\x03")
                                   << QByteArray("30,SYNTAX ERROR,00,00") << all << 8;
     // The manual's way: M-W 119 0 2 (n+32) (n+64) writes the listen and talk addresses.
     const QByteArray listenAndTalk = QByteArrayLiteral("M-W") + QByteArray("\x77\x00\x02", 3);
@@ -414,8 +414,8 @@ void TestDosRules::commands_data()
         << host << listenAndTalk + "\x29\x4a" << ok << all << 8;
     QTest::newRow("memory write of device 31's addresses")
         << host << listenAndTalk + "\x3f\x5f" << ok << all << 8;
-    QTest::newRow("memory write of device 7's addresses")
-        << host << listenAndTalk + "\x27\x47" << ok << all << 8;
+    QTest::newRow("memory write of device 3's addresses")
+        << host << listenAndTalk + "\x23\x43" << ok << all << 8;
     QTest::newRow("memory write of the listen address alone")
         << host << QByteArrayLiteral("M-W") + QByteArray("\x77\x00\x01\x29", 4) << ok << all << 8;
 }

@@ -193,7 +193,7 @@ private slots:
         };
         row("speed 38400", "baudRate", 38400);
         row("device 31", "deviceNumber", 31);
-        row("device 7", "deviceNumber", 7);
+        row("device 3", "deviceNumber", 3);
         row("ATN pin 14", "atnPin", 14);
         row("clock pin 0", "clockPin", 0);
         row("data pin 1", "dataPin", 1);
