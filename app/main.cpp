@@ -1,5 +1,6 @@
 // Program start: options, identity, style, embedded fonts, the main window and the event loop.
 #include "app/startup.h"
+#include "session/programidentity.h"
 #include "session/startoptions.h"
 #include "ui/mainwindow.h"
 
@@ -17,8 +18,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     {
         QCoreApplication probe(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+        ProgramIdentity::apply();
         parser.setApplicationDescription(
             QObject::tr("Serves a Commodore computer's disk drive requests from a PC folder."));
         StartOptions::addCommon(parser);
@@ -37,10 +37,7 @@ int main(int argc, char* argv[])
     // Plug-ins come from the program's own folder, never from the working directory, which
     // may be a folder of downloaded files.
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
-    QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+    ProgramIdentity::apply();
     // The desktop entry's name: shells match the window to its entry and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.glimmerock.korvent"));
     const QString style = Startup::preferredStyle(

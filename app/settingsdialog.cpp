@@ -1,5 +1,6 @@
 // The settings dialog: shows the settings record and writes it back on Ok.
 #include "app/settingsdialog.h"
+#include "drivers/devicenumber.h"
 #include "link/portdiagnosis.h"
 #include "session/appsettings.h"
 
@@ -44,8 +45,8 @@ void selectNumber(QComboBox* box, qint64 value)
 }
 
 // A box without a current item keeps the stored value: its number was never among the items
-// (a speed of 38400, a device number the computer set outside 4 to 30), and storing 0 would
-// silently break the link.
+// (a speed of 38400, a device number below 8 from a hand-edited store or an older version), and
+// storing 0 would silently break the link.
 template <typename Number> void takeNumber(const QComboBox* box, Number& field)
 {
     if (box->currentIndex() >= 0)
@@ -60,6 +61,8 @@ SettingsDialog::SettingsDialog(const QList<QSerialPortInfo>& ports, AppSettings&
       m_portLister(&PortDiagnosis::systemPortNames)
 {
     m_ui->setupUi(this);
+    for (int number = DeviceNumber::lowest; number <= DeviceNumber::highest; ++number)
+        m_ui->deviceNumber->addItem(QString::number(number));
     m_borderValidator = new BorderWidthValidator(0, 100, this);
     connect(m_ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -3,6 +3,7 @@
 #include "benchdata.h"
 #include "budgetreport.h"
 #include "residentmemory.h"
+#include "session/programidentity.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -25,8 +26,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
+    ProgramIdentity::apply();
     // The window under measurement must never see the user's own settings.
     QTemporaryDir settingsFolder;
     QSettings::setDefaultFormat(QSettings::IniFormat);

@@ -1,6 +1,7 @@
 // Helpers the DOS commands share: the text view of parameters, the name check, protection.
 #include "dos/command.h"
 
+#include "drivers/devicenumber.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
 
@@ -33,7 +34,7 @@ bool Command::isWriteProtected(Interface& engine)
 int Command::deviceNumber(Interface& engine)
 {
     const Interface::IFileOpsNotify* target = notifyTarget(engine);
-    return target == nullptr ? 8 : target->deviceNumber();
+    return target == nullptr ? DeviceNumber::standard : target->deviceNumber();
 }
 
 void Command::reportScratched(Interface& engine, const QStringList& names)

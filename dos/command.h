@@ -61,8 +61,6 @@ protected:
     static bool isWriteProtected(Interface& engine);
     // The configured device number, or 8 without a notification target.
     static int deviceNumber(Interface& engine);
-    // The numbers a drive can answer to.
-    static bool isDeviceNumber(int number) { return number >= 4 && number <= 30; }
     // Makes the drive answer to the number from now on (logged).
     static void changeDeviceNumber(Interface& engine, int number);
     // A scratch removed these files: their count goes into the status text, the names to the

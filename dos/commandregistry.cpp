@@ -8,6 +8,7 @@ namespace CBMDos {
 namespace {
 
 // The instances live in this file so the registry is never built from unconstructed objects.
+// A NotImplemented row is a 1541 command this drive answers with 98: its keywords, separator.
 InitDrive initDrive;
 ResetDrive resetDrive;
 ValidateDisk validateDisk;
@@ -15,21 +16,21 @@ NewDisk newDisk;
 Scratch scratch;
 RenameFile renameFile;
 CopyFiles copyFiles;
-SetPosition setPosition;
-BlockRead blockRead;
-BlockWrite blockWrite;
-MemoryRead memoryRead;
+NotImplemented setPosition{"POSITION|P", QChar()};
+NotImplemented blockRead{"B-R|U1", QLatin1Char(':')};
+NotImplemented blockWrite{"B-W|U2", QLatin1Char(':')};
+NotImplemented memoryRead{"M-R", QChar()};
 MemoryWrite memoryWrite;
-BufferPointer bufferPointer;
-BlockAllocate blockAllocate;
-BlockFree blockFree;
-BlockExecute blockExecute;
-MemoryExecute memoryExecute;
-VC20ModeOnOff vc20ModeOnOff;
+NotImplemented bufferPointer{"BUFFER-POINTER|B-P", QLatin1Char(':')};
+NotImplemented blockAllocate{"BLOCK-ALLOCATE|B-A", QLatin1Char(':')};
+NotImplemented blockFree{"BLOCK-FREE|B-F", QLatin1Char(':')};
+NotImplemented blockExecute{"BLOCK-EXECUTE|B-E", QLatin1Char(':')};
+NotImplemented memoryExecute{"M-E|USER3|U3|USER4|U4|USER5|U5|USER6|U6|USER7|U7", QChar()};
+NotImplemented vc20ModeOnOff{"USERI|UI", QChar()};
 DeviceAddress deviceAddress;
 ChangeDirectory changeDirectory;
-MakeDirectory makeDirectory;
-RemoveDirectory removeDirectory;
+NotImplemented makeDirectory{"MAKEDIR|MD", QChar()};
+NotImplemented removeDirectory{"RMDIR|RD", QChar()};
 
 // The order decides which command gets a line that fits several.
 const QList<Command*> commandRegistry{

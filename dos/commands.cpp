@@ -1,5 +1,6 @@
 // What the acting DOS commands do with their parameters and the engine.
 #include "dos/commands.h"
+#include "drivers/devicenumber.h"
 #include "drivers/dosstatus.h"
 
 #include "drivers/filedriverbase.h"
@@ -158,7 +159,7 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
     engine.writeDriveMemory(address, data);
     if (address == listenAddress && count == 2) {
         const int number = static_cast<quint8>(data.at(0)) - listenOffset;
-        if (static_cast<quint8>(data.at(1)) == number + talkOffset && isDeviceNumber(number))
+        if (static_cast<quint8>(data.at(1)) == number + talkOffset && DeviceNumber::isValid(number))
             changeDeviceNumber(engine, number);
     }
     return ok;
@@ -168,10 +169,10 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
 {
     // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
     const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
-    const bool binary = isDeviceNumber(first);
+    const bool binary = DeviceNumber::isValid(first);
     bool isNumber = binary;
     const int number = binary ? first : textOf(params).trimmed().toInt(&isNumber, 10);
-    if (!isNumber || !isDeviceNumber(number))
+    if (!isNumber || !DeviceNumber::isValid(number))
         return syntaxError;
     changeDeviceNumber(engine, number);
     return ok;

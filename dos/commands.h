@@ -77,42 +77,6 @@ public:
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
-// Not implemented: answers 98 whatever its parameters.
-class SetPosition final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("POSITION|P"); }
-    QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class BlockRead final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("B-R|U1"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class BlockWrite final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("B-W|U2"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class MemoryRead final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("M-R"); }
-    QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
 // Writes raw bytes into the drive memory image: address low, address high, count, data.
 class MemoryWrite final : public Command
 {
@@ -122,61 +86,21 @@ public:
     int execute(const QByteArray& params, Interface& engine) override;
 };
 
-// Not implemented: answers 98 whatever its parameters.
-class BufferPointer final : public Command
+// A 1541 command this drive does not carry out: it answers 98 whatever its parameters.
+class NotImplemented final : public Command
 {
 public:
-    QString keywords() const override { return QStringLiteral("BUFFER-POINTER|B-P"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class BlockAllocate final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("BLOCK-ALLOCATE|B-A"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class BlockFree final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("BLOCK-FREE|B-F"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class BlockExecute final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("BLOCK-EXECUTE|B-E"); }
-    QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class MemoryExecute final : public Command
-{
-public:
-    QString keywords() const override
+    NotImplemented(const char* keywords, QChar separator)
+        : m_keywords(QString::fromLatin1(keywords)), m_separator(separator)
     {
-        return QStringLiteral("M-E|USER3|U3|USER4|U4|USER5|U5|USER6|U6|USER7|U7");
     }
-    QChar separator() const override { return QChar(); }
+    QString keywords() const override { return m_keywords; }
+    QChar separator() const override { return m_separator; }
     int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
 
-// Not implemented: answers 98 whatever its parameters.
-class VC20ModeOnOff final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("USERI|UI"); }
-    QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
+private:
+    QString m_keywords;
+    QChar m_separator;
 };
 
 // Changes the device number the drive answers to: U0> followed by the number as one byte, or
@@ -197,24 +121,6 @@ public:
     QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Interface& engine) override;
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class MakeDirectory final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("MAKEDIR|MD"); }
-    QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
-};
-
-// Not implemented: answers 98 whatever its parameters.
-class RemoveDirectory final : public Command
-{
-public:
-    QString keywords() const override { return QStringLiteral("RMDIR|RD"); }
-    QChar separator() const override { return QChar(); }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
 };
 
 } // namespace CBMDos

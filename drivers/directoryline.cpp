@@ -4,8 +4,6 @@
 namespace DirectoryLine {
 
 namespace {
-constexpr int nameColumns = 16;
-constexpr char shiftedSpace = char(0xA0);
 
 QString latin1(const QByteArray& bytes)
 {
@@ -19,8 +17,8 @@ QString text(const Entry& entry)
     QString line(qMax(1, 4 - digits), QLatin1Char(' '));
     line += QLatin1Char('"') + entry.name + QLatin1Char('"') + entry.afterName;
     const int used = entry.name.size() + entry.afterName.size();
-    if (used < nameColumns)
-        line += QString(nameColumns - used, QLatin1Char(' '));
+    if (used < CbmFile::nameLength)
+        line += QString(CbmFile::nameLength - used, QLatin1Char(' '));
     line += entry.closed ? QLatin1Char(' ') : QLatin1Char('*');
     line += entry.type;
     line += entry.locked ? QLatin1Char('<') : QLatin1Char(' ');
@@ -29,9 +27,11 @@ QString text(const Entry& entry)
 
 void splitStoredName(const QByteArray& stored, Entry& entry)
 {
-    const int end = stored.indexOf(shiftedSpace);
+    const int end = stored.indexOf(char(CbmFile::shiftedSpace));
     entry.name = latin1(end < 0 ? stored : stored.left(end));
-    entry.afterName = end < 0 ? QString() : latin1(stored.mid(end + 1)).replace(QChar(0xA0), ' ');
+    entry.afterName = end < 0
+                          ? QString()
+                          : latin1(stored.mid(end + 1)).replace(QChar(CbmFile::shiftedSpace), ' ');
 }
 
 } // namespace DirectoryLine

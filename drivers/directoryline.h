@@ -1,6 +1,8 @@
 // The text of one directory entry line as a 1541 prints it, for the disk images' listings.
 #pragma once
 
+#include "drivers/cbmfile.h"
+
 #include <QByteArray>
 #include <QString>
 

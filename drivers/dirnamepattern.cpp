@@ -5,7 +5,7 @@ namespace DirNamePattern {
 
 QString fullName(const unsigned char* storedName, unsigned char fill)
 {
-    int length = storedNameLength;
+    int length = CbmFile::nameLength;
     while (length > 0 && storedName[length - 1] == fill)
         --length;
     QString name;
@@ -16,7 +16,7 @@ QString fullName(const unsigned char* storedName, unsigned char fill)
 
 bool matches(const QString& pattern, const unsigned char* stored, unsigned char fill)
 {
-    const int length = qMin(int(pattern.size()), storedNameLength);
+    const int length = qMin(int(pattern.size()), CbmFile::nameLength);
     for (int i = 0; i < length; ++i) {
         const QChar c = pattern.at(i);
         if (c == QLatin1Char('*'))
@@ -24,7 +24,7 @@ bool matches(const QString& pattern, const unsigned char* stored, unsigned char 
         if (c != QLatin1Char('?') && c.unicode() != stored[i])
             return false;
     }
-    return length == storedNameLength || stored[length] == fill;
+    return length == CbmFile::nameLength || stored[length] == fill;
 }
 
 } // namespace DirNamePattern

@@ -1,11 +1,11 @@
 // Names stored in an image's 16-byte name fields, as text and matched against a DOS pattern.
 #pragma once
 
+#include "drivers/cbmfile.h"
+
 #include <QString>
 
 namespace DirNamePattern {
-
-constexpr int storedNameLength = 16;
 
 // The stored name without the fill that ends it; a fill byte inside the name stays.
 QString fullName(const unsigned char* storedName, unsigned char fill);

@@ -26,46 +26,25 @@ namespace {
 
 const QString blocksFreeText = QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' '));
 
-QString typeText(unsigned char type)
-{
-    static const QString texts[] = {
-        QStringLiteral("DEL"), QStringLiteral("SEQ"), QStringLiteral("PRG"), QStringLiteral("USR"),
-        QStringLiteral("REL"), QStringLiteral("CBM"), QStringLiteral("???")};
-    return texts[qMin(type & DiskImage::typeMask, 6)];
-}
-
 // The files a 1541 opens for reading and copies: sequential ones (PRG, SEQ and USR), not
 // relative files, partitions or deleted entries.
 bool isLoadable(const DiskImage::Entry& entry)
 {
-    return entry.fileType() == DiskImage::Seq || entry.fileType() == DiskImage::Prg ||
-           entry.fileType() == DiskImage::Usr;
-}
-
-CbmFileType cbmType(const DiskImage::Entry& entry)
-{
-    static const CbmFileType types[] = {CbmFileType::Del, CbmFileType::Seq, CbmFileType::Prg,
-                                        CbmFileType::Usr, CbmFileType::Rel};
-    return entry.fileType() <= DiskImage::Rel ? types[entry.fileType()] : CbmFileType::None;
+    const CbmFileType type = entry.fileType();
+    return type == CbmFileType::Seq || type == CbmFileType::Prg || type == CbmFileType::Usr;
 }
 
 // A name as a directory entry stores it: its first 16 bytes.
 QByteArray storedName(const QString& name)
 {
-    return name.toLatin1().left(DiskImage::nameLength);
+    return name.toLatin1().left(CbmFile::nameLength);
 }
 
 // The entry type a SAVE writes: SEQ and USR when the name asks for them, else PRG.
 unsigned char savedType(CbmFileType type)
 {
-    switch (type) {
-    case CbmFileType::Seq:
-        return DiskImage::Seq;
-    case CbmFileType::Usr:
-        return DiskImage::Usr;
-    default:
-        return DiskImage::Prg;
-    }
+    const bool named = type == CbmFileType::Seq || type == CbmFileType::Usr;
+    return CbmFile::typeByte(named ? type : CbmFileType::Prg);
 }
 
 const unsigned char* nameBytes(const DiskImage::Entry& entry)
@@ -75,14 +54,14 @@ const unsigned char* nameBytes(const DiskImage::Entry& entry)
 
 QString nameOf(const DiskImage::Entry& entry)
 {
-    return DirNamePattern::fullName(nameBytes(entry), DiskImage::fill);
+    return DirNamePattern::fullName(nameBytes(entry), CbmFile::shiftedSpace);
 }
 
 // Whether $ with this filter lists the entry; S: removes what it lists.
 bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
 {
-    return entry.isUsed() && filter.accepts(cbmType(entry), [&](const QString& pattern) {
-        return DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill);
+    return entry.isUsed() && filter.accepts(entry.fileType(), [&](const QString& pattern) {
+        return DirNamePattern::matches(pattern, nameBytes(entry), CbmFile::shiftedSpace);
     });
 }
 
@@ -309,7 +288,7 @@ bool DiskDriver::findEntry(const QString& pattern, DiskImage::Entry& found, bool
     for (const DiskImage::Entry& entry : m_image.entries()) {
         if (!entry.isUsed() || (filesOnly && !isLoadable(entry)))
             continue;
-        if (DirNamePattern::matches(pattern, nameBytes(entry), DiskImage::fill)) {
+        if (DirNamePattern::matches(pattern, nameBytes(entry), CbmFile::shiftedSpace)) {
             found = entry;
             return true;
         }
@@ -331,12 +310,12 @@ bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
         return true;
     }
     const QByteArray raw = m_image.headerText();
-    QString header = QChar(0x12) + QStringLiteral("\"");
+    QString header = QChar(CbmFile::reverseOn) + QStringLiteral("\"");
     for (int i = 0; i < raw.size(); ++i) {
         const uchar byte = uchar(raw.at(i));
-        header += i == DiskImage::nameLength ? QChar('"')
-                  : byte == DiskImage::fill  ? QChar(' ')
-                                             : QChar(byte);
+        header += i == CbmFile::nameLength        ? QChar('"')
+                  : byte == CbmFile::shiftedSpace ? QChar(' ')
+                                                  : QChar(byte);
     }
     out.sendLine(0, header);
     for (const DiskImage::Entry& stored : m_image.entries()) {
@@ -344,7 +323,7 @@ bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
             continue;
         DirectoryLine::Entry line;
         DirectoryLine::splitStoredName(stored.name, line);
-        line.type = typeText(stored.type);
+        line.type = CbmFile::typeTextOfByte(stored.type);
         line.closed = stored.isClosed();
         line.locked = stored.isLocked();
         line.blocks = stored.blocks;
@@ -383,7 +362,7 @@ bool DiskDriver::fopen(const QString& name)
     if (!(m_status & IMAGE_OK))
         return false;
     DiskImage::Entry partition;
-    if (findEntry(pattern, partition, false) && partition.fileType() == DiskImage::Cbm) {
+    if (findEntry(pattern, partition, false) && partition.isPartition()) {
         Log(m_facility, Logging::error,
             QStringLiteral("%1 is a partition: entering partitions is not supported.").arg(name));
         return false;
@@ -476,7 +455,7 @@ int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
     DiskImage::Entry existing;
     if (!findEntry(QString::fromLatin1(storedName(name)), existing, true))
         return DosStatus::fileNotFound;
-    if (requested != CbmFileType::None && requested != cbmType(existing))
+    if (requested != CbmFileType::None && requested != existing.fileType())
         return DosStatus::fileTypeMismatch;
     if (existing.isLocked())
         return DosStatus::writeProtectOn;
@@ -493,7 +472,7 @@ int DiskDriver::fopenAppend(const QString& name, CbmFileType requested)
     }
     m_write.keptBytes = int(m_write.data.size());
     m_write.entry = existing;
-    m_write.entry.type = existing.fileType();
+    m_write.entry.type = existing.typeBits();
     m_write.old = existing;
     m_write.replace = true;
     m_write.replacing = true;
@@ -516,7 +495,7 @@ qint64 DiskDriver::openedFileSize() const
 
 CbmFileType DiskDriver::openedFileType() const
 {
-    return cbmType(m_entry);
+    return m_entry.fileType();
 }
 
 bool DiskDriver::fileExists(const QString& name)
@@ -563,13 +542,12 @@ int DiskDriver::copyFiles(const QStringList& sources, const QString& destination
         if (!findEntry(source, entry, false) || !isLoadable(entry))
             return DosStatus::fileNotFound;
         if (type == 0)
-            type = static_cast<unsigned char>(entry.fileType() | DiskImage::closedBit);
+            type = static_cast<unsigned char>(entry.typeBits() | DiskImage::closedBit);
         data += m_image.fileData(entry);
     }
     if (const int code = createFile(storedName(destination), type, data))
         return code;
-    return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok
-                                                                 : m_commitFailure;
+    return commit(QStringLiteral("Copy to %1").arg(destination)) ? DosStatus::ok : m_commitFailure;
 }
 
 int DiskDriver::scratchFiles(const ListingFilter& selection, QStringList& removed)
@@ -654,9 +632,8 @@ int DiskDriver::commitWrite()
         // An append goes on from the file as the other program left it.
         if (m_write.keptBytes >= 0) {
             bool damaged = false;
-            const QByteArray kept = m_write.replacing
-                                        ? m_image.fileData(m_write.old, &damaged)
-                                        : QByteArray();
+            const QByteArray kept =
+                m_write.replacing ? m_image.fileData(m_write.old, &damaged) : QByteArray();
             if (!m_write.replacing || damaged || !m_write.old.isClosed()) {
                 Log(m_facility, Logging::error,
                     QStringLiteral("%1 not appended to: another program removed or damaged it.")

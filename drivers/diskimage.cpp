@@ -229,7 +229,8 @@ QVector<DiskImage::Entry> DiskImage::entries() const
             entry.slot = slot;
             entry.type = raw[typeByte];
             entry.first = {raw[firstTrackByte], raw[firstSectorByte]};
-            entry.name = QByteArray(reinterpret_cast<const char*>(raw + nameByte), nameLength);
+            entry.name =
+                QByteArray(reinterpret_cast<const char*>(raw + nameByte), CbmFile::nameLength);
             entry.extra = QByteArray(reinterpret_cast<const char*>(raw + extraByte), extraBytes);
             entry.blocks = quint16(raw[blocksByte] | raw[blocksByte + 1] << 8);
             list.append(entry);
@@ -250,7 +251,7 @@ void DiskImage::writeEntry(const Entry& entry)
     raw[firstTrackByte] = static_cast<unsigned char>(entry.first.track);
     raw[firstSectorByte] = static_cast<unsigned char>(entry.first.sector);
     const QByteArray name = paddedName(entry.name);
-    std::memcpy(raw + nameByte, name.constData(), nameLength);
+    std::memcpy(raw + nameByte, name.constData(), CbmFile::nameLength);
     std::memcpy(raw + extraByte, entry.extra.constData(),
                 std::size_t(qMin(int(entry.extra.size()), extraBytes)));
     raw[blocksByte] = static_cast<unsigned char>(entry.blocks & 0xFF);
@@ -388,14 +389,14 @@ QVector<TrackSector> DiskImage::sectorsOf(const Entry& entry, bool* damaged) con
         broken = broken || part.damaged;
         return part.sectors;
     };
-    if (entry.fileType() != Cbm) {
+    if (!entry.isPartition()) {
         QVector<TrackSector> sectors = walk(entry.first);
         const auto extra = [&](int i) {
             return i < entry.extra.size() ? uchar(entry.extra[i]) : 0;
         };
         const TrackSector linked{extra(0), extra(1)};
         const bool geos = extra(3) != 0;
-        if (linked.track != 0 && (entry.fileType() == Rel || geos))
+        if (linked.track != 0 && (entry.fileType() == CbmFileType::Rel || geos))
             sectors += walk(linked);
         // A GEOS VLIR file's first sector indexes its records' chains.
         const unsigned char* index = sector(entry.first);
@@ -476,8 +477,8 @@ bool DiskImage::freeSlot(Entry& slot)
 
 QByteArray DiskImage::paddedName(const QByteArray& name)
 {
-    QByteArray padded = name.left(nameLength);
-    padded.append(nameLength - padded.size(), char(fill));
+    QByteArray padded = name.left(CbmFile::nameLength);
+    padded.append(CbmFile::nameLength - padded.size(), char(CbmFile::shiftedSpace));
     return padded;
 }
 
@@ -489,7 +490,7 @@ void DiskImage::format(const QByteArray& name, const QByteArray& id, bool keepId
     QByteArray diskId = QByteArray(reinterpret_cast<const char*>(header) + m_geometry->idOffset, 2);
     if (!keepId) {
         diskId = id.left(2);
-        diskId.append(2 - diskId.size(), char(fill));
+        diskId.append(2 - diskId.size(), char(CbmFile::shiftedSpace));
         std::memset(m_bytes.data(), 0, std::size_t(m_geometry->imageSize(m_tracks)));
     }
     for (const BamSector& bam : m_geometry->bamSectors) {
@@ -502,11 +503,11 @@ void DiskImage::format(const QByteArray& name, const QByteArray& id, bool keepId
     header[0] = static_cast<unsigned char>(m_geometry->firstDirectorySector.track);
     header[1] = static_cast<unsigned char>(m_geometry->firstDirectorySector.sector);
     header[2] = static_cast<unsigned char>(m_geometry->dosVersion);
-    std::memset(header + m_geometry->nameOffset, fill, 23);
-    std::memcpy(header + m_geometry->nameOffset, paddedName(name).constData(), nameLength);
+    std::memset(header + m_geometry->nameOffset, CbmFile::shiftedSpace, 23);
+    std::memcpy(header + m_geometry->nameOffset, paddedName(name).constData(), CbmFile::nameLength);
     std::memcpy(header + m_geometry->idOffset, diskId.constData(), 2);
     std::memcpy(header + m_geometry->dosTypeOffset, m_geometry->dosType.constData(), 2);
-    std::memset(header + m_geometry->dosTypeOffset + 2, fill,
+    std::memset(header + m_geometry->dosTypeOffset + 2, CbmFile::shiftedSpace,
                 std::size_t(m_geometry->fillAfterDosType));
 
     unsigned char* directory = sector(m_geometry->firstDirectorySector);

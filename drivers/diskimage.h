@@ -1,6 +1,7 @@
 // A disk image in memory: range-checked sectors, the BAM, the directory, file chains, allocation.
 #pragma once
 
+#include "drivers/cbmfile.h"
 #include "drivers/diskgeometry.h"
 
 #include <QByteArray>
@@ -11,23 +12,11 @@ class DiskImage
 {
 public:
     static constexpr int sectorSize = 256;
-    static constexpr int nameLength = 16;
     static constexpr int bytesPerBlock = 254;
-    static constexpr unsigned char fill = 0xA0; // the shifted space that pads names
 
-    // Type byte bits of a directory entry.
-    static constexpr unsigned char typeMask = 0x07;
+    // Type byte bits of a directory entry beside the type (CbmFile::typeMask).
     static constexpr unsigned char lockedBit = 0x40;
     static constexpr unsigned char closedBit = 0x80;
-    enum FileType : unsigned char
-    {
-        Del = 0,
-        Seq = 1,
-        Prg = 2,
-        Usr = 3,
-        Rel = 4,
-        Cbm = 5 // a 1581 partition: blocks consecutive sectors, no chain
-    };
 
     // One 32-byte directory slot, where it lies and what it holds.
     struct Entry
@@ -45,7 +34,9 @@ public:
         bool isUsed() const { return type != 0; }
         bool isClosed() const { return type & closedBit; }
         bool isLocked() const { return type & lockedBit; }
-        int fileType() const { return type & typeMask; }
+        unsigned char typeBits() const { return type & CbmFile::typeMask; }
+        CbmFileType fileType() const { return CbmFile::typeOfByte(type); }
+        bool isPartition() const { return typeBits() == CbmFile::partitionByte; }
     };
 
     // The sectors of a chain in order; damaged when it loops or leaves the image.

@@ -83,25 +83,6 @@ bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensi
     return pattern.size() >= name.size();
 }
 
-QChar DosName::listingLetter(CbmFileType type)
-{
-    switch (type) {
-    case CbmFileType::Del:
-        return QLatin1Char('D');
-    case CbmFileType::Seq:
-        return QLatin1Char('S');
-    case CbmFileType::Prg:
-        return QLatin1Char('P');
-    case CbmFileType::Usr:
-        return QLatin1Char('U');
-    case CbmFileType::Rel:
-        return QLatin1Char('R');
-    case CbmFileType::None:
-        break;
-    }
-    return QChar();
-}
-
 bool DosName::isPattern(const QString& text)
 {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
@@ -135,7 +116,7 @@ ListingFilter ListingFilter::parsePatterns(const QString& text)
 
 bool ListingFilter::acceptsType(CbmFileType type) const
 {
-    return typeLetter.isNull() || DosName::listingLetter(type) == typeLetter;
+    return typeLetter.isNull() || CbmFile::typeLetter(type) == typeLetter;
 }
 
 bool ListingFilter::accepts(CbmFileType type,

@@ -1,22 +1,13 @@
 // The 1541's reading of a file name: drive prefix, '@' replace, wildcards, type and mode suffixes.
 #pragma once
 
+#include "drivers/cbmfile.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-// The CBM file types; None where a medium keeps no type (host folders, folders in a listing).
-enum class CbmFileType
-{
-    None,
-    Del,
-    Seq,
-    Prg,
-    Usr,
-    Rel
-};
 
 class DosName
 {
@@ -35,8 +26,6 @@ public:
     static bool matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs);
     // True for a name with a wildcard in it.
     static bool isPattern(const QString& text);
-    // The letter of a type in a directory line and in a listing's "=T" filter (P, S, U, R, D).
-    static QChar listingLetter(CbmFileType type);
 
     bool hasWildcards() const;
 

@@ -1,5 +1,6 @@
 // The M2I driver: a text index that presents a set of host files as one CBM disk.
 #include "drivers/m2i.h"
+#include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
@@ -17,15 +18,11 @@ using Logging::Log;
 namespace {
 const QString facility = QStringLiteral("M2I");
 const QString fileErrorText = QStringLiteral("M2I FILE ERROR");
-const QString delText = QStringLiteral("DEL");
-const QString prgText = QStringLiteral("PRG");
 const QString m2iText = QStringLiteral("M2I");
 const QString endText = QStringLiteral("M2I END.");
 const QString typeLetters = QStringLiteral("PD-");
 
-constexpr int maxTitleLength = 16;
 constexpr int dosNameColumns = 12;
-constexpr int cbmNameColumns = 16;
 constexpr int quotedNameColumns = 19;
 // Far more entries than any disk holds (a line is at most 33 bytes): a larger file is no index.
 constexpr qint64 largestIndexSize = 4 * 1024 * 1024;
@@ -134,7 +131,7 @@ bool M2I::parseIndex(const QByteArray& text, const QString& path)
         const QString line = rawLine.trimmed();
         QString failure;
         if (lineNumber == 1) {
-            if (line.length() > maxTitleLength)
+            if (line.length() > CbmFile::nameLength)
                 failure = QStringLiteral("disk title too long.");
             else
                 m_title = line;
@@ -150,7 +147,7 @@ bool M2I::parseIndex(const QByteArray& text, const QString& path)
                 failure = QStringLiteral("'%1' not DOS 8.3 length (max 12 chars)").arg(parts[1]);
             else if (leavesFolder(parts[1]))
                 failure = QStringLiteral("'%1' is not a file of the index folder").arg(parts[1]);
-            else if (parts[2].length() > cbmNameColumns)
+            else if (parts[2].length() > CbmFile::nameLength)
                 failure = QStringLiteral("'%1' not CBM length (max 16 chars)").arg(parts[2]);
             else
                 m_entries.append({static_cast<int>(typeLetters.indexOf(parts[0].toUpper())),
@@ -185,13 +182,12 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
         out.sendLine(0, fileErrorText);
         return false;
     }
-    out.sendLine(0, QStringLiteral("\x12\"%1\" %2").arg(m_title, m2iText));
+    out.sendLine(0, QChar(CbmFile::reverseOn) + QStringLiteral("\"%1\" %2").arg(m_title, m2iText));
     QVector<const Entry*> listed;
     QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
-        const CbmFileType type = entry.type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
         if (entry.type == hiddenEntry ||
-            !filter.accepts(entry.cbmName.trimmed(), type, Qt::CaseInsensitive))
+            !filter.accepts(entry.cbmName.trimmed(), entry.cbmType(), Qt::CaseInsensitive))
             continue;
         const QString path = hostPath(entry.dosName);
         if (path.isNull())
@@ -204,9 +200,8 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
         const Entry& entry = *listed.at(i);
         const auto blocks = static_cast<unsigned short>(sizes.at(i) / 256 % 256);
         const QString quoted = QLatin1Char('"') + entry.cbmName + QLatin1Char('"');
-        const QString text =
-            QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),
-                                          entry.type == programEntry ? prgText : delText);
+        const QString text = QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),
+                                                           CbmFile::typeText(entry.cbmType()));
         out.sendLine(static_cast<short>(blocks), alignColumns(blocks, text));
     }
     out.sendLine(0, endText);
@@ -271,7 +266,7 @@ QByteArray M2I::indexText() const
         text += QStringLiteral("%1:%2:%3\r\n")
                     .arg(typeLetters.at(entry.type))
                     .arg(entry.dosName.leftJustified(dosNameColumns))
-                    .arg(entry.cbmName.leftJustified(cbmNameColumns));
+                    .arg(entry.cbmName.leftJustified(CbmFile::nameLength));
     }
     return text.toUtf8();
 }
@@ -328,7 +323,7 @@ int M2I::fopenWrite(const QString& name, bool replace, CbmFileType)
     // The index format holds at most 12 characters of DOS name and 16 of CBM name; a longer
     // entry would make the next mount refuse the whole disk, so both are cut to their columns.
     // A dot is part of a CBM name: the file loads again by the name it was saved under.
-    const QString cbmName = name.trimmed().left(cbmNameColumns).toUpper();
+    const QString cbmName = name.trimmed().left(CbmFile::nameLength).toUpper();
     const std::optional<Entry> existing = findEntry(cbmName, false);
     if (existing && !replace)
         return DosStatus::fileExists;
@@ -424,7 +419,7 @@ int M2I::renameFile(const QString& oldName, const QString& newName)
 
     Entry renamed = *found;
     renamed.dosName = newName.trimmed().left(dosNameColumns);
-    renamed.cbmName = newName.trimmed().left(cbmNameColumns);
+    renamed.cbmName = newName.trimmed().left(CbmFile::nameLength);
     // The file stays in the index's folder, and the entry changes only when the host file did.
     const QString oldPath = hostPath(found->dosName);
     const QString newPath = hostPath(renamed.dosName);
@@ -549,6 +544,6 @@ int M2I::newDisk(const QString& name, const QString&)
     if (const int refusal = newIndex.openNew(name + QStringLiteral(".M2I")))
         return refusal;
     // Cut as the mount reads it back: a longer title would make the disk unmountable.
-    newIndex.write((name.toUpper().left(maxTitleLength) + QStringLiteral("\r\n")).toUtf8());
+    newIndex.write((name.toUpper().left(CbmFile::nameLength) + QStringLiteral("\r\n")).toUtf8());
     return newIndex.commit(QStringLiteral("the folder")) ? DosStatus::ok : newIndex.status();
 }

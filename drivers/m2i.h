@@ -54,6 +54,11 @@ private:
         QString dosName;
         QString cbmName;
 
+        // A hidden entry is listed by no one; the others list as a program or a deleted file.
+        CbmFileType cbmType() const
+        {
+            return type == programEntry ? CbmFileType::Prg : CbmFileType::Del;
+        }
         bool operator==(const Entry& other) const
         {
             return type == other.type && dosName == other.dosName && cbmName == other.cbmName;

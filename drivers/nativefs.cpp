@@ -1,6 +1,7 @@
 // The host folder driver: the process's current directory served as a disk.
 #include "drivers/nativefs.h"
 
+#include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostpath.h"
@@ -24,10 +25,7 @@ using Logging::Log;
 namespace {
 const QString facility = QStringLiteral("NATIVEFS");
 const QString dirText = QStringLiteral("DIR");
-const QString prgText = QStringLiteral("PRG");
 constexpr int headerNameLength = 23;
-constexpr int quotePosition = 16;
-constexpr int nameColumns = 16;
 constexpr qint64 largestLineNumber = 65535;
 
 struct ListedEntry
@@ -120,14 +118,14 @@ QString listingHeader()
 {
     QString name = QDir(QDir::currentPath()).dirName().toUpper().left(headerNameLength);
     name = name.leftJustified(headerNameLength, QLatin1Char(' '));
-    QString header = QStringLiteral("\x12\"");
+    QString header = QChar(CbmFile::reverseOn) + QStringLiteral("\"");
     for (int i = 0; i < headerNameLength; ++i) {
         QChar c = name.at(i);
         if (c.unicode() > 255)
             c = QChar(0);
-        else if (c.unicode() == 0xA0)
+        else if (c.unicode() == CbmFile::shiftedSpace)
             c = QLatin1Char(' ');
-        header += i == quotePosition ? QChar(QLatin1Char('"')) : c;
+        header += i == CbmFile::nameLength ? QChar(QLatin1Char('"')) : c;
     }
     return header + QLatin1Char('"');
 }
@@ -248,9 +246,9 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
         // Padded after upper-casing: some characters grow (a sharp s becomes SS).
         const QString shown = entry.name.toUpper();
         QString text = QStringLiteral("   \"") + shown + QStringLiteral("\" ");
-        if (shown.length() < nameColumns)
-            text += QString(nameColumns - shown.length(), QLatin1Char(' '));
-        text += entry.isDir ? dirText : prgText;
+        if (shown.length() < CbmFile::nameLength)
+            text += QString(CbmFile::nameLength - shown.length(), QLatin1Char(' '));
+        text += entry.isDir ? dirText : CbmFile::typeText(CbmFileType::Prg);
         const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
     }

@@ -1,6 +1,7 @@
 // Read-only driver for T64 tape archives: listing, media information, PRG delivery.
 #include "drivers/t64.h"
 
+#include "drivers/cbmfile.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosname.h"
 #include "drivers/isendline.h"
@@ -46,12 +47,12 @@ bool inUse(const std::array<uchar, 32>& slot)
 }
 
 // The slot's name with its padding as blanks: other tools pad with 0xA0 or 0x00.
-std::array<uchar, 16> paddedName(const std::array<uchar, 32>& slot)
+std::array<uchar, CbmFile::nameLength> paddedName(const std::array<uchar, 32>& slot)
 {
-    std::array<uchar, 16> name;
+    std::array<uchar, CbmFile::nameLength> name;
     std::copy_n(slot.begin() + nameByte, name.size(), name.begin());
-    for (auto it = name.rbegin(); it != name.rend() && (*it == 0xA0 || *it == 0 || *it == ' ');
-         ++it)
+    for (auto it = name.rbegin();
+         it != name.rend() && (*it == CbmFile::shiftedSpace || *it == 0 || *it == ' '); ++it)
         *it = ' ';
     return name;
 }
@@ -70,7 +71,7 @@ quint32 dataOffsetOf(const std::array<uchar, 32>& slot)
 // The slot's name without the padding (blanks, shifted spaces or zero bytes) to 16 bytes.
 QString nameOf(const std::array<uchar, 32>& slot)
 {
-    const std::array<uchar, 16> stored = paddedName(slot);
+    const std::array<uchar, CbmFile::nameLength> stored = paddedName(slot);
     int length = int(stored.size());
     while (length > 0 && stored[length - 1] == ' ')
         --length;
@@ -162,11 +163,12 @@ bool T64::sendListing(ISendLine& out, const ListingFilter& filter)
         // The archive serves every file as a program.
         if (!inUse(slot) || !filter.accepts(nameOf(slot), CbmFileType::Prg))
             continue;
-        const std::array<uchar, 16> stored = paddedName(slot);
+        const std::array<uchar, CbmFile::nameLength> stored = paddedName(slot);
         const QString name =
             QString::fromLatin1(reinterpret_cast<const char*>(stored.data()), int(stored.size()));
         const auto blocks = quint16((dataSize(slot) + 255) / 256);
-        const QString text = QStringLiteral("  \"%1\" %2").arg(name, QStringLiteral("PRG"));
+        const QString text =
+            QStringLiteral("  \"%1\" %2").arg(name, CbmFile::typeText(CbmFileType::Prg));
         out.sendLine(short(blocks), alignColumns(blocks, text));
     }
     out.sendLine(0, QStringLiteral("TAPE END."));
@@ -191,7 +193,7 @@ bool T64::sendMediaInfo(ISendLine& out)
 bool T64::fopen(const QString& name)
 {
     // Blanks pad a stored name to 16 bytes; in a request they are as insignificant.
-    QString request = name.left(DirNamePattern::storedNameLength);
+    QString request = name.left(CbmFile::nameLength);
     while (request.endsWith(QLatin1Char(' ')))
         request.chop(1);
     if (m_status & IMAGE_OK)
@@ -340,8 +342,8 @@ void T64::sendHeader(ISendLine& out)
     QString name;
     for (int i = 0; i < 19; ++i) {
         const uchar byte = readByte();
-        name += byte == 0xA0 ? QChar(' ') : QChar(byte);
+        name += byte == CbmFile::shiftedSpace ? QChar(' ') : QChar(byte);
     }
-    name[16] = QLatin1Char('"');
-    out.sendLine(0, QChar(0x12) + QStringLiteral("\"") + name);
+    name[CbmFile::nameLength] = QLatin1Char('"');
+    out.sendLine(0, QChar(CbmFile::reverseOn) + QStringLiteral("\"") + name);
 }

@@ -1,5 +1,6 @@
 // The P00/R00/S00 container driver: one host file whose 26-byte header carries the CBM name.
 #include "drivers/x00fs.h"
+#include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
 
 #include "logging/logger.h"
@@ -13,8 +14,7 @@ const QString facility = QStringLiteral("X00FS");
 // The signature includes its terminating zero byte.
 const QByteArray signature = QByteArrayLiteral("C64File\0");
 constexpr int nameOffset = 8;
-constexpr int nameBytes = 17;    // the name field with its terminating zero
-constexpr int dosNameBytes = 16; // what a 1541 name holds
+constexpr int nameBytes = CbmFile::nameLength + 1; // the name field with its terminating zero
 } // namespace
 
 const QStringList& x00FS::extensions() const
@@ -74,11 +74,12 @@ int x00FS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 
     // The DOS name is the host name without its extension, as the computer typed it.
     const QByteArray cbmName =
-        QFileInfo(name).completeBaseName().toUpper().toLatin1().left(dosNameBytes);
+        QFileInfo(name).completeBaseName().toUpper().toLatin1().left(CbmFile::nameLength);
     // Padded with shifted blanks as on a 1541 disk, the way cbmconvert writes containers.
     m_header = QByteArray(headerSize, '\0');
     m_header.replace(0, signature.size(), signature);
-    m_header.replace(nameOffset, dosNameBytes, cbmName.leftJustified(dosNameBytes, '\xA0'));
+    m_header.replace(nameOffset, CbmFile::nameLength,
+                     cbmName.leftJustified(CbmFile::nameLength, char(CbmFile::shiftedSpace)));
     return writeSaved(m_header) ? DosStatus::ok : DosStatus::writeError;
 }
 

@@ -46,7 +46,7 @@ const QStringList& statusTable()
                                    QStringLiteral("70,NO CHANNEL"),
                                    QStringLiteral("71,DIRECTORY ERROR"),
                                    QStringLiteral("72,DISK FULL"),
-                                   QStringLiteral("73,KORVENT DOS V0.2"),
+                                   QStringLiteral("73,KORVENT DOS V" KORVENT_VERSION),
                                    QStringLiteral("74,DRIVE NOT READY"),
                                    QStringLiteral("97,KOR SERIAL ERR."),
                                    QStringLiteral("98,NOT IMPLEMENTED")};

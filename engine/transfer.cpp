@@ -1,4 +1,5 @@
 // File transfer requests: size, read chunks, written data and the close reply.
+#include "drivers/devicenumber.h"
 #include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "logging/logger.h"
@@ -11,7 +12,6 @@ constexpr int chunkHeaderBytes = 2;
 // The count byte of a chunk reply: at most 254 data bytes travel in one chunk.
 constexpr int maxChunkData = 254;
 constexpr int maxNameBytes = 255;
-constexpr char defaultDeviceNumber = 8;
 
 // The name's UTF-8 bytes, cut at a character boundary so that the length byte can hold them.
 QByteArray closeReplyName(const QString& name)
@@ -117,7 +117,7 @@ void Interface::processCloseFile()
             fileOpsNotify->fileClosed(name);
     } else {
         reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())
-                                               : defaultDeviceNumber);
+                                               : static_cast<char>(DeviceNumber::standard));
     }
     respond(reply);
     lastOperation = NoOperation;

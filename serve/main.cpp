@@ -6,6 +6,7 @@
 #include "serveconfiguration.h"
 #include "servesignals.h"
 #include "session/drivesession.h"
+#include "session/programidentity.h"
 #include "systemdnotify.h"
 
 #include <QCoreApplication>
@@ -71,10 +72,7 @@ void reload(const ServeConfiguration& configuration, Logging::StreamLog& log, Dr
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Glimmerock_Software"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("korvent.glimmerock.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("KORVENT"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KORVENT_VERSION));
+    ProgramIdentity::apply();
 
     ServeConfiguration configuration;
     QString problem;

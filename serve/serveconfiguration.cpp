@@ -2,6 +2,7 @@
 // that set the same values, so a file and the command line are checked alike.
 #include "serveconfiguration.h"
 
+#include "drivers/devicenumber.h"
 #include "logging/logger.h"
 #include "logging/streamlog.h"
 #include "session/settingsstore.h"
@@ -31,7 +32,10 @@ const QVector<NumberRule>& numberRules()
     static const QString pin = QStringLiteral("a board pin number from 0 to 69");
     static const QVector<NumberRule> rules{
         {QStringLiteral("baudRate"), 1, 4000000, QStringLiteral("a number of baud")},
-        {QStringLiteral("deviceNumber"), 8, 30, QStringLiteral("a drive number from 8 to 30")},
+        {QStringLiteral("deviceNumber"), DeviceNumber::lowest, DeviceNumber::highest,
+         QStringLiteral("a drive number from %1 to %2")
+             .arg(DeviceNumber::lowest)
+             .arg(DeviceNumber::highest)},
         {QStringLiteral("atnPin"), 0, 69, pin},
         {QStringLiteral("clockPin"), 0, 69, pin},
         {QStringLiteral("dataPin"), 0, 69, pin},
@@ -103,7 +107,10 @@ QString badStoredValue(const QSettings& store)
 ServeConfiguration::ServeConfiguration()
     : speed(QStringLiteral("speed"), QStringLiteral("Serial speed in baud."),
             QStringLiteral("BAUD")),
-      device(QStringLiteral("device"), QStringLiteral("Drive number on the bus (8 to 30)."),
+      device(QStringLiteral("device"),
+             QStringLiteral("Drive number on the bus (%1 to %2).")
+                 .arg(DeviceNumber::lowest)
+                 .arg(DeviceNumber::highest),
              QStringLiteral("N")),
       mount(QStringLiteral("mount"),
             QStringLiteral("Mount the image IMAGE of the folder at start."),

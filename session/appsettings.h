@@ -1,11 +1,13 @@
 // The persisted user settings: one plain record, each default written here and nowhere else.
 #pragma once
 
+#include "drivers/devicenumber.h"
+
 #include <QString>
 
 struct AppSettings
 {
-    quint16 deviceNumber = 8;
+    quint16 deviceNumber = DeviceNumber::standard;
     quint32 baudRate = 115200;
     QString portName;
     int atnPin = 5;

@@ -7,74 +7,93 @@ namespace SettingsStore {
 
 namespace {
 
-// Numbers of the link are stored as decimal text; text that does not convert reads as 0.
-uint storedNumber(const QSettings& store, const QString& key, uint fallback)
+// A number of the link, kept as decimal text; text that does not convert reads as 0.
+template <typename Number> struct DecimalText
 {
-    return store.value(key, QString::number(fallback)).toString().toUInt();
+    Number* value;
+};
+
+template <typename Number> DecimalText<Number> asText(Number& value)
+{
+    return {&value};
 }
 
-int storedPin(const QSettings& store, const QString& key, int fallback)
+// Every stored field under its key, in the order the store is written.
+template <typename Record, typename Visit> void visitFields(Record& record, Visit&& visit)
 {
-    return static_cast<int>(storedNumber(store, key, static_cast<uint>(fallback)));
+    visit(QStringLiteral("lastProgramVersion"), record.lastProgramVersion);
+    visit(QStringLiteral("imageDirectory"), record.imageDirectory);
+    visit(QStringLiteral("singleImageName"), record.singleImageName);
+    visit(QStringLiteral("portName"), record.portName);
+    visit(QStringLiteral("baudRate"), asText(record.baudRate));
+    visit(QStringLiteral("deviceNumber"), asText(record.deviceNumber));
+    visit(QStringLiteral("atnPin"), asText(record.atnPin));
+    visit(QStringLiteral("clockPin"), asText(record.clockPin));
+    visit(QStringLiteral("dataPin"), asText(record.dataPin));
+    visit(QStringLiteral("resetPin"), asText(record.resetPin));
+    visit(QStringLiteral("srqInPin"), asText(record.srqInPin));
+    visit(QStringLiteral("imageFilters"), record.imageFilters);
+    visit(QStringLiteral("showDirectories"), record.showDirectories);
+    visit(QStringLiteral("diskWriteProtected"), record.diskWriteProtected);
+    visit(QStringLiteral("scratchDeletesForGood"), record.scratchDeletesForGood);
+    visit(QStringLiteral("emulatorPalette"), record.emulatorPalette);
+    visit(QStringLiteral("cbmMachine"), record.cbmMachine);
+    visit(QStringLiteral("cbmBorderWidth"), record.cbmBorderWidth);
 }
+
+// Replaces each field that the store holds; a missing key keeps the field's value.
+struct Reader
+{
+    const QSettings& store;
+
+    void operator()(const QString& key, QString& field) const
+    {
+        field = store.value(key, field).toString();
+    }
+    void operator()(const QString& key, bool& field) const
+    {
+        field = store.value(key, field).toBool();
+    }
+    void operator()(const QString& key, quint16& field) const
+    {
+        field = static_cast<quint16>(store.value(key, field).toUInt());
+    }
+    template <typename Number> void operator()(const QString& key, DecimalText<Number> text) const
+    {
+        *text.value =
+            static_cast<Number>(store.value(key, QString::number(*text.value)).toString().toUInt());
+    }
+};
+
+struct Writer
+{
+    QSettings& store;
+
+    template <typename Field> void operator()(const QString& key, const Field& field) const
+    {
+        store.setValue(key, field);
+    }
+    template <typename Number>
+    void operator()(const QString& key, DecimalText<const Number> text) const
+    {
+        store.setValue(key, QString::number(*text.value));
+    }
+};
 
 } // namespace
 
 AppSettings load(const QSettings& store, const QString& defaultPort, const QString& defaultFolder)
 {
-    const AppSettings defaults;
     AppSettings settings;
-    settings.imageDirectory =
-        store.value(QStringLiteral("imageDirectory"), defaultFolder).toString();
-    settings.singleImageName = store.value(QStringLiteral("singleImageName")).toString();
-    settings.portName = store.value(QStringLiteral("portName"), defaultPort).toString();
-    settings.baudRate = storedNumber(store, QStringLiteral("baudRate"), defaults.baudRate);
-    settings.deviceNumber = static_cast<quint16>(
-        storedNumber(store, QStringLiteral("deviceNumber"), defaults.deviceNumber));
-    settings.atnPin = storedPin(store, QStringLiteral("atnPin"), defaults.atnPin);
-    settings.clockPin = storedPin(store, QStringLiteral("clockPin"), defaults.clockPin);
-    settings.dataPin = storedPin(store, QStringLiteral("dataPin"), defaults.dataPin);
-    settings.resetPin = storedPin(store, QStringLiteral("resetPin"), defaults.resetPin);
-    settings.srqInPin = storedPin(store, QStringLiteral("srqInPin"), defaults.srqInPin);
-    settings.imageFilters =
-        store.value(QStringLiteral("imageFilters"), defaults.imageFilters).toString();
-    settings.showDirectories =
-        store.value(QStringLiteral("showDirectories"), defaults.showDirectories).toBool();
-    settings.diskWriteProtected =
-        store.value(QStringLiteral("diskWriteProtected"), defaults.diskWriteProtected).toBool();
-    settings.scratchDeletesForGood =
-        store.value(QStringLiteral("scratchDeletesForGood"), defaults.scratchDeletesForGood)
-            .toBool();
-    settings.lastProgramVersion =
-        store.value(QStringLiteral("lastProgramVersion"), defaults.lastProgramVersion).toString();
-    settings.emulatorPalette =
-        store.value(QStringLiteral("emulatorPalette"), defaults.emulatorPalette).toString();
-    settings.cbmMachine = store.value(QStringLiteral("cbmMachine"), defaults.cbmMachine).toString();
-    settings.cbmBorderWidth = static_cast<quint16>(
-        store.value(QStringLiteral("cbmBorderWidth"), defaults.cbmBorderWidth).toUInt());
+    settings.portName = defaultPort;
+    settings.imageDirectory = defaultFolder;
+    visitFields(settings, Reader{store});
     return settings;
 }
 
 void save(QSettings& store, const AppSettings& settings)
 {
-    store.setValue(QStringLiteral("lastProgramVersion"), settings.lastProgramVersion);
-    store.setValue(QStringLiteral("imageDirectory"), settings.imageDirectory);
-    store.setValue(QStringLiteral("singleImageName"), settings.singleImageName);
-    store.setValue(QStringLiteral("portName"), settings.portName);
-    store.setValue(QStringLiteral("baudRate"), QString::number(settings.baudRate));
-    store.setValue(QStringLiteral("deviceNumber"), QString::number(settings.deviceNumber));
-    store.setValue(QStringLiteral("atnPin"), QString::number(settings.atnPin));
-    store.setValue(QStringLiteral("clockPin"), QString::number(settings.clockPin));
-    store.setValue(QStringLiteral("dataPin"), QString::number(settings.dataPin));
-    store.setValue(QStringLiteral("resetPin"), QString::number(settings.resetPin));
-    store.setValue(QStringLiteral("srqInPin"), QString::number(settings.srqInPin));
-    store.setValue(QStringLiteral("imageFilters"), settings.imageFilters);
-    store.setValue(QStringLiteral("showDirectories"), settings.showDirectories);
-    store.setValue(QStringLiteral("diskWriteProtected"), settings.diskWriteProtected);
-    store.setValue(QStringLiteral("scratchDeletesForGood"), settings.scratchDeletesForGood);
-    store.setValue(QStringLiteral("emulatorPalette"), settings.emulatorPalette);
-    store.setValue(QStringLiteral("cbmMachine"), settings.cbmMachine);
-    store.setValue(QStringLiteral("cbmBorderWidth"), settings.cbmBorderWidth);
+    visitFields(settings, Writer{store});
 }
 
 } // namespace SettingsStore

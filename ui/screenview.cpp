@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "drivers/cbmfile.h"
 #include "drivers/filedriverbase.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QChar reverseOn(0x12);
+const QChar reverseOn(CbmFile::reverseOn);
 
 QString rgbText(const QColor& color)
 {

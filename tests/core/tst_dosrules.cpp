@@ -414,6 +414,8 @@ void TestDosRules::commands_data()
         << host << listenAndTalk + "\x29\x4a" << ok << all << 8;
     QTest::newRow("memory write of device 31's addresses")
         << host << listenAndTalk + "\x3f\x5f" << ok << all << 8;
+    QTest::newRow("memory write of device 3's addresses")
+        << host << listenAndTalk + "\x23\x43" << ok << all << 8;
     QTest::newRow("memory write of the listen address alone")
         << host << QByteArrayLiteral("M-W") + QByteArray("\x77\x00\x01\x29", 4) << ok << all << 8;
 }

@@ -73,7 +73,7 @@ private slots:
             << QByteArray("korvent-serve: settings file ");
         QTest::newRow("drive number in file")
             << QStringList{} << complete + "deviceNumber=99\n" << 2
-            << QByteArray("korvent-serve: deviceNumber=99: wants a drive number from 8 to 30 in ");
+            << QByteArray("korvent-serve: deviceNumber=99: wants a drive number from 4 to 30 in ");
         QTest::newRow("pin in file") << QStringList{} << complete + "atnPin=999\n" << 2
                                      << QByteArray("korvent-serve: atnPin=999: wants a board pin");
         QTest::newRow("speed in file") << QStringList{} << complete + "baudRate=fast\n" << 2
