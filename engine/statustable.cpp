@@ -12,6 +12,8 @@ using Logging::Log;
 namespace {
 const QString facility = QStringLiteral("IFACE");
 
+// 73 names the DOS's own dialect and version, as a 1541 says "CBM DOS V2.6 1541": what the
+// computer sees of the drive, not the program's release, so it stays when the program's changes.
 const QStringList& statusTable()
 {
     static const QStringList table{QStringLiteral("00,OK"),
@@ -46,7 +48,7 @@ const QStringList& statusTable()
                                    QStringLiteral("70,NO CHANNEL"),
                                    QStringLiteral("71,DIRECTORY ERROR"),
                                    QStringLiteral("72,DISK FULL"),
-                                   QStringLiteral("73,KORVENT DOS V" KORVENT_VERSION),
+                                   QStringLiteral("73,KORVENT DOS V0.2"),
                                    QStringLiteral("74,DRIVE NOT READY"),
                                    QStringLiteral("97,KOR SERIAL ERR."),
                                    QStringLiteral("98,NOT IMPLEMENTED")};

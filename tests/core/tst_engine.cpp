@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(f.open(15, QByteArray()), openResponse(73));
         QVERIFY(f.log.contains(
             "IFACE", Logging::debug,
-            "CmdChannel Status Response code: 73 = '73,KORVENT DOS V" KORVENT_VERSION "'"));
+            "CmdChannel Status Response code: 73 = '73,KORVENT DOS V0.2'"));
         QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
         QCOMPARE(f.open(15, "\r"), openResponse(0));
 
@@ -330,7 +330,7 @@ private slots:
         QTest::newRow("1") << 1 << statusText("01,FILES SCRATCHED");
         QTest::newRow("25") << 25 << statusText("25,WRITE ERROR");
         QTest::newRow("62") << 62 << statusText("62,FILE NOT FOUND");
-        QTest::newRow("73") << 73 << statusText("73,KORVENT DOS V" KORVENT_VERSION);
+        QTest::newRow("73") << 73 << statusText("73,KORVENT DOS V0.2");
         QTest::newRow("97") << 97 << statusText("97,KOR SERIAL ERR.");
         QTest::newRow("98") << 98 << statusText("98,NOT IMPLEMENTED");
         QTest::newRow("35 is not in the table") << 35 << statusText("99,UNKNOWN ERROR");

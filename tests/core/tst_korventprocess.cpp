@@ -53,7 +53,7 @@ private slots:
     void statusAfterStart()
     {
         QCOMPARE(session.readStatus(), 73);
-        QCOMPARE(session.statusText(73), QByteArray("73,KORVENT DOS V" KORVENT_VERSION ",00,00"));
+        QCOMPARE(session.statusText(73), QByteArray("73,KORVENT DOS V0.2,00,00"));
         QCOMPARE(session.readStatus(), 0);
         QCOMPARE(session.statusText(-56), QByteArray("99,UNKNOWN ERROR,00,00"));
     }

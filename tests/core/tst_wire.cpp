@@ -96,7 +96,7 @@ private slots:
         w.board.send(Requests::open(15, QByteArray()));
         QCOMPARE(w.board.receive(3), QByteArray(">\x49\r"));
         w.board.send(QByteArray("E\x49"));
-        QCOMPARE(w.board.receiveLine(), QByteArray(":73,KORVENT DOS V" KORVENT_VERSION ",00,00\r"));
+        QCOMPARE(w.board.receiveLine(), QByteArray(":73,KORVENT DOS V0.2,00,00\r"));
         w.board.send(Requests::open(15, "\r"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
     }

@@ -128,7 +128,7 @@ private slots:
         QTRY_VERIFY(endsWith({"READY."}));
         issue(QStringLiteral("@"));
         QTRY_VERIFY(endsWith({"00,OK,00,00", "READY."}));
-        QCOMPARE(tail(6), (QStringList{"@", "73,KORVENT DOS V" KORVENT_VERSION ",00,00", "READY.",
+        QCOMPARE(tail(6), (QStringList{"@", "73,KORVENT DOS V0.2,00,00", "READY.",
                                        "@", "00,OK,00,00", "READY."}));
     }
 
@@ -257,7 +257,7 @@ private slots:
     {
         QTest::addColumn<int>("steps");
         QTest::addColumn<QString>("status");
-        QTest::newRow("before the open") << 0 << "73,KORVENT DOS V" KORVENT_VERSION ",00,00";
+        QTest::newRow("before the open") << 0 << "73,KORVENT DOS V0.2,00,00";
         QTest::newRow("after the open") << 1 << "00,OK,00,00";
         QTest::newRow("after the first chunk") << 2 << "00,OK,00,00";
     }

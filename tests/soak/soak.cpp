@@ -36,7 +36,7 @@ const QMap<int, QByteArray> statusTexts{{0, "00,OK"},
                                         {39, "39,SYNTAX ERROR"},
                                         {62, "62,FILE NOT FOUND"},
                                         {63, "63,FILE EXISTS"},
-                                        {73, "73,KORVENT DOS V" KORVENT_VERSION},
+                                        {73, "73,KORVENT DOS V0.2"},
                                         {98, "98,NOT IMPLEMENTED"},
                                         {35, "99,UNKNOWN ERROR"},
                                         {-56, "99,UNKNOWN ERROR"}};
