@@ -267,7 +267,8 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
     Log(facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("NATIVE FS ACTIVE."));
     out.sendLine(1, QStringLiteral("CURRENT DIR: %1").arg(QDir::currentPath().toUpper()));
-    out.sendLine(2, QStringLiteral("HELLO FROM KORVENT!"));
+    // The greeting the computer has always been shown; programs on its side may look for it.
+    out.sendLine(2, QStringLiteral("HELLO FROM ARDUINO!"));
     return true;
 }
 

@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(sink.lines.size(), 3);
         QCOMPARE(sink.lines[0].text, QStringLiteral("NATIVE FS ACTIVE."));
         QCOMPARE(sink.lines[1].text, QStringLiteral("CURRENT DIR: ") + root.toUpper());
-        QCOMPARE(sink.lines[2].text, QStringLiteral("HELLO FROM KORVENT!"));
+        QCOMPARE(sink.lines[2].text, QStringLiteral("HELLO FROM ARDUINO!"));
         QCOMPARE(sink.lines[2].number, 2);
     }
 
