@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
+tools/check-format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVENT_WERROR=ON
 cmake --build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)

@@ -10,7 +10,8 @@ QString preferredStyle(bool userChoseStyle, const QString& platformStyle,
                        const QStringList& availableStyles)
 {
     const QString fusion = QStringLiteral("Fusion");
-    if (userChoseStyle || platformStyle.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0 ||
+    if (userChoseStyle ||
+        platformStyle.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0 ||
         !availableStyles.contains(fusion, Qt::CaseInsensitive))
         return QString();
     return fusion;

@@ -37,8 +37,8 @@ bool isDevicePath(const QString& name)
     return !name.isEmpty();
 #else
     return !name.isEmpty() &&
-           (QFileInfo::exists(name) ||
-            (!name.startsWith(QLatin1Char('/')) && QFileInfo::exists(QStringLiteral("/dev/") + name)));
+           (QFileInfo::exists(name) || (!name.startsWith(QLatin1Char('/')) &&
+                                        QFileInfo::exists(QStringLiteral("/dev/") + name)));
 #endif
 }
 } // namespace

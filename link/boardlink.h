@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QChar>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev)
 # Building the Debian package; the tests build and check it too.
 package_tools=(dpkg-dev file desktop-file-utils appstream scdoc pkg-config)
 case "${1:-run}" in
-test) packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev lintian systemd systemd-container "${package_tools[@]}") ;;
+test) packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev clang-format lintian systemd systemd-container "${package_tools[@]}") ;;
 package) packages+=("${package_tools[@]}") ;;
 esac
 

@@ -38,11 +38,10 @@ void BrowserNotice::showReason(const QString& text, bool showSettings)
 
 void BrowserNotice::showWelcome()
 {
-    message->setText(
-        tr("<p><b>Welcome to KORVENT.</b></p>"
-           "<p>1. Choose the folder that holds your disk images and programs.</p>"
-           "<p>2. Plug the board into a USB port and choose its serial port.</p>"
-           "<p>Then the computer's LOAD and SAVE on device 8 reach that folder.</p>"));
+    message->setText(tr("<p><b>Welcome to KORVENT.</b></p>"
+                        "<p>1. Choose the folder that holds your disk images and programs.</p>"
+                        "<p>2. Plug the board into a USB port and choose its serial port.</p>"
+                        "<p>Then the computer's LOAD and SAVE on device 8 reach that folder.</p>"));
     folderButton->setText(tr("Choose the &Image Folder..."));
     folderButton->show();
     portButton->show();

@@ -84,9 +84,10 @@ void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool
     // A dated name in the user's documents, not the image folder the program works in.
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("korvent-log-%1.%2")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm")),
-                               asHtml ? QStringLiteral("html") : QStringLiteral("txt")));
+            .filePath(
+                QStringLiteral("korvent-log-%1.%2")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm")),
+                         asHtml ? QStringLiteral("html") : QStringLiteral("txt")));
     const QString path = QFileDialog::getSaveFileName(this, caption, suggested, filter);
     if (path.isEmpty())
         return;

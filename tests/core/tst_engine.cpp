@@ -139,8 +139,7 @@ private slots:
         QTest::newRow("io end, rest dropped")
             << 0x180E << QByteArray("ABCD") << zeroRam << zeroIo.left(14) + "AB";
         QTest::newRow("gap") << 0x1000 << QByteArray("A") << zeroRam << zeroIo;
-        QTest::newRow("gap just below io")
-            << 0x17FF << QByteArray("A") << zeroRam << zeroIo;
+        QTest::newRow("gap just below io") << 0x17FF << QByteArray("A") << zeroRam << zeroIo;
         QTest::newRow("above io") << 0x1810 << QByteArray("A") << zeroRam << zeroIo;
         QTest::newRow("rom") << 0xC000 << QByteArray("A") << zeroRam << zeroIo;
     }
@@ -308,9 +307,8 @@ private slots:
     {
         EngineFixture f;
         QCOMPARE(f.open(15, QByteArray()), openResponse(73));
-        QVERIFY(f.log.contains(
-            "IFACE", Logging::debug,
-            "CmdChannel Status Response code: 73 = '73,KORVENT DOS V0.2'"));
+        QVERIFY(f.log.contains("IFACE", Logging::debug,
+                               "CmdChannel Status Response code: 73 = '73,KORVENT DOS V0.2'"));
         QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
         QCOMPARE(f.open(15, "\r"), openResponse(0));
 

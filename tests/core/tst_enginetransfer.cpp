@@ -229,7 +229,8 @@ private slots:
             f.engine.processLineRequest();
             QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
         }
-        QVERIFY(f.log.contains("IFACE", Logging::debug, "Last directory line written to the board."));
+        QVERIFY(
+            f.log.contains("IFACE", Logging::debug, "Last directory line written to the board."));
     }
 
     void newListingDropsOldFrames()

@@ -164,8 +164,8 @@ private slots:
         QTest::newRow("folders first, ignoring the filters")
             << "*.PRG" << true << false << QStringList({"..", "SUB", "B.PRG"});
         // The served folder's top has no way up to list.
-        QTest::newRow("folders at the top") << "*.PRG" << true << true
-                                            << QStringList({"SUB", "B.PRG"});
+        QTest::newRow("folders at the top")
+            << "*.PRG" << true << true << QStringList({"SUB", "B.PRG"});
     }
     void filtersAndFolders()
     {

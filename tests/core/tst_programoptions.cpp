@@ -50,7 +50,8 @@ private slots:
                                     "\nimageDirectory=" + images.path().toUtf8() + "\n";
         QTest::newRow("missing folder")
             << QStringList{"--folder", "/nonexistent/games", "--port", board.portName()}
-            << QByteArray() << 2 << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
+            << QByteArray() << 2
+            << QByteArray("korvent-serve: folder /nonexistent/games is not usable");
         QTest::newRow("a file for a folder")
             << QStringList{"--folder", images.filePath("GAME.PRG"), "--port", board.portName()}
             << QByteArray() << 2
@@ -72,29 +73,34 @@ private slots:
             << served << QByteArray("# a shell-style comment line\n" + complete) << 2
             << QByteArray("korvent-serve: settings file ");
         QTest::newRow("drive number in file")
-            << QStringList{} << complete + "deviceNumber=99\n" << 2
+            << QStringList{} << complete + "deviceNumber=99\n"
+            << 2
             << QByteArray("korvent-serve: deviceNumber=99: wants a drive number from 4 to 30 in ");
-        QTest::newRow("pin in file") << QStringList{} << complete + "atnPin=999\n" << 2
-                                     << QByteArray("korvent-serve: atnPin=999: wants a board pin");
-        QTest::newRow("speed in file") << QStringList{} << complete + "baudRate=fast\n" << 2
-                                       << QByteArray("korvent-serve: baudRate=fast: wants a number");
+        QTest::newRow("pin in file")
+            << QStringList{} << complete + "atnPin=999\n"
+            << 2 << QByteArray("korvent-serve: atnPin=999: wants a board pin");
+        QTest::newRow("speed in file")
+            << QStringList{} << complete + "baudRate=fast\n"
+            << 2 << QByteArray("korvent-serve: baudRate=fast: wants a number");
         QTest::newRow("switch in file")
-            << QStringList{} << complete + "diskWriteProtected=yes please\n" << 2
-            << QByteArray("korvent-serve: diskWriteProtected=yes please: wants true or false");
-        QTest::newRow("log level in file") << QStringList{} << complete + "logLevel=loud\n" << 2
-                                           << QByteArray("korvent-serve: logLevel=loud: wants");
-        QTest::newRow("stray argument") << served + QStringList{"games"} << QByteArray() << 2
-                                        << QByteArray("korvent-serve: unexpected argument \"games\"");
+            << QStringList{} << complete + "diskWriteProtected=yes please\n"
+            << 2 << QByteArray("korvent-serve: diskWriteProtected=yes please: wants true or false");
+        QTest::newRow("log level in file")
+            << QStringList{} << complete + "logLevel=loud\n"
+            << 2 << QByteArray("korvent-serve: logLevel=loud: wants");
+        QTest::newRow("stray argument")
+            << served + QStringList{"games"} << QByteArray() << 2
+            << QByteArray("korvent-serve: unexpected argument \"games\"");
         QTest::newRow("image to mount missing")
             << served + QStringList{"--mount", "missing.d64"} << QByteArray() << 2
             << QByteArray("korvent-serve: image missing.d64 to mount is not a file");
-        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << QByteArray() << 1
-                                           << QByteArray("korvent-serve: unknown log level");
+        QTest::newRow("unknown log level") << QStringList{"--log-level", "loud"} << QByteArray()
+                                           << 1 << QByteArray("korvent-serve: unknown log level");
         QTest::newRow("device out of range") << QStringList{"--device", "31"} << QByteArray() << 1
                                              << QByteArray("korvent-serve: --device");
-        QTest::newRow("speed not a number") << served + QStringList{"--speed", "fast"}
-                                            << QByteArray() << 1
-                                            << QByteArray("korvent-serve: --speed wants");
+        QTest::newRow("speed not a number")
+            << served + QStringList{"--speed", "fast"} << QByteArray() << 1
+            << QByteArray("korvent-serve: --speed wants");
     }
     void startUpErrorsEndWithOneClearLine()
     {
@@ -203,9 +209,9 @@ private slots:
     void debugLevelAddsTheTraces()
     {
         KorventProcess program(server);
-        QVERIFY2(program.startAndWaitForPort(
-                     board.portName(), 20000,
-                     {"--folder", images.path(), "--port", board.portName(), "--log-level", "debug"}),
+        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
+                                             {"--folder", images.path(), "--port", board.portName(),
+                                              "--log-level", "debug"}),
                  program.output().constData());
         BoardSession session(board);
         QVERIFY(session.handshake().startsWith("OK>"));
@@ -221,9 +227,10 @@ private slots:
     void defaultLevelTellsTransfersNotRequests()
     {
         KorventProcess program(server);
-        QVERIFY2(program.startAndWaitForPort(board.portName(), 20000,
-                                             {"--folder", images.path(), "--port", board.portName()}),
-                 program.output().constData());
+        QVERIFY2(
+            program.startAndWaitForPort(board.portName(), 20000,
+                                        {"--folder", images.path(), "--port", board.portName()}),
+            program.output().constData());
         BoardSession session(board);
         QVERIFY(session.handshake().startsWith("OK>"));
         QVERIFY2(loads(session), qPrintable(session.error()));

@@ -42,11 +42,16 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("letters");
-        QTest::newRow("error") << "error" << "E";
-        QTest::newRow("warning") << "warning" << "EW";
-        QTest::newRow("success") << "Success" << "EWS";
-        QTest::newRow("info") << "info" << "EWIS";
-        QTest::newRow("debug") << "debug" << "EWISD";
+        QTest::newRow("error") << "error"
+                               << "E";
+        QTest::newRow("warning") << "warning"
+                                 << "EW";
+        QTest::newRow("success") << "Success"
+                                 << "EWS";
+        QTest::newRow("info") << "info"
+                              << "EWIS";
+        QTest::newRow("debug") << "debug"
+                               << "EWISD";
     }
     void levelFilter()
     {

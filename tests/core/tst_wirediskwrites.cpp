@@ -420,8 +420,8 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
         QVERIFY(writeHostFile(w.f.path("HELLO.PRG"), m_programs["hello"]));
         QVERIFY(writeHostFile(w.f.path("NOTES.SEQ"), m_programs["notes"]));
     } else if (image.endsWith(".m2i")) {
-        QVERIFY(writeHostFile(imagePath,
-                              "INDEX\r\nP:HELLO.PRG   :HELLO\r\nP:NOTES.PRG   :NOTES\r\n"));
+        QVERIFY(
+            writeHostFile(imagePath, "INDEX\r\nP:HELLO.PRG   :HELLO\r\nP:NOTES.PRG   :NOTES\r\n"));
         QVERIFY(writeHostFile(w.f.path("HELLO.PRG"), m_programs["hello"]));
         QVERIFY(writeHostFile(w.f.path("NOTES.PRG"), m_programs["notes"]));
     } else {
@@ -652,7 +652,7 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten_data()
 {
     QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("duringSave");
-    QTest::addColumn<QString>("added"); // the other program's file; "" a byte of NOTES changed
+    QTest::addColumn<QString>("added");     // the other program's file; "" a byte of NOTES changed
     QTest::addColumn<QByteArray>("opened"); // the SAVE's name; ",A" appends to NOTES
     QTest::addColumn<int>("saveStatus");
     QTest::addColumn<QStringList>("listed");

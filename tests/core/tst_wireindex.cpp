@@ -195,10 +195,10 @@ private slots:
         QTest::addColumn<QByteArray>("command"); // a DOS command first; empty: none
         QTest::addColumn<QByteArray>("index");   // the name opened on channel 0; empty: the
                                                  // window mounts SUB/GAMES.M2I by its path
-        QTest::newRow("CD into the subfolder, then the index") << QByteArray("CD:SUB")
-                                                                << QByteArray("GAMES.M2I");
-        QTest::newRow("CD to the index in the subfolder") << QByteArray("CD:SUB/GAMES.M2I")
-                                                           << QByteArray();
+        QTest::newRow("CD into the subfolder, then the index")
+            << QByteArray("CD:SUB") << QByteArray("GAMES.M2I");
+        QTest::newRow("CD to the index in the subfolder")
+            << QByteArray("CD:SUB/GAMES.M2I") << QByteArray();
         QTest::newRow("opened with its folder") << QByteArray() << QByteArray("SUB/GAMES.M2I");
         QTest::newRow("window, absolute path") << QByteArray() << QByteArray();
     }

@@ -26,17 +26,28 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("list") << "dirList" << "Image list";
-        QTest::newRow("filter") << "imageFilter" << "Image filter";
-        QTest::newRow("screen") << "imageDirList" << "Commodore screen";
-        QTest::newRow("log") << "log" << "Event log";
-        QTest::newRow("progress bar") << "loadProgress" << "Transfer progress";
-        QTest::newRow("mounted image") << "nowMounted" << "Mounted image";
-        QTest::newRow("reload") << "reloadImageDir" << "Reload image list";
-        QTest::newRow("mount") << "mountSelected" << "Mount Selected Image";
-        QTest::newRow("unmount") << "unmountCurrent" << "Unmount";
-        QTest::newRow("reset") << "resetArduino" << "Reset Board";
-        QTest::newRow("clear log") << "clearLog" << "Clear Log";
+        QTest::newRow("list") << "dirList"
+                              << "Image list";
+        QTest::newRow("filter") << "imageFilter"
+                                << "Image filter";
+        QTest::newRow("screen") << "imageDirList"
+                                << "Commodore screen";
+        QTest::newRow("log") << "log"
+                             << "Event log";
+        QTest::newRow("progress bar") << "loadProgress"
+                                      << "Transfer progress";
+        QTest::newRow("mounted image") << "nowMounted"
+                                       << "Mounted image";
+        QTest::newRow("reload") << "reloadImageDir"
+                                << "Reload image list";
+        QTest::newRow("mount") << "mountSelected"
+                               << "Mount Selected Image";
+        QTest::newRow("unmount") << "unmountCurrent"
+                                 << "Unmount";
+        QTest::newRow("reset") << "resetArduino"
+                               << "Reset Board";
+        QTest::newRow("clear log") << "clearLog"
+                                   << "Clear Log";
     }
     void mainControlsHaveNames()
     {

@@ -9,11 +9,11 @@
 #include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
-#include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTreeView>
@@ -88,7 +88,8 @@ private slots:
         // The image folder is the top: no way up from it.
         QTest::newRow("folders first")
             << true << QStringList{"GAMES", "Alpha.D64", "arcade.t64", "beta.prg"}
-            << QStringList{"<DIR>", "170.8", "0.0", "1.0"} << QList<bool>{true, false, false, false};
+            << QStringList{"<DIR>", "170.8", "0.0", "1.0"}
+            << QList<bool>{true, false, false, false};
     }
     void listsEntriesWithSizesAndBoldFolders()
     {
@@ -295,8 +296,8 @@ private slots:
         window = openWindow(folder);
         auto* view = widget<QTreeView>(*window, "dirList");
         const auto rowOf = [view](const QString& name) {
-            return view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                        Qt::MatchExactly)
+            return view->model()
+                ->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly)
                 .value(0);
         };
         const auto topName = [view] { return view->indexAt(QPoint(1, 1)).data().toString(); };
@@ -331,9 +332,11 @@ private slots:
         QHeaderView* header = view->header();
         QVERIFY(header->isSortIndicatorShown());
         const auto clickHeader = [header](int section) {
-            const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+            const int x =
+                header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
             // Apart by more than a double click's interval: two single clicks.
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2),
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(x, header->height() / 2),
                               QApplication::doubleClickInterval() + 10);
         };
         clickHeader(1);
@@ -384,12 +387,19 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("filter hides every file")
-            << "files" << "nothing like it" << "The filter hides all 3 files.";
+        QTest::newRow("filter hides every file") << "files"
+                                                 << "nothing like it"
+                                                 << "The filter hides all 3 files.";
         QTest::newRow("only folders, hidden")
-            << "folders" << "" << "No images here. Folders are hidden: show them in Settings.";
-        QTest::newRow("nothing at all") << "empty" << "" << "No images here. Copy disk images";
-        QTest::newRow("folder gone") << "missing" << "" << "cannot be read";
+            << "folders"
+            << ""
+            << "No images here. Folders are hidden: show them in Settings.";
+        QTest::newRow("nothing at all") << "empty"
+                                        << ""
+                                        << "No images here. Copy disk images";
+        QTest::newRow("folder gone") << "missing"
+                                     << ""
+                                     << "cannot be read";
     }
     void emptyListSaysWhy()
     {

@@ -65,8 +65,8 @@ private slots:
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Escape);
         QVERIFY(window->isVisible());
-        QCOMPARE(filter->text(), focus == QLatin1String("imageFilter") ? QString()
-                                                                       : QStringLiteral("cas"));
+        QCOMPARE(filter->text(),
+                 focus == QLatin1String("imageFilter") ? QString() : QStringLiteral("cas"));
         QTest::keyClick(target, Qt::Key_Escape);
         QVERIFY(window->isVisible());
     }
@@ -77,8 +77,8 @@ private slots:
         QVERIFY(!quit->shortcuts().isEmpty());
         QVERIFY(!quit->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
         const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Quit);
-        QCOMPARE(quit->shortcut(), platform.isEmpty() ? QKeySequence(QStringLiteral("Ctrl+Q"))
-                                                      : platform.first());
+        QCOMPARE(quit->shortcut(),
+                 platform.isEmpty() ? QKeySequence(QStringLiteral("Ctrl+Q")) : platform.first());
         QTest::keySequence(widget<QTreeView>(*window, "dirList"), quit->shortcut());
         QVERIFY(!window->isVisible());
     }
@@ -159,8 +159,8 @@ private slots:
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
         screen->setFocus();
         const QString before = screen->toPlainText();
-        QTest::keyClick(screen, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier
-                                                                     : Qt::NoModifier);
+        QTest::keyClick(screen, Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QVERIFY(QApplication::focusWidget() != screen);
         QCOMPARE(screen->toPlainText(), before);
 
@@ -177,8 +177,8 @@ private slots:
         QTest::addColumn<int>("standard");
         QTest::addColumn<QString>("fallback");
         QTest::newRow("settings") << "actionSettings" << int(QKeySequence::Preferences) << "Ctrl+,";
-        QTest::newRow("mount a file") << "actionSingle_file_mount" << int(QKeySequence::Open)
-                                      << "Ctrl+O";
+        QTest::newRow("mount a file")
+            << "actionSingle_file_mount" << int(QKeySequence::Open) << "Ctrl+O";
         QTest::newRow("find") << "actionFindImage" << int(QKeySequence::Find) << "Ctrl+F";
         QTest::newRow("reload") << "actionReloadImages" << int(QKeySequence::Refresh) << "F5";
     }

@@ -7,8 +7,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDockWidget>
 #include <QHeaderView>
-#include <QTextBlock>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTreeView>

@@ -219,12 +219,13 @@ private slots:
                                                   << "dirList" << true << "";
         QTest::newRow("disk image onto the log") << "outside"
                                                  << "log" << true << "";
-        QTest::newRow("text file") << "notes.txt"
-                                   << "imageDirList" << false
-                                   << "notes.txt is not a disk or tape image (D64";
-        QTest::newRow("folder") << "sub"
-                                << "dirList" << false
-                                << "sub is a folder: the folder that is served is chosen in Settings.";
+        QTest::newRow("text file")
+            << "notes.txt"
+            << "imageDirList" << false << "notes.txt is not a disk or tape image (D64";
+        QTest::newRow("folder")
+            << "sub"
+            << "dirList" << false
+            << "sub is a folder: the folder that is served is chosen in Settings.";
     }
     void droppedImageFilesMount()
     {
@@ -250,8 +251,8 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        QCOMPARE(label(), mounts ? QFileInfo(path).fileName()
-                                 : QStringLiteral("None, Local FS: ") + folder);
+        QCOMPARE(label(),
+                 mounts ? QFileInfo(path).fileName() : QStringLiteral("None, Local FS: ") + folder);
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(reason.isEmpty() ? message.isEmpty() : message.startsWith(reason),
                  qPrintable(message));

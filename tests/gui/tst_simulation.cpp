@@ -128,8 +128,8 @@ private slots:
         QTRY_VERIFY(endsWith({"READY."}));
         issue(QStringLiteral("@"));
         QTRY_VERIFY(endsWith({"00,OK,00,00", "READY."}));
-        QCOMPARE(tail(6), (QStringList{"@", "73,KORVENT DOS V0.2,00,00", "READY.",
-                                       "@", "00,OK,00,00", "READY."}));
+        QCOMPARE(tail(6), (QStringList{"@", "73,KORVENT DOS V0.2,00,00", "READY.", "@",
+                                       "00,OK,00,00", "READY."}));
     }
 
     // Chunk boundaries: a write request's length byte counts its two header bytes as well.

@@ -161,11 +161,11 @@ void TestStartup::preferredStyle_data()
     QTest::addColumn<QString>("chosen");
     const QStringList both{"Windows", "Fusion"};
     QTest::newRow("bare fallback replaced by Fusion") << false << "windows" << both << "Fusion";
-    QTest::newRow("desktop style kept") << false << "breeze" << QStringList{"Breeze", "Windows", "Fusion"}
-                                        << QString();
+    QTest::newRow("desktop style kept")
+        << false << "breeze" << QStringList{"Breeze", "Windows", "Fusion"} << QString();
     QTest::newRow("user's choice kept") << true << "windows" << both << QString();
-    QTest::newRow("no Fusion to fall back on") << false << "windows" << QStringList{"Windows"}
-                                               << QString();
+    QTest::newRow("no Fusion to fall back on")
+        << false << "windows" << QStringList{"Windows"} << QString();
 }
 
 void TestStartup::preferredStyle()

@@ -185,7 +185,7 @@ QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare
     if (tracks == 0)
         return QStringLiteral("not an image of this format");
     const auto byte = [&](int offset) { return uchar(image.at(offset)); };
-    QMap<int, QString> owner; // sector offset -> what uses it
+    QMap<int, QString> owner;  // sector offset -> what uses it
     QMap<int, int> ownerEntry; // sector offset -> the entry (its offset) of the file using it
     int walkedEntry = -1;      // the entry whose file is walked, -1 for the directory
     const auto claim = [&](int at, int track, int sector, const QString& who) -> QString {

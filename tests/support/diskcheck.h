@@ -32,10 +32,10 @@ QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath);
 // The disk formats the independent checks know, by where their BAM entries lie.
 enum class DiskFormat
 {
-    D64,            // 35 tracks in the BAM
-    D64SpeedDos,    // tracks 36 to 40 at 0xC0 of 18/0
-    D64DolphinDos,  // tracks 36 to 40 at 0xAC of 18/0
-    D71,            // second side: counts at 0xDD of 18/0, bitmaps in 53/0
+    D64,                    // 35 tracks in the BAM
+    D64SpeedDos,            // tracks 36 to 40 at 0xC0 of 18/0
+    D64DolphinDos,          // tracks 36 to 40 at 0xAC of 18/0
+    D71,                    // second side: counts at 0xDD of 18/0, bitmaps in 53/0
     D71CountsBesideBitmaps, // second side: bitmaps in 53/0, counts at 0xDD there (cc1541's)
     D81
 };

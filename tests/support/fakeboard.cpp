@@ -43,7 +43,8 @@ bool FakeBoard::attach(const QString& devicePath)
 {
     closeMaster();
     pending.clear();
-    master = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    master =
+        ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0)
         return false;
     termios mode{};

@@ -467,9 +467,10 @@ int saveOnDisk(DiskDriver& driver, const QString& name, const QByteArray& data)
 }
 
 // Every change to a fuzzed disk image (save, append, rename, scratch, copy, validate) either is
-// refused with the host file unchanged or, on a sound image, leaves it sound (an independent walk finds nothing wrong and the saved file reads
-// back). A validate mends any image whose directory chain is sound, after which the disk takes
-// a new file again (or is full). Cross-linked files are no fault: a validate keeps them.
+// refused with the host file unchanged or, on a sound image, leaves it sound (an independent walk
+// finds nothing wrong and the saved file reads back). A validate mends any image whose directory
+// chain is sound, after which the disk takes a new file again (or is full). Cross-linked files are
+// no fault: a validate keeps them.
 void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path,
                      const QStringList& names)
 {
