@@ -3,9 +3,10 @@
 # Usage: tools/install-deps.sh run|test|package
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev)
+# scdoc turns the manual pages into roff: every build makes them.
+packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev scdoc)
 # Building the Debian package; the tests build and check it too.
-package_tools=(dpkg-dev file desktop-file-utils appstream scdoc pkg-config)
+package_tools=(dpkg-dev file desktop-file-utils appstream pkg-config)
 case "${1:-run}" in
 test) packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev clang-format lintian systemd systemd-container "${package_tools[@]}") ;;
 package) packages+=("${package_tools[@]}") ;;
