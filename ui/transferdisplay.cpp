@@ -218,8 +218,7 @@ void MainWindow::showScreenEcho()
     for (const QString& text : texts)
         printOnScreen(text, true);
     // Hidden while data moves, as the machine's cursor is.
-    setScreenCursorVisible(transfer.phase != Transfer::Loading &&
-                           transfer.phase != Transfer::Saving);
+    setScreenCursorVisible(!transferOpen());
 }
 
 void MainWindow::showTransferPhase()
