@@ -1,6 +1,7 @@
 // Writes log records into the event log's text view in batches, keeping the newest records.
 #include "ui/logviewwriter.h"
 
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -156,6 +157,14 @@ void LogViewWriter::write(size_t count)
     const QTextCharFormat timeFormat = runFormat(timeColor(palette), QFont::Normal);
     QTextCharFormat messageFormat;
     messageFormat.setFontWeight(QFont::Normal);
+    // A level's colour is searched for step by step: once per batch, not once per record.
+    QHash<int, QTextCharFormat> levelFormats;
+    const auto levelFormat = [&levelFormats, &palette](Logging::LogLevel level) {
+        auto format = levelFormats.find(level);
+        if (format == levelFormats.end())
+            format = levelFormats.insert(level, runFormat(levelColor(level, palette), QFont::Bold));
+        return *format;
+    };
     for (size_t i = 0; i < count; ++i) {
         const Record& record = queue.front();
         // Each record shows its time of day; the day stands on a line of its own before the
@@ -167,7 +176,7 @@ void LogViewWriter::write(size_t count)
         }
         cursor.insertText(timeOfDay(record.time), timeFormat);
         cursor.insertText(QLatin1Char(' ') + record.levelText + QLatin1Char(' '),
-                          runFormat(levelColor(record.level, palette), QFont::Bold));
+                          levelFormat(record.level));
         cursor.insertText(record.message + QLatin1Char('\n'), messageFormat);
         queue.pop_front();
     }
