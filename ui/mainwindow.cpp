@@ -455,10 +455,15 @@ bool MainWindow::selectName(const QString& name)
     const int row = name.isEmpty() ? -1 : rowOfName(name);
     if (row < 0)
         return false;
+    selectRow(row);
+    return true;
+}
+
+void MainWindow::selectRow(int row)
+{
     ui->dirList->selectionModel()->setCurrentIndex(imageListModel->index(row, 0),
                                                    QItemSelectionModel::ClearAndSelect |
                                                        QItemSelectionModel::Rows);
-    return true;
 }
 
 void MainWindow::restoreTopRow(const QString& name, int scrolled)
@@ -545,10 +550,8 @@ void MainWindow::highlightMountedImage()
     }
     if (found < 0)
         return;
-    const QModelIndex index = imageListModel->index(found, 0);
-    ui->dirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
-    ui->dirList->scrollTo(index);
+    selectRow(found);
+    ui->dirList->scrollTo(imageListModel->index(found, 0));
 }
 
 // The first dropped local file that some driver mounts, or an empty string.

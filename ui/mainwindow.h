@@ -131,6 +131,8 @@ private:
     QString selectedName() const;
     QString topVisibleName() const;
     bool selectName(const QString& name);
+    // Selects the row of the list as the current one.
+    void selectRow(int row);
     void restoreTopRow(const QString& name, int scrolled);
     bool browsingSubfolder() const;
     bool handleBrowserKey(const QKeyEvent& event);
