@@ -380,11 +380,12 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         // The image folder is the top: no way up from it. Without folders in the list a
         // subfolder still needs its way back up.
         const bool top = !browsingSubfolder();
-        folderEntries.erase(std::remove_if(folderEntries.begin(), folderEntries.end(),
-                                           [top](const QFileInfo& entry) {
-                                               return top && entry.fileName() == parentFolder;
-                                           }),
-                            folderEntries.end());
+        if (top)
+            folderEntries.erase(std::remove_if(folderEntries.begin(), folderEntries.end(),
+                                               [](const QFileInfo& entry) {
+                                                   return entry.fileName() == parentFolder;
+                                               }),
+                                folderEntries.end());
         if (!settings.showDirectories && !top)
             folderEntries.prepend(QFileInfo(folder, parentFolder));
         browserOrder.sort(folderEntries);
