@@ -433,6 +433,8 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
 
 int MainWindow::rowOfName(const QString& name) const
 {
+    if (name.isEmpty())
+        return -1;
     for (int row = 0; row < shownEntries.size(); ++row) {
         if (shownEntries.at(row).fileName() == name)
             return row;
@@ -453,7 +455,7 @@ QString MainWindow::topVisibleName() const
 
 bool MainWindow::selectName(const QString& name)
 {
-    const int row = name.isEmpty() ? -1 : rowOfName(name);
+    const int row = rowOfName(name);
     if (row < 0)
         return false;
     selectRow(row);
@@ -469,7 +471,7 @@ void MainWindow::selectRow(int row)
 
 void MainWindow::restoreTopRow(const QString& name, int scrolled)
 {
-    const int row = name.isEmpty() ? -1 : rowOfName(name);
+    const int row = rowOfName(name);
     if (row >= 0)
         ui->dirList->scrollTo(imageListModel->index(row, 0), QAbstractItemView::PositionAtTop);
     else
