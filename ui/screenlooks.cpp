@@ -1,6 +1,8 @@
 // Machine looks and emulator palettes of the Commodore screen view.
 #include "ui/screenlooks.h"
 
+#include <QStringList>
+
 namespace {
 
 const QString c64Name = QStringLiteral("C 64");
@@ -87,14 +89,10 @@ const QMap<QString, QVector<QRgb>>& palettes()
 QString paletteName(const QString& name)
 {
     // Names that earlier versions listed for the default table; a store may still hold them.
-    static const QMap<QString, QString> aliases{
-        {QStringLiteral("ccs64"), QStringLiteral("default")},
-        {QStringLiteral("c64s"), QStringLiteral("default")},
-        {QStringLiteral("c64hq"), QStringLiteral("default")},
-        {QStringLiteral("godot"), QStringLiteral("default")},
-        {QStringLiteral("pc64"), QStringLiteral("default")}};
-    const auto alias = aliases.find(name);
-    return alias == aliases.end() ? name : *alias;
+    static const QStringList defaultAliases{QStringLiteral("ccs64"), QStringLiteral("c64s"),
+                                            QStringLiteral("c64hq"), QStringLiteral("godot"),
+                                            QStringLiteral("pc64")};
+    return defaultAliases.contains(name) ? QStringLiteral("default") : name;
 }
 
 const MachineLook& fallbackMachineLook()
