@@ -39,6 +39,11 @@ int DiskImage::sectorIndex(TrackSector at) const
     return m_geometry->sectorsBefore(at.track) + at.sector;
 }
 
+int DiskImage::sectorCount() const
+{
+    return m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks);
+}
+
 const unsigned char* DiskImage::sector(TrackSector at) const
 {
     const int index = sectorIndex(at);
@@ -174,8 +179,7 @@ bool DiskImage::isConsistent() const
         system,
         file
     };
-    QVector<char> owner(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks),
-                        none);
+    QVector<char> owner(sectorCount(), none);
     // Files may share sectors (several entries naming one chain, cross-linked chains): each
     // stays allocated while any of them is on the disk. No file may use the BAM or directory.
     const auto claim = [&](TrackSector at, Owner by) {
@@ -263,8 +267,7 @@ DiskImage::Chain DiskImage::chain(TrackSector first) const
     Chain walk;
     if (!isValid())
         return walk;
-    QVector<bool> visited(m_geometry->sectorsBefore(m_tracks) +
-                          m_geometry->sectorsOnTrack(m_tracks));
+    QVector<bool> visited(sectorCount());
     TrackSector at = first;
     for (;;) {
         const int index = sectorIndex(at);
@@ -427,7 +430,7 @@ void DiskImage::freeSectors(const Entry& entry)
     if (!isValid())
         return;
     // A damaged chain may run into the BAM or directory: those stay allocated too.
-    QVector<bool> kept(m_geometry->sectorsBefore(m_tracks) + m_geometry->sectorsOnTrack(m_tracks));
+    QVector<bool> kept(sectorCount());
     for (const TrackSector& at : systemSectors()) {
         if (const int index = sectorIndex(at); index >= 0)
             kept[index] = true;

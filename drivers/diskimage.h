@@ -108,6 +108,8 @@ public:
 
 private:
     int sectorIndex(TrackSector at) const;
+    // One more than the largest sectorIndex: the size of a table with a place per sector.
+    int sectorCount() const;
     quint64 bitmap(int track) const;
     void setBitmap(int track, quint64 bits);
     quint64 allSectors(int track) const;

@@ -21,6 +21,12 @@
 
 namespace {
 
+// A dangling symbolic link holds the name too: exists() alone does not see it.
+bool nameTaken(const QFileInfo& info)
+{
+    return info.exists() || info.isSymLink();
+}
+
 // Renames from to to unless to exists (0, else the errno). Where the file system cannot
 // refuse a taken name in the same step, a hard link does that; only where it has neither (FAT)
 // is the name checked just before a rename, which leaves a short window.
@@ -48,7 +54,7 @@ int renameWithoutReplacing(const QString& from, const QString& to)
         return EEXIST;
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 #else
-    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+    if (nameTaken(QFileInfo(to)))
         return EEXIST;
     return QDir().rename(from, to) ? 0 : EIO;
 #endif
@@ -113,7 +119,7 @@ int HostSave::start(const QString& path)
 int HostSave::openNew(const QString& target)
 {
     const QFileInfo present(target);
-    if (present.exists() || present.isSymLink())
+    if (nameTaken(present))
         return DosStatus::fileExists;
     // A hidden name of its own beside the target, on the same file system.
     const QString staged = present.dir().filePath(
