@@ -102,6 +102,13 @@ QString badStoredValue(const QSettings& store)
     return {};
 }
 
+// The ini file named with --settings, or the window's store when none is.
+std::unique_ptr<QSettings> openStore(const QString& file)
+{
+    return file.isEmpty() ? std::make_unique<QSettings>()
+                          : std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
 } // namespace
 
 ServeConfiguration::ServeConfiguration()
@@ -181,10 +188,7 @@ void ServeConfiguration::applyLogging(const ServeSettings& configured,
                                       Logging::StreamLog& log) const
 {
     log.setMostVerbose(configured.logLevel);
-    std::unique_ptr<QSettings> store =
-        settingsFile().isEmpty()
-            ? std::make_unique<QSettings>()
-            : std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> store = openStore(settingsFile());
     Logging::Logger::instance().loadFilters(*store);
     // The per-request traces are formatted only when the stream is to show them.
     Logging::Logger::instance().levelFilter()[Logging::debug] =
@@ -203,9 +207,7 @@ int ServeConfiguration::read(ServeSettings& result, QString& error) const
             return exitRefused;
         }
     }
-    const std::unique_ptr<QSettings> store =
-        file.isEmpty() ? std::make_unique<QSettings>()
-                       : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    const std::unique_ptr<QSettings> store = openStore(file);
     const QString where = file.isEmpty() ? store->fileName() : file;
     // The file is parsed on the first read: only then does the status tell.
     store->allKeys();

@@ -60,11 +60,14 @@ void DriveSession::serveConfiguredFolder()
 }
 
 namespace {
+// What identityOf gives for a folder it cannot stat, and what stands before one is served.
+const QPair<quint64, quint64> noIdentity{0, 0};
+
 QPair<quint64, quint64> identityOf(const QString& path)
 {
     struct stat status = {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return {0, 0};
+        return noIdentity;
     return {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
 }
 } // namespace
@@ -77,10 +80,10 @@ void DriveSession::rememberFolderIdentity()
 void DriveSession::checkFolderIdentity()
 {
     // Nothing to compare before a folder is served; a SAVE keeps the folder it was opened in.
-    if (folderIdentity == qMakePair(quint64(0), quint64(0)) || !savingFile.isEmpty())
+    if (folderIdentity == noIdentity || !savingFile.isEmpty())
         return;
     const QPair<quint64, quint64> now = identityOf(current.imageDirectory);
-    if (now == folderIdentity || now == qMakePair(quint64(0), quint64(0)))
+    if (now == folderIdentity || now == noIdentity)
         return;
     Log(facility, Logging::warning,
         QStringLiteral("Folder %1 is another one now (mounted or replaced); serving it afresh.")
