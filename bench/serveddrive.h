@@ -13,7 +13,7 @@ class QuietNotify : public Interface::IFileOpsNotify
 {
 public:
     void hostDirectoryChanged(const QString&) override {}
-    void imageMounted(const QString&, FileDriverBase*) override {}
+    void imageMounted(const QString&, FileDriverBase*, const DirectoryLines&) override {}
     void imageUnmounted() override {}
     void fileLoading(const QString&, qint64) override {}
     void fileSaving(const QString&) override {}

@@ -12,8 +12,6 @@ constexpr int ioSize = 16;
 constexpr quint16 defaultChunkSize = 256;
 constexpr quint16 ioBase = 0x1800;
 constexpr quint16 ioEnd = ioBase + ioSize;
-// The frame's length byte also counts the two line number bytes.
-constexpr int maxLineTextBytes = 255 - 2;
 
 // Copies data into target from offset on, dropping what falls beyond its end.
 void copyInto(QByteArray& target, int offset, const QByteArray& data)
@@ -116,18 +114,9 @@ void Interface::boardLost()
 
 void Interface::sendLine(short lineNumber, const QString& text)
 {
-    // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
-    // travels as the one byte of the same code, whatever the host's locale encoding is.
-    const QByteArray bytes = text.toLatin1().left(maxLineTextBytes);
-    const auto number = static_cast<quint16>(lineNumber);
-    QByteArray frame;
-    frame.reserve(bytes.size() + 4);
-    frame.append('L')
-        .append(static_cast<char>(bytes.size() + 2))
-        .append(static_cast<char>(number & 0xFF))
-        .append(static_cast<char>(number >> 8))
-        .append(bytes);
-    listingQueue.append(frame);
+    // Media info texts hold 8-bit character codes: each travels as the one byte of the same
+    // code, whatever the host's locale encoding is.
+    listingQueue.append(ListingWriter::frame({static_cast<quint16>(lineNumber), text.toLatin1()}));
 }
 
 void Interface::respond(const QByteArray& bytes)

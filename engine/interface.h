@@ -6,6 +6,7 @@
 #include "drivers/d81.h"
 #include "drivers/hostpath.h"
 #include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
 #include "drivers/t64.h"
@@ -15,6 +16,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace CBMDos {
 class Command;
@@ -41,7 +44,9 @@ public:
     {
     public:
         virtual void hostDirectoryChanged(const QString& path) = 0;
-        virtual void imageMounted(const QString& imageName, FileDriverBase* driver) = 0;
+        // listing: the image's directory as the mount read it, none when it could not be read.
+        virtual void imageMounted(const QString& imageName, FileDriverBase* driver,
+                                  const DirectoryLines& listing) = 0;
         virtual void imageUnmounted() = 0;
         virtual void fileLoading(const QString& fileName, qint64 fileSize) = 0;
         virtual void fileSaving(const QString& fileName) = 0;
@@ -59,8 +64,13 @@ public:
             Q_UNUSED(fileName)
             Q_UNUSED(code)
         }
-        // The mounted image's directory changed (a SAVE into it, a DOS command on it).
-        virtual void imageChanged(FileDriverBase* driver) { Q_UNUSED(driver) }
+        // The mounted image's directory changed (a SAVE into it, a DOS command on it); listing
+        // as for imageMounted.
+        virtual void imageChanged(FileDriverBase* driver, const DirectoryLines& listing)
+        {
+            Q_UNUSED(driver)
+            Q_UNUSED(listing)
+        }
         // The computer's LOAD was answered: the name as the computer sent it, the open's
         // outcome (a LastOperation) and the drive status it left.
         virtual void loadAnswered(const QString& name, int outcome, int status)
@@ -143,6 +153,14 @@ private:
     void abandonTransfer();
     void announceHostDirectory();
     void announceImageChange();
+    // A medium's listing through the one writer; read is false when its directory could not be
+    // read (the lines say so).
+    struct MediumListing
+    {
+        DirectoryLines lines;
+        bool read = false;
+    };
+    static MediumListing readListing(FileDriverBase& driver, const ListingFilter& filter);
     void produceListing();
     void processCommandChannel(const QByteArray& name);
     // A file is open on a data channel: for a LOAD, or for a SAVE.
@@ -166,6 +184,8 @@ private:
     QList<QByteArray> listingQueue;
     // The entries the next directory listing shows, as the last "$" open asked for them.
     ListingFilter listingFilter;
+    // The listing a mount read for the screen, kept for the LOAD that mounted it.
+    std::optional<MediumListing> mountListing;
     // How many files the last scratch removed: the track field of its status text.
     int scratchedFiles = 0;
     IFileOpsNotify* fileOpsNotify = nullptr;

@@ -1,4 +1,5 @@
-// Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
+// Directory listing and media info: the medium's lines queued as frames, one per 'L' request.
+#include "drivers/directory.h"
 #include "drivers/dosstatus.h"
 #include "engine/interface.h"
 #include "logging/logger.h"
@@ -25,6 +26,13 @@ const ListingTexts mediaInfoTexts{
     "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
+Interface::MediumListing Interface::readListing(FileDriverBase& driver, const ListingFilter& filter)
+{
+    Directory directory;
+    const bool read = driver.readDirectory(filter, directory);
+    return {ListingWriter::lines(directory), read};
+}
+
 void Interface::produceListing()
 {
     listingQueue.clear();
@@ -34,8 +42,17 @@ void Interface::produceListing()
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::debug,
         QString::fromLatin1(texts.producing).arg(currentDriver->extensionsJoined()));
-    const bool produced = directory ? currentDriver->sendListing(*this, listingFilter)
-                                    : currentDriver->sendMediaInfo(*this);
+    bool produced = false;
+    if (directory) {
+        // The mount that this LOAD caused has read the directory already, with no filter.
+        const MediumListing listing = mountListing ? *std::exchange(mountListing, std::nullopt)
+                                                   : readListing(*currentDriver, listingFilter);
+        for (const DirectoryLine& line : listing.lines)
+            listingQueue.append(ListingWriter::frame(line));
+        produced = listing.read;
+    } else {
+        produced = currentDriver->sendMediaInfo(*this);
+    }
     if (produced) {
         Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(listingQueue.size()));
         dosStatus = 0;

@@ -155,6 +155,7 @@ int Interface::openOrMount(const QString& name, bool confined)
 {
     lastOperation = NoOperation;
     listingFilter = ListingFilter();
+    mountListing.reset();
     QString path = withoutLeadingSlash(
         DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
     if (path.startsWith(QStringLiteral("//"))) {
@@ -244,8 +245,11 @@ int Interface::openOnHost(const DosName& request, bool confined)
             lastOperation = NoOperation;
             return DosStatus::fileTypeMismatch;
         }
-        if (fileOpsNotify)
-            fileOpsNotify->imageMounted(name, driver);
+        if (fileOpsNotify) {
+            mountListing = readListing(*driver, {});
+            fileOpsNotify->imageMounted(
+                name, driver, mountListing->read ? mountListing->lines : DirectoryLines());
+        }
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return DosStatus::ok;
     }
@@ -303,8 +307,10 @@ void Interface::endContainerLoad()
 
 void Interface::announceImageChange()
 {
-    if (fileOpsNotify && currentDriver != &nativeFs && currentDriver->supportsListing())
-        fileOpsNotify->imageChanged(currentDriver);
+    if (!fileOpsNotify || currentDriver == &nativeFs || !currentDriver->supportsListing())
+        return;
+    const MediumListing listing = readListing(*currentDriver, {});
+    fileOpsNotify->imageChanged(currentDriver, listing.read ? listing.lines : DirectoryLines());
 }
 
 void Interface::announceHostDirectory()
@@ -335,7 +341,9 @@ void Interface::processCommandChannel(const QByteArray& name)
         } else {
             dosStatus = command->execute(params, *this);
         }
-        if (dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched)
+        // Reading the directory drops a save not yet closed, as a request of the board does; a
+        // command beside a save changes no directory, and the close announces the saved file.
+        if ((dosStatus == DosStatus::ok || dosStatus == DosStatus::filesScratched) && !saving())
             announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.

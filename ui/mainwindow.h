@@ -1,7 +1,7 @@
 // The main window: image browser, Commodore screen, transfer display and event log dock.
 #pragma once
 
-#include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "logging/ilogtransport.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
@@ -13,7 +13,6 @@
 #include <QStringList>
 
 class BrowserNotice;
-class FileDriverBase;
 class LogViewWriter;
 class QAction;
 class QActionGroup;
@@ -37,7 +36,7 @@ class MainWindow;
 }
 
 // Observes the drive session it holds; its own work never sits between a request and its reply.
-class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISendLine
+class MainWindow : public QMainWindow, public Logging::ILogTransport
 {
     Q_OBJECT
 
@@ -62,9 +61,6 @@ public:
     void checkVersion();
 
     DriveSession& session() { return drive; }
-
-    // ISendLine: collects the mounted image's listing for the screen.
-    void sendLine(short lineNumber, const QString& text) override;
 
     // Logging::ILogTransport: one coloured line per record in the log dock.
     void appendTime(const QString& timeText) override;
@@ -102,9 +98,9 @@ private slots:
 private:
     // Reactions to the drive session (transferdisplay.cpp, screenview.cpp).
     void hostDirectoryChanged(const QString& path);
-    void imageMounted(const QString& imageName, FileDriverBase* driver);
+    void imageMounted(const QString& imageName, const DirectoryLines& listing);
     void imageUnmounted();
-    void imageChanged(FileDriverBase* driver);
+    void imageChanged(const DirectoryLines& listing);
     void loadRequested(const QString& name, int outcome);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void loadGivenUp();
@@ -160,7 +156,7 @@ private:
     void applyScreenStyle();
     void fitScreen();
     void showPowerOnText();
-    void showListing(FileDriverBase* driver);
+    void showListing(const DirectoryLines& listing);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
 
@@ -206,7 +202,6 @@ private:
     QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
-    QStringList listingLines;
     // The screen shows a mounted image's listing.
     bool listingOnScreen = false;
     // The style sheet last given to the screen and the width of one character cell in it.

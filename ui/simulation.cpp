@@ -2,6 +2,7 @@
 // directory, status read or DOS command against the drive session.
 #include "ui/simulation.h"
 
+#include "drivers/listingwriter.h"
 #include "engine/interface.h"
 #include "engine/wiretext.h"
 #include "link/requests.h"
@@ -285,10 +286,7 @@ void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
 void CommandLineSimulation::handleListing(const QByteArray& bytes)
 {
     if (bytes.at(0) == 'L') {
-        const int blocks = byteAt(bytes, 2) | byteAt(bytes, 3) << 8;
-        // Listing lines travel as one byte per character code, as the engine frames them.
-        emit screenText(QString::number(blocks) + QLatin1Char(' ') +
-                        QString::fromLatin1(upToNul(bytes.mid(4))));
+        emit screenText(ListingWriter::screenText(ListingWriter::lineOfFrame(bytes)));
         composeRequest(QByteArrayLiteral("L"));
     } else if (bytes.at(0) == 'l') {
         finishSimulation(readyText);

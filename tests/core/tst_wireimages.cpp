@@ -283,8 +283,9 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
-        listingFrame(3, "  \"" + padded("INTRO", 16) + "\" PRG"),
-        listingFrame(12, " \"" + padded("T\xC1PE", 16) + "\" PRG"), listingFrame(0, "TAPE END."),
+        // As a 1541 lists the files: blocks of 254 bytes with the load address counted in.
+        listingFrame(3, "   \"INTRO\"" + blanks(12) + "PRG  "),
+        listingFrame(12, "  \"T\xC1PE\"" + blanks(13) + "PRG  "), listingFrame(0, "TAPE END."),
         "l"};
     QCOMPARE(w.listing(), expected);
 
@@ -327,7 +328,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     const QList<QByteArray> frames = w.listing();
     QCOMPARE(frames.size(), 4);
     QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
-    QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
+    QCOMPARE(frames.at(1), listingFrame(5, "   \"GAME.P00\"" + blanks(9) + "PRG  "));
     QCOMPARE(frames.at(2).mid(4), blocksFree);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
@@ -512,7 +513,7 @@ void TestWireImages::m2iSaveLoadScratch()
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
     w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
+    QCOMPARE(w.listing().value(1), listingFrame(6, "   \"NEW\"" + blanks(14) + "PRG  "));
 
     // A name that would leave the index's folder is refused; the index is served on.
     w.board.send(Requests::open(1, "../ESCAPE"));
@@ -552,7 +553,8 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     w.listing();
     w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS.PR\"" + blanks(1) + "PRG"));
+    QCOMPARE(w.listing().value(2),
+             listingFrame(1, "   \"SIXTEEN CHARS.PR\"" + blanks(1) + "PRG  "));
     QCOMPARE(w.load("SIXTEEN CHARS.PR"), QByteArray("saved"));
     w.board.send("C");
     w.board.receiveCloseReply();

@@ -111,7 +111,7 @@ private slots:
         NativeFS driver;
         driver.setListingOptions(AppSettings().imageFilters, false);
         TestSupport::ListingRecorder recorder;
-        QVERIFY(driver.sendListing(recorder, {}));
+        QVERIFY(recorder.listDirectory(driver));
         QStringList expected{QStringLiteral("@$")};
         for (const TestSupport::ListingLine& line : qAsConst(recorder.lines))
             expected << QString::number(line.number) + QLatin1Char(' ') +

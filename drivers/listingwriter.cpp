@@ -1,0 +1,84 @@
+// The one writer of 1541 listing lines.
+#include "drivers/listingwriter.h"
+
+#include "drivers/cbmfile.h"
+#include "drivers/directory.h"
+
+namespace ListingWriter {
+
+namespace {
+
+// A frame's length byte counts the two line number bytes as well.
+constexpr int maxFrameTextBytes = 255 - 2;
+
+QByteArray shown(QByteArray stored)
+{
+    return stored.replace(char(CbmFile::shiftedSpace), ' ');
+}
+
+QByteArray typeText(const DirectoryEntry& entry)
+{
+    return entry.type == CbmFileType::None ? entry.otherType
+                                           : CbmFile::typeText(entry.type).toLatin1();
+}
+
+} // namespace
+
+QByteArray entryText(const DirectoryEntry& entry)
+{
+    const int digits = QByteArray::number(entry.blocks).size();
+    QByteArray line(qMax(1, 4 - digits), ' ');
+    const int end = entry.name.indexOf(char(CbmFile::shiftedSpace));
+    const QByteArray quoted = end < 0 ? entry.name : entry.name.left(end);
+    const QByteArray after = end < 0 ? QByteArray() : shown(entry.name.mid(end + 1));
+    line += '"' + quoted + '"' + after;
+    const int used = quoted.size() + after.size();
+    if (used < CbmFile::nameLength)
+        line += QByteArray(CbmFile::nameLength - used, ' ');
+    line += entry.closed ? ' ' : '*';
+    line += typeText(entry);
+    line += entry.locked ? '<' : ' ';
+    return line + ' ';
+}
+
+DirectoryLines lines(const Directory& directory)
+{
+    if (!directory.failure.isEmpty())
+        return {{0, directory.failure}};
+    DirectoryLines lines;
+    lines.reserve(directory.entries.size() + 2);
+    lines.append(
+        {0, CbmFile::reverseOn + ('"' + shown(directory.name) + '"' + shown(directory.id))});
+    for (const DirectoryEntry& entry : directory.entries)
+        lines.append({entry.blocks, entryText(entry)});
+    lines.append({directory.blocksFree, directory.endText});
+    return lines;
+}
+
+QByteArray frame(const DirectoryLine& line)
+{
+    const QByteArray text = line.text.left(maxFrameTextBytes);
+    QByteArray frame;
+    frame.reserve(text.size() + 4);
+    frame.append('L')
+        .append(static_cast<char>(text.size() + 2))
+        .append(static_cast<char>(line.number & 0xFF))
+        .append(static_cast<char>(line.number >> 8))
+        .append(text);
+    return frame;
+}
+
+DirectoryLine lineOfFrame(const QByteArray& frame)
+{
+    const auto byteAt = [&frame](int i) { return i < frame.size() ? quint8(frame.at(i)) : 0; };
+    return {quint16(byteAt(2) | byteAt(3) << 8), frame.mid(4)};
+}
+
+QString screenText(const DirectoryLine& line)
+{
+    const int nul = line.text.indexOf('\0');
+    return QString::number(line.number) + QLatin1Char(' ') +
+           QString::fromLatin1(nul < 0 ? line.text : line.text.left(nul));
+}
+
+} // namespace ListingWriter
