@@ -1,6 +1,7 @@
 // Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
 #include "drivers/diskgeometry.h"
+#include "drivers/listingwriter.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
@@ -97,6 +98,7 @@ private slots:
     void d71AndD81MountByExtension_data();
     void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
+    void spoiledIndexListsItsErrorAndNothingOnTheScreen();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
     void t64DeliversWhatTheArchiveHolds();
@@ -182,6 +184,12 @@ void TestWireImages::d64ListsItsDirectory()
         // 664 on a fresh disk, less the 20 blocks of the files.
         listingFrame(644, blocksFree), "l"};
     QCOMPARE(w.listing(), expected);
+    // The screen is given the lines of the same read, not a listing of its own.
+    QCOMPARE(w.f.notify.screenListings.size(), 1);
+    QList<QByteArray> shown;
+    for (const DirectoryLine& line : w.f.notify.screenListings.first())
+        shown << ListingWriter::frame(line);
+    QCOMPARE(shown, expected.mid(0, expected.size() - 1));
     w.board.send("L");
     QCOMPARE(w.board.receive(1), QByteArray("l"));
     w.board.send("C");
@@ -563,6 +571,29 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
 
 // Each row writes one damaged or hostile image as IMAGE and sends one LOAD; the request must be
 // answered and the link must serve the next requests.
+// An index another program spoiled while it is mounted: the board gets the error line and the
+// status, the screen no lines.
+void TestWireImages::spoiledIndexListsItsErrorAndNothingOnTheScreen()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
+    QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 4);
+    QCOMPARE(w.f.notify.screenListings.value(0).size(), 3);
+
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "A TITLE LONGER THAN SIXTEEN\r\n"));
+    QCOMPARE(w.command("U0>8"), 0); // a command that leaves the medium as it is
+    QCOMPARE(w.f.notify.screenListings.size(), 2);
+    QVERIFY(w.f.notify.screenListings.last().isEmpty());
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "M2I FILE ERROR"), "l"}));
+    QCOMPARE(w.statusRead(), 71);
+}
+
 void TestWireImages::damagedImageAnswersAndTheLinkGoesOn_data()
 {
     QTest::addColumn<QString>("image");
