@@ -1,7 +1,7 @@
 // An engine behind the request decoder, serving a folder to a board that is not there.
 #pragma once
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "session/appsettings.h"
 
@@ -9,7 +9,7 @@
 #include <QString>
 
 // Keeps only the last reply: the window's own work (progress bar, screen) is not measured.
-class QuietNotify : public Interface::IFileOpsNotify
+class QuietNotify : public IFileOpsNotify
 {
 public:
     void hostDirectoryChanged(const QString&) override {}
@@ -49,7 +49,7 @@ public:
 
 private:
     QuietNotify notify;
-    Interface engine;
+    DriveEngine engine;
     AppSettings settings;
     BoardLink link{engine, settings};
     QByteArray buffer;

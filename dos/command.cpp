@@ -25,32 +25,32 @@ bool Command::staysInFolder(const QString& name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-bool Command::isWriteProtected(Interface& engine)
+bool Command::isWriteProtected(DriveEngine& engine)
 {
-    const Interface::IFileOpsNotify* target = notifyTarget(engine);
+    const IFileOpsNotify* target = notifyTarget(engine);
     return target == nullptr || target->isWriteProtected();
 }
 
-int Command::deviceNumber(Interface& engine)
+int Command::deviceNumber(DriveEngine& engine)
 {
-    const Interface::IFileOpsNotify* target = notifyTarget(engine);
+    const IFileOpsNotify* target = notifyTarget(engine);
     return target == nullptr ? DeviceNumber::standard : target->deviceNumber();
 }
 
-void Command::reportScratched(Interface& engine, const QStringList& names)
+void Command::reportScratched(DriveEngine& engine, const QStringList& names)
 {
-    engine.scratchedFiles = names.size();
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
+    engine.dosStatus.setScratchedFiles(names.size());
+    if (IFileOpsNotify* target = notifyTarget(engine))
         target->filesScratched(names);
 }
 
-void Command::changeDeviceNumber(Interface& engine, int number)
+void Command::changeDeviceNumber(DriveEngine& engine, int number)
 {
     Logging::Log(QStringLiteral("DOSCMD"), Logging::info,
                  QStringLiteral("Device number changed from %1 to %2")
                      .arg(deviceNumber(engine))
                      .arg(number));
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
+    if (IFileOpsNotify* target = notifyTarget(engine))
         target->setDeviceNumber(number);
 }
 

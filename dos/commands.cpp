@@ -22,17 +22,17 @@ constexpr int listenOffset = 32;
 constexpr int talkOffset = 64;
 } // namespace
 
-int InitDrive::execute(const QByteArray&, Interface& engine)
+int InitDrive::execute(const QByteArray&, DriveEngine& engine)
 {
     return engine.reinitializeMedium() ? ok : engine.reset(false);
 }
 
-int ResetDrive::execute(const QByteArray&, Interface& engine)
+int ResetDrive::execute(const QByteArray&, DriveEngine& engine)
 {
     return engine.reset(false);
 }
 
-int Scratch::execute(const QByteArray& params, Interface& engine)
+int Scratch::execute(const QByteArray& params, DriveEngine& engine)
 {
     if (isWriteProtected(engine))
         return writeProtectOn;
@@ -59,14 +59,14 @@ int Scratch::execute(const QByteArray& params, Interface& engine)
     return status == ok ? filesScratched : status;
 }
 
-int ValidateDisk::execute(const QByteArray&, Interface& engine)
+int ValidateDisk::execute(const QByteArray&, DriveEngine& engine)
 {
     if (isWriteProtected(engine))
         return writeProtectOn;
     return currentDriver(engine)->validateDisk();
 }
 
-int RenameFile::execute(const QByteArray& params, Interface& engine)
+int RenameFile::execute(const QByteArray& params, DriveEngine& engine)
 {
     const QStringList names = textOf(params).split(QLatin1Char('='));
     if (names.size() != 2)
@@ -92,7 +92,7 @@ int RenameFile::execute(const QByteArray& params, Interface& engine)
     return driver->renameFile(oldName, newName);
 }
 
-int CopyFiles::execute(const QByteArray& params, Interface& engine)
+int CopyFiles::execute(const QByteArray& params, DriveEngine& engine)
 {
     const QStringList parts = textOf(params).split(QLatin1Char('='));
     if (parts.size() != 2)
@@ -120,7 +120,7 @@ int CopyFiles::execute(const QByteArray& params, Interface& engine)
     return driver->copyFiles(sources, destination);
 }
 
-int NewDisk::execute(const QByteArray& params, Interface& engine)
+int NewDisk::execute(const QByteArray& params, DriveEngine& engine)
 {
     const QStringList parts = textOf(params).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.size() > 2)
@@ -144,7 +144,7 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
     return medium ? medium->createImage(name, id) : driver->newDisk(name, id);
 }
 
-int MemoryWrite::execute(const QByteArray& params, Interface& engine)
+int MemoryWrite::execute(const QByteArray& params, DriveEngine& engine)
 {
     if (params.size() < 3)
         return syntaxError;
@@ -165,7 +165,7 @@ int MemoryWrite::execute(const QByteArray& params, Interface& engine)
     return ok;
 }
 
-int DeviceAddress::execute(const QByteArray& params, Interface& engine)
+int DeviceAddress::execute(const QByteArray& params, DriveEngine& engine)
 {
     // A byte from 4 to 30 is no digit, so the 1541's binary form cannot be taken for the text.
     const int first = params.isEmpty() ? -1 : static_cast<quint8>(params.at(0));
@@ -178,7 +178,7 @@ int DeviceAddress::execute(const QByteArray& params, Interface& engine)
     return ok;
 }
 
-int ChangeDirectory::execute(const QByteArray& params, Interface& engine)
+int ChangeDirectory::execute(const QByteArray& params, DriveEngine& engine)
 {
     const QString name = textOf(params);
     Log(facility, Logging::debug, QStringLiteral("Changing to directory: %1").arg(name));
