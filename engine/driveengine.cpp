@@ -2,6 +2,7 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
+#include "drivers/devicenumber.h"
 #include "drivers/dosstatus.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
@@ -153,8 +154,7 @@ void DriveEngine::openForWriting(const QString& name)
     // A drive prefix left in place would also make the host name a resource path that can
     // never be written.
     const DosName request = DosName::parse(name);
-    const bool writeProtected = !fileOpsNotify || fileOpsNotify->isWriteProtected();
-    dosStatus.set(resolver.openSave(request, writeProtected));
+    dosStatus.set(resolver.openSave(request, isWriteProtected()));
     if (dosStatus.code() == DosStatus::ok) {
         fileOpsNotify->fileSaving(request.name);
         transfer.start(FileTransfer::State::Saving);
@@ -198,10 +198,34 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
                                    resolver.current().openedFileSize());
 }
 
-int DriveEngine::openOrMount(const QString& name, bool confined)
+int DriveEngine::changeMedium(const QString& name)
 {
     closeChannels();
-    return enter(resolver.resolve(name, confined));
+    return enter(resolver.resolve(name, true));
+}
+
+bool DriveEngine::isWriteProtected() const
+{
+    // Without a session nobody can vouch for the disk, so it counts as protected.
+    return !fileOpsNotify || fileOpsNotify->isWriteProtected();
+}
+
+int DriveEngine::deviceNumber() const
+{
+    return fileOpsNotify ? fileOpsNotify->deviceNumber() : DeviceNumber::standard;
+}
+
+void DriveEngine::setDeviceNumber(int number)
+{
+    if (fileOpsNotify)
+        fileOpsNotify->setDeviceNumber(number);
+}
+
+void DriveEngine::filesScratched(const QStringList& names)
+{
+    dosStatus.setScratchedFiles(names.size());
+    if (fileOpsNotify)
+        fileOpsNotify->filesScratched(names);
 }
 
 int DriveEngine::enter(const OpenResolver::Resolution& resolution)

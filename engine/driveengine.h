@@ -1,6 +1,7 @@
 // The drive engine: answers the board's requests on behalf of a 1541 drive.
 #pragma once
 
+#include "dos/drive.h"
 #include "engine/drivememory.h"
 #include "engine/filetransfer.h"
 #include "engine/ifileopsnotify.h"
@@ -12,11 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace CBMDos {
-class Command;
-}
-
-class DriveEngine
+// The DOS commands reach the drive only through CBMDos::Drive.
+class DriveEngine : public CBMDos::Drive
 {
 public:
     DriveEngine();
@@ -31,7 +29,7 @@ public:
     int reset(bool notifyUnmount);
     // Reads the mounted medium again in place (the disk's BAM and directory); false when it
     // has nothing to read again, and the drive is left as it was.
-    bool reinitializeMedium();
+    bool reinitializeMedium() override;
     // The board (re)connected: whatever transfer was in progress is over.
     void boardConnected();
     // The board's port failed: a transfer in progress is abandoned.
@@ -49,15 +47,13 @@ public:
     void processLineRequest();
     void processStatusTextRequest(int code);
 
-    // confined: the name came from the board and must stay inside the image folder.
-    int openOrMount(const QString& name, bool confined = true);
-    FileDriverBase* driverForName(const QString& fileName);
+    FileDriverBase* driverForName(const QString& fileName) override;
     // The extensions of every medium a name can mount, from the drivers themselves.
     QStringList imageExtensions() const;
     // A host name the board sent, resolved inside the image folder; null (and logged) when it
     // would leave that folder.
-    QString confinedHostName(const QString& name) const;
-    void writeDriveMemory(quint16 address, const QByteArray& data);
+    QString confinedHostName(const QString& name) const override;
+    void writeDriveMemory(quint16 address, const QByteArray& data) override;
 
     // Read-only views for callers that observe the drive (tests, benchmarks).
     int status() const { return dosStatus.code(); }
@@ -67,9 +63,16 @@ public:
     const QByteArray& ram() const { return memory.ram(); }
     const QByteArray& io() const { return memory.io(); }
 
-private:
-    friend class CBMDos::Command;
+    // CBMDos::Drive, for the DOS commands.
+    FileDriverBase& medium() override { return resolver.current(); }
+    int changeMedium(const QString& name) override;
+    int reset() override { return reset(false); }
+    bool isWriteProtected() const override;
+    int deviceNumber() const override;
+    void setDeviceNumber(int number) override;
+    void filesScratched(const QStringList& names) override;
 
+private:
     void respond(const QByteArray& bytes);
     void sendOpenResponse(int code);
     // Nothing is open any more on the data channels: no transfer, no listing.
