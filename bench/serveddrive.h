@@ -12,18 +12,6 @@
 class QuietNotify : public IFileOpsNotify
 {
 public:
-    void hostDirectoryChanged(const QString&) override {}
-    void imageMounted(const QString&, FileDriverBase*) override {}
-    void imageUnmounted() override {}
-    void fileLoading(const QString&, qint64) override {}
-    void fileSaving(const QString&) override {}
-    void bytesRead(int) override {}
-    void bytesWritten(int) override {}
-    void fileClosed(const QString&) override {}
-    bool isWriteProtected() const override { return false; }
-    int deviceNumber() const override { return 8; }
-    void setDeviceNumber(int) override {}
-    void deviceReset() override {}
     void writeResponse(const QByteArray& bytes) override { lastReply = bytes; }
 
     QByteArray lastReply;

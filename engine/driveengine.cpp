@@ -2,7 +2,6 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
-#include "drivers/devicenumber.h"
 #include "drivers/dosstatus.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
@@ -18,14 +17,15 @@ const QString facility = QStringLiteral("IFACE");
 
 DriveEngine::DriveEngine()
 {
+    setFileOpsNotify(nullptr);
     reset(false);
 }
 
 void DriveEngine::setFileOpsNotify(IFileOpsNotify* target)
 {
-    fileOpsNotify = target;
-    resolver.setNotify(target);
-    transfer.setNotify(target);
+    fileOpsNotify = target ? target : &noSession;
+    resolver.setNotify(*fileOpsNotify);
+    transfer.setNotify(*fileOpsNotify);
 }
 
 void DriveEngine::setImageFilters(const QString& filters, bool showDirectories)
@@ -72,7 +72,7 @@ bool DriveEngine::reinitializeMedium()
 int DriveEngine::reset(bool notifyUnmount)
 {
     memory.clear();
-    if (notifyUnmount && fileOpsNotify)
+    if (notifyUnmount)
         fileOpsNotify->imageUnmounted();
     resolver.unmountAll();
     transfer.clear();
@@ -80,8 +80,7 @@ int DriveEngine::reset(bool notifyUnmount)
     listing.open(resolver.hostFolderHasMediaInfo() ? Listing::Kind::MediaInfo
                                                    : Listing::Kind::None);
     transfer.resetChunkSize();
-    if (fileOpsNotify)
-        fileOpsNotify->deviceReset();
+    fileOpsNotify->deviceReset();
     dosStatus.set(DosStatus::driveIdentification);
     return DosStatus::driveIdentification;
 }
@@ -100,8 +99,7 @@ void DriveEngine::boardLost()
 
 void DriveEngine::respond(const QByteArray& bytes)
 {
-    if (fileOpsNotify)
-        fileOpsNotify->writeResponse(bytes);
+    fileOpsNotify->writeResponse(bytes);
 }
 
 void DriveEngine::sendOpenResponse(int code)
@@ -160,8 +158,7 @@ void DriveEngine::openForWriting(const QString& name)
         transfer.start(FileTransfer::State::Saving);
     } else {
         transfer.start(FileTransfer::State::Refused);
-        if (fileOpsNotify)
-            fileOpsNotify->fileSaveRefused(request.name, dosStatus.code());
+        fileOpsNotify->fileSaveRefused(request.name, dosStatus.code());
     }
     sendOpenResponse(dosStatus.code());
     Log(facility, Logging::debug,
@@ -191,9 +188,8 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     const auto outcome = static_cast<int>(resolution.outcome);
     sendOpenResponse(outcome);
     Log(facility, Logging::debug, QStringLiteral("Open ReadPRG Response code: %1").arg(outcome));
-    if (fileOpsNotify)
-        fileOpsNotify->loadAnswered(name, resolution.outcome, dosStatus.code());
-    if (resolution.outcome == OpenOutcome::File && fileOpsNotify)
+    fileOpsNotify->loadAnswered(name, resolution.outcome, dosStatus.code());
+    if (resolution.outcome == OpenOutcome::File)
         fileOpsNotify->fileLoading(resolver.current().openedFileName(),
                                    resolver.current().openedFileSize());
 }
@@ -206,26 +202,23 @@ int DriveEngine::changeMedium(const QString& name)
 
 bool DriveEngine::isWriteProtected() const
 {
-    // Without a session nobody can vouch for the disk, so it counts as protected.
-    return !fileOpsNotify || fileOpsNotify->isWriteProtected();
+    return fileOpsNotify->isWriteProtected();
 }
 
 int DriveEngine::deviceNumber() const
 {
-    return fileOpsNotify ? fileOpsNotify->deviceNumber() : DeviceNumber::standard;
+    return fileOpsNotify->deviceNumber();
 }
 
 void DriveEngine::setDeviceNumber(int number)
 {
-    if (fileOpsNotify)
-        fileOpsNotify->setDeviceNumber(number);
+    fileOpsNotify->setDeviceNumber(number);
 }
 
 void DriveEngine::filesScratched(const QStringList& names)
 {
     dosStatus.setScratchedFiles(names.size());
-    if (fileOpsNotify)
-        fileOpsNotify->filesScratched(names);
+    fileOpsNotify->filesScratched(names);
 }
 
 int DriveEngine::enter(const OpenResolver::Resolution& resolution)
@@ -260,8 +253,7 @@ void DriveEngine::endContainerLoad()
         return;
     if (transfer.state() == FileTransfer::State::Loading)
         transfer.clear();
-    if (fileOpsNotify)
-        fileOpsNotify->imageUnmounted();
+    fileOpsNotify->imageUnmounted();
 }
 
 void DriveEngine::processGetOpenFileSize()

@@ -21,6 +21,7 @@ public:
     DriveEngine(const DriveEngine&) = delete;
     DriveEngine& operator=(const DriveEngine&) = delete;
 
+    // nullptr: no session, as at the start.
     void setFileOpsNotify(IFileOpsNotify* target);
     void setImageFilters(const QString& filters, bool showDirectories);
     // A scratch on the host folder deletes for good instead of moving files to the trash.
@@ -90,5 +91,13 @@ private:
     FileTransfer transfer{resolver, dosStatus};
     Listing listing;
     DriveMemory memory;
-    IFileOpsNotify* fileOpsNotify = nullptr;
+    // Without a session the replies go nowhere and nobody vouches for the disk.
+    class NoSession final : public IFileOpsNotify
+    {
+    public:
+        void writeResponse(const QByteArray&) override {}
+        bool isWriteProtected() const override { return true; }
+    };
+    NoSession noSession;
+    IFileOpsNotify* fileOpsNotify = &noSession;
 };

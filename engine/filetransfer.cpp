@@ -1,6 +1,5 @@
 // File transfer requests: size, read chunks, written data and the close reply.
 #include "engine/filetransfer.h"
-#include "drivers/devicenumber.h"
 #include "drivers/dosstatus.h"
 #include "engine/ifileopsnotify.h"
 #include "engine/openresolver.h"
@@ -63,8 +62,7 @@ QByteArray FileTransfer::readChunk(quint16 chunkSize)
             atEnd = medium.isEOF();
         } while (data.size() < limit && !atEnd);
     }
-    if (notify)
-        notify->bytesRead(data.size());
+    notify->bytesRead(data.size());
     QByteArray reply(1, atEnd ? 'E' : 'B');
     reply.append(static_cast<char>(data.size())).append(data);
     return reply;
@@ -84,8 +82,7 @@ void FileTransfer::write(const QByteArray& data)
         if (!medium.putc(c))
             ++refused;
     }
-    if (notify)
-        notify->bytesWritten(data.size());
+    notify->bytesWritten(data.size());
     if (refused > 0) {
         // The board gets no reply to a write; the computer learns of the loss from the status.
         status.set(DosStatus::writeError);
@@ -108,7 +105,7 @@ QByteArray FileTransfer::close()
         reply.append(loading ? 'N' : 'n')
             .append(static_cast<char>(nameBytes.size()))
             .append(nameBytes);
-        if (loading && !closing.isEOF() && notify)
+        if (loading && !closing.isEOF())
             notify->loadBrokenOff();
         Log(facility, Logging::debug,
             QStringLiteral("Close: Returning last opened file name: %1").arg(name));
@@ -123,11 +120,9 @@ QByteArray FileTransfer::close()
             media.announceImageChange();
         }
         // Told once the save's outcome is in the drive status.
-        if (notify)
-            notify->fileClosed(name);
+        notify->fileClosed(name);
     } else {
-        reply.append('C').append(notify ? static_cast<char>(notify->deviceNumber())
-                                        : static_cast<char>(DeviceNumber::standard));
+        reply.append('C').append(static_cast<char>(notify->deviceNumber()));
     }
     current = State::None;
     return reply;
@@ -143,7 +138,7 @@ void FileTransfer::abandon()
         QStringLiteral("Transfer of %1 abandoned, the board went away.").arg(name));
     // A load ends for the display and the log as one the computer broke off.
     const bool loading = !saving();
-    if (loading && notify)
+    if (loading)
         notify->loadBrokenOff();
     if (saving())
         medium.cancelSave();
@@ -151,6 +146,6 @@ void FileTransfer::abandon()
         media.dropMedium();
     current = State::None;
     status.set(DosStatus::driveNotReady);
-    if (loading && notify)
+    if (loading)
         notify->fileClosed(name);
 }

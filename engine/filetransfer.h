@@ -22,7 +22,8 @@ public:
 
     FileTransfer(OpenResolver& media, StatusTable& status) : media(media), status(status) {}
 
-    void setNotify(IFileOpsNotify* target) { notify = target; }
+    // Set by the engine before any request.
+    void setNotify(IFileOpsNotify& target) { notify = &target; }
 
     State state() const { return current; }
     void start(State state) { current = state; }

@@ -108,8 +108,7 @@ void OpenResolver::serveHostFolder()
 void OpenResolver::dropMedium()
 {
     currentDriver = &nativeFs;
-    if (notify)
-        notify->imageUnmounted();
+    notify->imageUnmounted();
 }
 
 bool OpenResolver::reinitialize()
@@ -217,8 +216,7 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
             mismatch.status = DosStatus::fileTypeMismatch;
             return mismatch;
         }
-        if (notify)
-            notify->imageMounted(name, driver);
+        notify->imageMounted(name, driver);
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return found(outcome);
     }
@@ -291,8 +289,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     // memory, and a command meant for the folder never reaches the disk that was left.
     currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
-    if (notify)
-        notify->imageUnmounted();
+    notify->imageUnmounted();
     if (toRoot) {
         nativeFs.setCurrentDirectory(hostPath.root());
         announceHostDirectory();
@@ -310,12 +307,11 @@ bool OpenResolver::leaveContainer()
 
 void OpenResolver::announceImageChange()
 {
-    if (notify && currentDriver != &nativeFs && currentDriver->supportsListing())
+    if (currentDriver != &nativeFs && currentDriver->supportsListing())
         notify->imageChanged(currentDriver);
 }
 
 void OpenResolver::announceHostDirectory()
 {
-    if (notify)
-        notify->hostDirectoryChanged(QDir::currentPath());
+    notify->hostDirectoryChanged(QDir::currentPath());
 }

@@ -38,7 +38,8 @@ public:
     OpenResolver(const OpenResolver&) = delete;
     OpenResolver& operator=(const OpenResolver&) = delete;
 
-    void setNotify(IFileOpsNotify* target) { notify = target; }
+    // Set by the engine before any request.
+    void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
     bool setImageDirectory(const QString& path);

@@ -352,13 +352,8 @@ public:
         if (!driver)
             violation(m_target, QStringLiteral("mount without a driver"));
     }
-    void imageUnmounted() override {}
-    void fileLoading(const QString&, qint64) override {}
-    void fileSaving(const QString&) override {}
     void bytesRead(int count) override { checkCount(count, 254); }
     void bytesWritten(int count) override { checkCount(count, 253); }
-    void fileClosed(const QString&) override {}
-    bool isWriteProtected() const override { return false; }
     int deviceNumber() const override { return m_device; }
     void setDeviceNumber(int number) override
     {
@@ -366,7 +361,6 @@ public:
             violation(m_target, QStringLiteral("device number set to %1").arg(number));
         m_device = number;
     }
-    void deviceReset() override {}
     void writeResponse(const QByteArray& bytes) override
     {
         const QString hex = QString::fromLatin1(bytes.left(16).toHex(' '));
