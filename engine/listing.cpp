@@ -1,7 +1,7 @@
 // Directory listing and media info: the medium's lines queued as frames, one per 'L' request.
+#include "engine/listing.h"
 #include "drivers/directory.h"
-#include "drivers/dosstatus.h"
-#include "engine/interface.h"
+#include "drivers/filedriverbase.h"
 #include "logging/logger.h"
 
 using Logging::Log;
@@ -26,54 +26,55 @@ const ListingTexts mediaInfoTexts{
     "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
-Interface::MediumListing Interface::readListing(FileDriverBase& driver, const ListingFilter& filter)
+MediumListing MediumListing::of(FileDriverBase& medium, const ListingFilter& filter)
 {
     Directory directory;
-    const bool read = driver.readDirectory(filter, directory);
+    const bool read = medium.readDirectory(filter, directory);
     return {ListingWriter::lines(directory), read};
 }
 
-void Interface::produceListing()
+bool Listing::produce(FileDriverBase& medium, const std::optional<MediumListing>& mounted)
 {
-    listingQueue.clear();
-    const bool directory = lastOperation == DirectoryListing;
-    if (!directory && lastOperation != MediaInfo)
-        return;
+    queue.clear();
+    if (!isOpen())
+        return true;
+    const bool directory = openKind == Kind::Directory;
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::debug,
-        QString::fromLatin1(texts.producing).arg(currentDriver->extensionsJoined()));
+        QString::fromLatin1(texts.producing).arg(medium.extensionsJoined()));
     bool produced = false;
     if (directory) {
-        // The mount that this LOAD caused has read the directory already, with no filter.
-        const MediumListing listing = mountListing ? *std::exchange(mountListing, std::nullopt)
-                                                   : readListing(*currentDriver, listingFilter);
+        const MediumListing listing = mounted ? *mounted : MediumListing::of(medium, listingFilter);
         for (const DirectoryLine& line : listing.lines)
-            listingQueue.append(ListingWriter::frame(line));
+            queue.append(ListingWriter::frame(line));
         produced = listing.read;
     } else {
-        produced = currentDriver->sendMediaInfo(*this);
+        produced = medium.sendMediaInfo(*this);
     }
-    if (produced) {
-        Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(listingQueue.size()));
-        dosStatus = 0;
-    } else {
-        // The lines produced so far are still served; the status tells the computer.
-        Log(facility, Logging::warning, QString::fromLatin1(texts.failed).arg(listingQueue.size()));
-        dosStatus = DosStatus::directoryError;
-    }
+    if (produced)
+        Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(queue.size()));
+    else
+        Log(facility, Logging::warning, QString::fromLatin1(texts.failed).arg(queue.size()));
+    return produced;
 }
 
-void Interface::processLineRequest()
+QByteArray Listing::nextLine()
 {
-    if (lastOperation != MediaInfo && lastOperation != DirectoryListing) {
+    if (!isOpen()) {
         Log(facility, Logging::debug,
             QStringLiteral("Listing line asked for while no listing is open: not answered."));
-        return;
+        return {};
     }
-    if (listingQueue.isEmpty()) {
-        respond(QByteArray(1, 'l'));
+    if (queue.isEmpty()) {
         Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
-        return;
+        return QByteArray(1, 'l');
     }
-    respond(listingQueue.takeFirst());
+    return queue.takeFirst();
+}
+
+void Listing::sendLine(short lineNumber, const QString& text)
+{
+    // Media info texts hold 8-bit character codes: each travels as the one byte of the same
+    // code, whatever the host's locale encoding is.
+    queue.append(ListingWriter::frame({static_cast<quint16>(lineNumber), text.toLatin1()}));
 }

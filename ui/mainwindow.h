@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drivers/listingwriter.h"
+#include "engine/openoutcome.h"
 #include "logging/ilogtransport.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
@@ -101,7 +102,7 @@ private:
     void imageMounted(const QString& imageName, const DirectoryLines& listing);
     void imageUnmounted();
     void imageChanged(const DirectoryLines& listing);
-    void loadRequested(const QString& name, int outcome);
+    void loadRequested(const QString& name, OpenOutcome outcome);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void loadGivenUp();
     void fileSaving(const QString& fileName);

@@ -73,15 +73,18 @@ private slots:
         DirectoryEntry folder = prg(0);
         folder.type = CbmFileType::None;
         folder.otherType = "DIR";
-        QTest::newRow("type no CBM type names") << folder << "   \"X\"" + QByteArray(15, ' ') + " DIR  ";
+        QTest::newRow("type no CBM type names")
+            << folder << "   \"X\"" + QByteArray(15, ' ') + " DIR  ";
         // What a shifted space ends shows after the quote, its shifted spaces as blanks.
         DirectoryEntry stored = prg(1);
-        stored.name = "AB\xA0" "C\xA0\xA0";
+        stored.name = "AB\xA0"
+                      "C\xA0\xA0";
         QTest::newRow("stored name after a shifted space")
             << stored << "   \"AB\"C  " + QByteArray(11, ' ') + " PRG  ";
         DirectoryEntry longName = prg(1);
         longName.name = "ABCDEFGHIJKLMNOPQRST";
-        QTest::newRow("longer than 16, no fill") << longName << QByteArray("   \"ABCDEFGHIJKLMNOPQRST\" PRG  ");
+        QTest::newRow("longer than 16, no fill")
+            << longName << QByteArray("   \"ABCDEFGHIJKLMNOPQRST\" PRG  ");
     }
     void entryText()
     {
@@ -94,7 +97,9 @@ private slots:
     {
         Directory directory;
         directory.name = "DISK\xA0\xA0";
-        directory.id = "\xA0" "AB\xA0" "2A";
+        directory.id = "\xA0"
+                       "AB\xA0"
+                       "2A";
         directory.entries = {DirectoryEntry{"ONE", CbmFileType::Prg, {}, true, false, 3}};
         directory.blocksFree = 40000;
         directory.endText = ListingWriter::blocksFreeText;
@@ -165,10 +170,9 @@ private slots:
         } else {
             QVERIFY(makeHostFile(f.path("file.prg"), size));
             openName = "DISK." + medium.toUpper().toLatin1();
-            const ToolResult made = runTool(QStringLiteral("cc1541"),
-                                            {"-q", "-n", "disk", "-f", "file", "-w", "file.prg",
-                                             "disk." + medium},
-                                            f.path());
+            const ToolResult made = runTool(
+                QStringLiteral("cc1541"),
+                {"-q", "-n", "disk", "-f", "file", "-w", "file.prg", "disk." + medium}, f.path());
             QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
             QVERIFY(QFile::rename(f.path("disk." + medium), f.path(openName)));
         }

@@ -266,7 +266,7 @@ private slots:
         for (quint16 i = 0; i < 80; ++i)
             listing.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i).toLatin1()});
         listing.append({500, "BLOCKS FREE."});
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("BIG.D64"), nullptr, listing);
         QCoreApplication::processEvents();
 
@@ -427,7 +427,7 @@ private slots:
         const DirectoryLines listing = {{quint16(lineNumber), text.toLatin1()},
                                         {3, "BLOCKS FREE."}};
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
@@ -470,7 +470,7 @@ private slots:
             listing.append({1, QStringLiteral("  \"%1\"  PRG").arg(name).toLatin1()});
         }
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
 
         const QFontMetrics metrics(screen->font());
@@ -493,7 +493,7 @@ private slots:
     {
         resetStore({{"imageDirectory", images.path()}});
         window = openWindow(images.path());
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), nullptr, {});
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(),
                  QStringLiteral("READY.\n"));
@@ -514,7 +514,7 @@ private slots:
         screen->moveCursor(QTextCursor::End);
 
         // The close of a transfer prints READY. over the cursor line.
-        static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
+        static_cast<IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
         QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
         QCoreApplication::processEvents();
 
@@ -531,7 +531,7 @@ private slots:
         DirectoryLines listing;
         for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
             listing.append({quint16(i), "\"ROW\" PRG"});
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("HUGE.T64"), nullptr, listing);
         QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
