@@ -31,7 +31,7 @@ struct DirectoryEntry
 struct Directory
 {
     // The header's name between the quotes, and what follows its closing quote (a disk's ID
-    // and DOS type), as the medium stores them.
+    // and DOS type), as the medium stores them; shifted spaces show as blanks.
     QByteArray name;
     QByteArray id;
     QVector<DirectoryEntry> entries;
