@@ -6,13 +6,21 @@
 #include <QByteArray>
 #include <QVector>
 
-// A file's size as a 1541 counts it: 254 data bytes a block, a part block counted whole, as
-// much as a line number holds.
+// A block of a 1541 file holds 254 data bytes; a listing's line number holds up to 65535.
+constexpr qint64 blockDataBytes = 254;
+constexpr qint64 mostListedBlocks = 65535;
+
+// A file's size as a 1541 counts it: a part block counted whole.
 constexpr quint16 blocksOfSize(qint64 bytes)
 {
-    constexpr qint64 blockData = 254;
-    constexpr qint64 mostBlocks = 65535;
-    return quint16(bytes <= 0 ? 0 : qMin(mostBlocks, (bytes + blockData - 1) / blockData));
+    return quint16(
+        qBound<qint64>(0, (bytes + blockDataBytes - 1) / blockDataBytes, mostListedBlocks));
+}
+
+// The whole blocks that free space holds.
+constexpr quint16 wholeBlocksIn(qint64 bytes)
+{
+    return quint16(qBound<qint64>(0, bytes / blockDataBytes, mostListedBlocks));
 }
 
 struct DirectoryEntry

@@ -128,7 +128,7 @@ void readHeader(Directory& directory)
     directory.id = header.mid(CbmFile::nameLength + 1) + '"';
 }
 
-// The free space of the folder's file system in blocks, as a line number can carry it. Asks
+// The free space of the folder's file system in whole blocks, as a line number can carry it. Asks
 // the file system alone: QStorageInfo would first read the whole mount table to find the mount
 // point, on every listing.
 quint16 freeBlocks()
@@ -138,7 +138,7 @@ quint16 freeBlocks()
     };
     const qint64 available =
         statvfs(".", &info) == 0 ? qint64(info.f_bavail) * qint64(info.f_frsize) : 0;
-    return blocksOfSize(available);
+    return wholeBlocksIn(available);
 }
 } // namespace
 
