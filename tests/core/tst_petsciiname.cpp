@@ -12,6 +12,7 @@
 
 namespace {
 
+// The replacement, by a short name: many expected names hold it.
 const QByteArray R(1, PetsciiName::replacement);
 
 QByteArray codeText(int code)
