@@ -36,6 +36,8 @@ struct DirectoryEntry
     quint16 blocks = 0;
 };
 
+Q_DECLARE_TYPEINFO(DirectoryEntry, Q_MOVABLE_TYPE);
+
 struct Directory
 {
     // The header's name between the quotes, and what follows its closing quote (a disk's ID

@@ -18,27 +18,31 @@ QByteArray shown(QByteArray stored)
 
 QByteArray typeText(const DirectoryEntry& entry)
 {
-    return entry.type == CbmFileType::None ? entry.otherType
-                                           : CbmFile::typeText(entry.type).toLatin1();
+    const CbmFile::TypeRow* row = CbmFile::rowOf(entry.type);
+    return row ? QByteArray(row->text) : entry.otherType;
 }
 
 } // namespace
 
 QByteArray entryText(const DirectoryEntry& entry)
 {
-    const int digits = QByteArray::number(entry.blocks).size();
-    QByteArray line(qMax(1, 4 - digits), ' ');
+    // One blank for each digit short of three, and always one.
+    const int blanks = entry.blocks < 10 ? 3 : entry.blocks < 100 ? 2 : 1;
     const int end = entry.name.indexOf(char(CbmFile::shiftedSpace));
-    const QByteArray quoted = end < 0 ? entry.name : entry.name.left(end);
-    const QByteArray after = end < 0 ? QByteArray() : shown(entry.name.mid(end + 1));
-    line += '"' + quoted + '"' + after;
-    const int used = quoted.size() + after.size();
+    QByteArray line;
+    line.reserve(32);
+    line.append(blanks, ' ').append('"');
+    line.append(entry.name.constData(), end < 0 ? entry.name.size() : end).append('"');
+    if (end >= 0)
+        line.append(shown(entry.name.mid(end + 1)));
+    const int used = line.size() - blanks - 2;
     if (used < CbmFile::nameLength)
-        line += QByteArray(CbmFile::nameLength - used, ' ');
+        line.append(CbmFile::nameLength - used, ' ');
     line += entry.closed ? ' ' : '*';
     line += typeText(entry);
     line += entry.locked ? '<' : ' ';
-    return line + ' ';
+    line += ' ';
+    return line;
 }
 
 DirectoryLines lines(const Directory& directory)

@@ -14,6 +14,7 @@ struct DirectoryLine
     quint16 number = 0; // the BASIC line number: blocks, or 0 for the header
     QByteArray text;    // the 8-bit character codes after the number
 };
+Q_DECLARE_TYPEINFO(DirectoryLine, Q_MOVABLE_TYPE);
 using DirectoryLines = QVector<DirectoryLine>;
 
 namespace ListingWriter {

@@ -159,6 +159,7 @@ bool T64::readDirectory(const ListingFilter& filter, Directory& directory)
     readHeader(directory);
     if (m_status & IMAGE_OK)
         startDirectory();
+    directory.entries.reserve(m_walkSlots);
     DirSlot slot;
     while (nextDirEntry(slot)) {
         // The archive serves every file as a program.
