@@ -49,6 +49,11 @@ protected:
     {
         return !engine.confinedHostName(name).isNull();
     }
+    // The absolute host path of a name in the drive's current folder.
+    static QString hostFilePath(Interface& engine, const QString& name)
+    {
+        return engine.hostFolder.filePath(name);
+    }
     // False (and logged) for names a command may not act on where the medium's names are host
     // paths: a path separator or a way out of the image folder. Inside an image a '/' is a
     // character of the name like any other.

@@ -141,7 +141,7 @@ int NewDisk::execute(const QByteArray& params, Interface& engine)
                                  : name + QLatin1Char('.') + driver->extensions().constFirst();
     if (!staysInImageFolder(engine, hostName))
         return syntaxError;
-    return medium ? medium->createImage(name, id) : driver->newDisk(name, id);
+    return medium ? medium->createImage(hostFilePath(engine, name), id) : driver->newDisk(name, id);
 }
 
 int MemoryWrite::execute(const QByteArray& params, Interface& engine)

@@ -4,8 +4,6 @@
 
 #include "logging/logger.h"
 
-#include <QDir>
-
 namespace {
 constexpr int ramSize = 2048;
 constexpr int ioSize = 16;
@@ -25,10 +23,7 @@ void copyInto(QByteArray& target, int offset, const QByteArray& data)
 
 Interface::Interface() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setConfinement(&hostPath);
-    x00fs.setConfinement(&hostPath);
-    m2i.setConfinement(&hostPath);
+    m2i.setConfinement(&hostFolder);
     reset(false);
 }
 
@@ -62,20 +57,24 @@ void Interface::setScratchDeletesForGood(bool forGood)
 
 bool Interface::setImageDirectory(const QString& path)
 {
-    if (!nativeFs.setCurrentDirectory(path))
+    if (!hostFolder.serve(path)) {
+        Logging::Log(
+            QStringLiteral("IFACE"), Logging::debug,
+            QStringLiteral("Cannot serve %1: it is no folder that can be entered.").arg(path));
         return false;
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setTopFolder(hostPath.root());
+    }
+    Logging::Log(QStringLiteral("IFACE"), Logging::debug,
+                 QStringLiteral("Serving the folder %1").arg(hostFolder.root()));
     return true;
 }
 
 QString Interface::confinedHostName(const QString& name) const
 {
-    const QString resolved = hostPath.resolve(name);
+    const QString resolved = hostFolder.resolve(name);
     if (resolved.isNull())
         Logging::Log(QStringLiteral("IFACE"), Logging::warning,
                      QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
-                         .arg(name, hostPath.root()));
+                         .arg(name, hostFolder.root()));
     return resolved;
 }
 

@@ -4,7 +4,7 @@
 #include "drivers/d64.h"
 #include "drivers/d71.h"
 #include "drivers/d81.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
@@ -40,8 +40,10 @@ public:
     class IFileOpsNotify
     {
     public:
+        // The served host folder the drive is in now (an absolute path).
         virtual void hostDirectoryChanged(const QString& path) = 0;
-        virtual void imageMounted(const QString& imageName, FileDriverBase* driver) = 0;
+        // imagePath: the mounted file's absolute host path.
+        virtual void imageMounted(const QString& imagePath, FileDriverBase* driver) = 0;
         virtual void imageUnmounted() = 0;
         virtual void fileLoading(const QString& fileName, qint64 fileSize) = 0;
         virtual void fileSaving(const QString& fileName) = 0;
@@ -88,7 +90,12 @@ public:
     void setImageFilters(const QString& filters, bool showDirectories);
     // A scratch on the host folder deletes for good instead of moving files to the trash.
     void setScratchDeletesForGood(bool forGood);
+    // Serves the folder as the top the board may not leave, and as the current folder; false,
+    // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
+    // The host folder the drive is in (absolute; empty while none is served). The process's own
+    // working directory plays no part.
+    QString currentFolder() const { return hostFolder.current(); }
     int reset(bool notifyUnmount);
     // Reads the mounted medium again in place (the disk's BAM and directory); false when it
     // has nothing to read again, and the drive is left as it was.
@@ -139,6 +146,7 @@ private:
     int openOnHost(const DosName& request, bool confined);
     int notFound(const QString& name);
     void leaveDirectory(bool toRoot);
+    bool enterFolder(const QString& folder);
     void endContainerLoad();
     void abandonTransfer();
     void announceHostDirectory();
@@ -150,14 +158,15 @@ private:
     bool saving() const { return lastOperation == SaveFile || lastOperation == SaveReplace; }
     void processStatusRead();
 
+    // Every host name is taken against this folder; the drivers of host files read it.
+    HostFolder hostFolder;
     D64 d64;
     D71 d71;
     D81 d81;
     T64 t64;
     M2I m2i;
-    x00FS x00fs;
-    NativeFS nativeFs;
-    HostPath hostPath;
+    x00FS x00fs{hostFolder};
+    NativeFS nativeFs{hostFolder};
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     int dosStatus = 0;

@@ -83,14 +83,13 @@ void Interface::openForWriting(const QString& name)
             target = &x00fs;
     }
     if (targetName.isNull()) {
-        dosStatus =
-            HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+        dosStatus = hostFolder.currentExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
     } else if (targetName.isEmpty() || targetName == QStringLiteral(".")) {
         dosStatus = DosStatus::noName;
     } else if (request.hasWildcards()) {
         dosStatus = DosStatus::invalidName;
     } else if (onHost && targetName.contains(QLatin1Char('/')) &&
-               !QFileInfo(targetName).dir().exists()) {
+               !QFileInfo(hostFolder.filePath(targetName)).dir().exists()) {
         // On the host a '/' separates folders: a name with one cannot be a file of its own.
         Log(facility, Logging::error,
             QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
@@ -128,7 +127,7 @@ void Interface::openForReading(const QString& name, bool localMount)
     // the root-relative '/' and the confinement to the image folder are for the board's names.
     // A folder is another matter: the image folder of the settings stays the top of what the
     // board is served, so the user's moves in the list stay below it as the board's do.
-    const bool folder = QFileInfo(name).isDir();
+    const bool folder = QFileInfo(hostFolder.filePath(name)).isDir();
     if (localMount && !folder && QDir::isAbsolutePath(name)) {
         DosName picked;
         picked.name = name;
@@ -212,7 +211,8 @@ int Interface::openOnHost(const DosName& request, bool confined)
     const QString name = nativeFs.hostNameFor(confinedName);
     if (name.isEmpty())
         return notFound(request.name);
-    if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
+    const QString hostPath = hostFolder.filePath(name);
+    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         lastOperation = DirectoryListing;
@@ -236,7 +236,8 @@ int Interface::openOnHost(const DosName& request, bool confined)
     currentDriver = driver;
     Log(facility, Logging::debug,
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
-    if (driver->mountHostImage(name)) {
+    // A driver of host files takes the name in the current folder; an image its host path.
+    if (driver->mountHostImage(driver->namesAreHostPaths() ? name : hostPath)) {
         lastOperation = driver->supportsListing() ? DirectoryListing : FileOpen;
         if (lastOperation == FileOpen && typeMismatch(request, driver->openedFileType())) {
             driver->unmountHostImage();
@@ -245,7 +246,7 @@ int Interface::openOnHost(const DosName& request, bool confined)
             return DosStatus::fileTypeMismatch;
         }
         if (fileOpsNotify)
-            fileOpsNotify->imageMounted(name, driver);
+            fileOpsNotify->imageMounted(hostPath, driver);
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return DosStatus::ok;
     }
@@ -270,7 +271,7 @@ void Interface::leaveDirectory(bool toRoot)
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
-        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
+        enterFolder(parent.isNull() ? hostFolder.root() : parent);
         announceHostDirectory();
         lastOperation = DirectoryListing;
         return;
@@ -283,9 +284,22 @@ void Interface::leaveDirectory(bool toRoot)
     if (fileOpsNotify)
         fileOpsNotify->imageUnmounted();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(hostPath.root());
+        enterFolder(hostFolder.root());
         announceHostDirectory();
     }
+}
+
+bool Interface::enterFolder(const QString& folder)
+{
+    if (hostFolder.enter(folder)) {
+        Log(facility, Logging::debug,
+            QStringLiteral("Changing current directory to: %1").arg(hostFolder.current()));
+        return true;
+    }
+    Log(facility, Logging::debug,
+        QStringLiteral("Failed changing current directory to: %1 (this may be just OK)")
+            .arg(folder));
+    return false;
 }
 
 // A container serves only the load it was opened for; after it the folder is current again.
@@ -310,7 +324,7 @@ void Interface::announceImageChange()
 void Interface::announceHostDirectory()
 {
     if (fileOpsNotify)
-        fileOpsNotify->hostDirectoryChanged(QDir::currentPath());
+        fileOpsNotify->hostDirectoryChanged(hostFolder.current());
 }
 
 void Interface::processCommandChannel(const QByteArray& name)

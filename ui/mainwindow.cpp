@@ -697,7 +697,7 @@ void MainWindow::on_actionSettings_triggered()
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
         drive.serveConfiguredFolder();
-        hostDirectoryChanged(QDir::currentPath());
+        hostDirectoryChanged(drive.currentFolder());
         // The user's own change: the list follows at once.
         reloadImageList();
     } else if (welcomed) {

@@ -196,12 +196,13 @@ private slots:
         f.makeFolder("GAMES");
         f.writeFile("GAMES/PACMAN", "\x01\x08\x00");
         f.writeFile("BAD.D64", "not an image");
-        QDir::setCurrent(f.path(startIn));
+        if (!startIn.isEmpty())
+            f.open(0, startIn.toLatin1());
 
         QCOMPARE(f.open(0, name), openResponse(response));
         QCOMPARE(f.engine.status(), status);
         QCOMPARE(f.engine.lastOpenOutcome(), response);
-        QCOMPARE(QDir::currentPath(), f.path(folderAfter));
+        QCOMPARE(f.engine.currentFolder(), f.path(folderAfter));
         QVERIFY(nativeIsCurrent(f.engine));
     }
 

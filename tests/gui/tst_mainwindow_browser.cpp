@@ -243,22 +243,22 @@ private slots:
         QVERIFY(!column(*view, 0).contains(QStringLiteral("..")));
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         QCOMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
 
         const QRect gamesRow = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
         QTRY_COMPARE(column(*view, 0), (QStringList{"..", "inner.prg"}));
-        QCOMPARE(QDir::currentPath(), folder + QStringLiteral("/GAMES"));
+        QCOMPARE(window->session().currentFolder(), folder + QStringLiteral("/GAMES"));
 
         QTest::keyClick(view, Qt::Key_Backspace);
         QTRY_COMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
         QTest::keyClick(view, Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         // Nor does the engine take a way up from the window at the top.
         window->session().mount(QStringLiteral(".."));
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
     }
 
     // Names that differ only in case are different disks: one order, and the mounted one is
@@ -458,7 +458,7 @@ private slots:
         const QStringList before = column(*view, 0);
         widget<QPushButton>(*window, "mountSelected")->click();
         QCOMPARE(column(*view, 0), before);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
     }
 
     void settingsDialogReloadsOnlyForFolderChanges_data()
