@@ -42,12 +42,24 @@ private slots:
         QTest::addColumn<QString>("start");  // below TOP
         QTest::addColumn<QString>("target"); // as the drive names it
         QTest::addColumn<QString>("after");  // below TOP; empty: TOP itself
-        QTest::newRow("subfolder") << "" << "SUB" << "SUB";
-        QTest::newRow("two levels") << "" << "SUB/INNER" << "SUB/INNER";
-        QTest::newRow("parent") << "SUB/INNER" << ".." << "SUB";
-        QTest::newRow("absolute") << "" << "<root>/TOP/SUB" << "SUB";
-        QTest::newRow("missing, stays") << "SUB" << "MISSING" << "SUB";
-        QTest::newRow("a file, stays") << "" << "FILE" << "";
+        QTest::newRow("subfolder") << ""
+                                   << "SUB"
+                                   << "SUB";
+        QTest::newRow("two levels") << ""
+                                    << "SUB/INNER"
+                                    << "SUB/INNER";
+        QTest::newRow("parent") << "SUB/INNER"
+                                << ".."
+                                << "SUB";
+        QTest::newRow("absolute") << ""
+                                  << "<root>/TOP/SUB"
+                                  << "SUB";
+        QTest::newRow("missing, stays") << "SUB"
+                                        << "MISSING"
+                                        << "SUB";
+        QTest::newRow("a file, stays") << ""
+                                       << "FILE"
+                                       << "";
     }
     void enter()
     {
@@ -110,8 +122,8 @@ private slots:
         QVERIFY(!folder.enter(QStringLiteral("SUB")));
         QVERIFY(!folder.serve(path("TOP/SUB")));
         QCOMPARE(folder.current(), path("TOP"));
-        QVERIFY(QFile::setPermissions(path("TOP/SUB"), QFile::ReadOwner | QFile::WriteOwner |
-                                                           QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path("TOP/SUB"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     // A removed current folder keeps its path: names still resolve inside the top, and the

@@ -139,7 +139,7 @@ private slots:
         selectAndPress(QStringLiteral("castle.d64"), Qt::Key_Return);
         list()->scrollToTop();
         // The board mounts another image by name, in its own letter case.
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(folder + QStringLiteral("/ZORK.D64"), nullptr);
         QCOMPARE(selectedNames(*list()), QStringList{"zork.d64"});
         const QModelIndex zork = list()->selectionModel()->selectedRows(0).first();

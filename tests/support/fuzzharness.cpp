@@ -14,7 +14,7 @@
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "logging/logger.h"
 #include "session/appsettings.h"
@@ -274,7 +274,7 @@ void checkConfinement(const char* target)
 
 // The folders around the drive's current one, inside the work root: each folder from the root
 // down to the current folder's parent, with its entries.
-QStringList surroundings(const Interface& engine)
+QStringList surroundings(const DriveEngine& engine)
 {
     QString folder = engine.currentFolder();
     QStringList state;
@@ -289,7 +289,7 @@ QStringList surroundings(const Interface& engine)
     return state;
 }
 
-void checkDriveMemory(const char* target, const Interface& engine)
+void checkDriveMemory(const char* target, const DriveEngine& engine)
 {
     if (engine.ram().size() != 2048 || engine.io().size() != 16)
         violation(target, QStringLiteral("drive memory resized to %1 + %2 bytes")
@@ -334,7 +334,7 @@ QString malformedReply(const QByteArray& reply)
 }
 
 // The notification target: never write protected, checks every reply the engine sends.
-class CheckingTarget : public Interface::IFileOpsNotify
+class CheckingTarget : public IFileOpsNotify
 {
 public:
     // replyBudget < 0: the engine must not send anything at all.
@@ -350,13 +350,8 @@ public:
         if (!driver)
             violation(m_target, QStringLiteral("mount without a driver"));
     }
-    void imageUnmounted() override {}
-    void fileLoading(const QString&, qint64) override {}
-    void fileSaving(const QString&) override {}
     void bytesRead(int count) override { checkCount(count, 254); }
     void bytesWritten(int count) override { checkCount(count, 253); }
-    void fileClosed(const QString&) override {}
-    bool isWriteProtected() const override { return false; }
     int deviceNumber() const override { return m_device; }
     void setDeviceNumber(int number) override
     {
@@ -364,7 +359,6 @@ public:
             violation(m_target, QStringLiteral("device number set to %1").arg(number));
         m_device = number;
     }
-    void deviceReset() override {}
     void writeResponse(const QByteArray& bytes) override
     {
         const QString hex = QString::fromLatin1(bytes.left(16).toHex(' '));
@@ -590,7 +584,7 @@ bool knownStatusCode(int code)
     static const std::array<bool, 99> known = [] {
         std::array<bool, 99> codes{};
         for (int i = 0; i < int(codes.size()); ++i)
-            codes[size_t(i)] = Interface::dosStatusText(i).startsWith(
+            codes[size_t(i)] = StatusTable::text(i).startsWith(
                 QStringLiteral("%1,").arg(i, 2, 10, QLatin1Char('0')));
         return codes;
     }();
@@ -710,7 +704,7 @@ void runDecoder(const QByteArray& input)
     // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
-        Interface engine;
+        DriveEngine engine;
         engine.setImageDirectory(scratchPath());
         // A scratch deletes: inputs by the million must not fill a trash.
         engine.setScratchDeletesForGood(true);
@@ -739,7 +733,7 @@ void runDosCommands(const QByteArray& input)
     const char* target = "dos";
     prepareScratch(Fixtures::Folder);
     {
-        Interface engine;
+        DriveEngine engine;
         engine.setImageDirectory(scratchPath());
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
