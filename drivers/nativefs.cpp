@@ -3,6 +3,7 @@
 
 #include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
+#include "drivers/folderentries.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
@@ -10,9 +11,7 @@
 #include "logging/logger.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -34,71 +33,15 @@ struct ListedEntry
     bool isDir;
 };
 
-// The host name patterns of the listing, matched without regard to case. The common form
-// "*.EXT" is a plain suffix test; the others are wildcard expressions.
-class NamePatterns
-{
-public:
-    explicit NamePatterns(const QString& nameFilters)
-    {
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        QStringList expressions;
-        const QStringList patterns = nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString& pattern : patterns) {
-            if (pattern.startsWith(QLatin1Char('*')) && !pattern.mid(1).contains(wildcard))
-                suffixes << pattern.mid(1);
-            else
-                expressions << QRegularExpression::wildcardToRegularExpression(pattern);
-        }
-        matchAll = patterns.isEmpty();
-        if (!expressions.isEmpty())
-            others = QRegularExpression(expressions.join(QLatin1Char('|')),
-                                        QRegularExpression::CaseInsensitiveOption);
-    }
-
-    bool matches(const QString& name) const
-    {
-        if (matchAll)
-            return true;
-        for (const QString& suffix : suffixes) {
-            if (name.endsWith(suffix, Qt::CaseInsensitive))
-                return true;
-        }
-        return !others.pattern().isEmpty() && others.match(name).hasMatch();
-    }
-
-private:
-    bool matchAll = false;
-    QStringList suffixes;
-    QRegularExpression others;
-};
-
 // The current folder's entries in listing order: folders first, then names without regard to
-// case (names that differ only in case in their own order); folders ignore the patterns, and
-// links that lead out of the confinement are left out. The patterns are compiled once and no
-// size is looked up: the caller looks up all sizes at once.
+// case (names that differ only in case in their own order). No size is looked up: the caller
+// looks up all sizes at once.
 std::vector<ListedEntry> listedEntries(const HostFolder& folder, const QString& nameFilters,
                                        bool showDirectories)
 {
-    QDir::Filters filters = QDir::Files | QDir::NoDot;
-    if (showDirectories)
-        filters |= QDir::AllDirs;
-    const NamePatterns patterns(nameFilters);
     std::vector<ListedEntry> entries;
-    if (folder.current().isEmpty())
-        return entries;
-    QDirIterator it(folder.current(), filters);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        // A link that leads out of the served folder is no entry of it: nothing finds it.
-        if (info.isSymLink() && !folder.isInside(info.absoluteFilePath()))
-            continue;
-        const bool isDir = info.isDir();
-        QString name = info.fileName();
-        if (isDir || patterns.matches(name))
-            entries.push_back({std::move(name), isDir});
-    }
+    for (const QFileInfo& info : FolderEntries(nameFilters, showDirectories).of(folder))
+        entries.push_back({info.fileName(), info.isDir()});
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
@@ -219,11 +162,8 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
     out.sendLine(0, listingHeader(m_folder.current()));
 
     std::vector<ListedEntry> entries = listedEntries(m_folder, m_nameFilters, m_showDirectories);
-    const bool atTop = m_folder.atRoot();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&filter, atTop](const ListedEntry& entry) {
-                                     if (atTop && entry.isDir && entry.name == QLatin1String(".."))
-                                         return true;
+                                 [&filter](const ListedEntry& entry) {
                                      const CbmFileType type =
                                          entry.isDir ? CbmFileType::None : CbmFileType::Prg;
                                      return !filter.accepts(entry.name, type, Qt::CaseInsensitive);

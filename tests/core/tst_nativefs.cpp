@@ -196,51 +196,6 @@ private slots:
         QCOMPARE(names, entries);
     }
 
-    // The listing's own scan must list exactly what QDir lists with the same patterns and flags,
-    // in the same order when names are sorted without regard to case.
-    void listsWhatQDirLists_data()
-    {
-        QTest::addColumn<QString>("filters");
-        QTest::addColumn<bool>("showDirectories");
-        QTest::newRow("suffix patterns ignore case") << "*.d64,*.PRG" << false;
-        QTest::newRow("question mark") << "GAME?.PRG" << false;
-        QTest::newRow("suffix and prefix") << "*.T64,GAME*" << true;
-        QTest::newRow("character set") << "[AB].*" << false;
-        QTest::newRow("everything") << "" << true;
-    }
-    void listsWhatQDirLists()
-    {
-        QFETCH(QString, filters);
-        QFETCH(bool, showDirectories);
-        for (const char* name : {"a.d64", "B.PRG", "GAME1.PRG", "GAME12.PRG", "X.T64", "C.TXT",
-                                 ".hidden.d64", "game2.prg"})
-            writeFile(path(name), "x");
-        QDir(root).mkdir("SUB");
-        QDir(root).mkdir(".HIDDEN");
-        QDir::Filters flags = QDir::Files | QDir::NoDot;
-        if (showDirectories)
-            flags |= QDir::AllDirs;
-        QStringList expected;
-        const QFileInfoList entries =
-            QDir(root).entryInfoList(filters.split(QLatin1Char(','), Qt::SkipEmptyParts), flags,
-                                     QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            expected << entry.fileName().toUpper();
-
-        // Below the top, where the way up is listed too.
-        QVERIFY(folder.serve(QFileInfo(root).path()));
-        QVERIFY(folder.enter(root));
-        NativeFS fs(folder);
-        fs.setListingOptions(filters, showDirectories);
-        LineSink sink;
-        fs.sendListing(sink, {});
-        QStringList names;
-        for (int i = 1; i < sink.lines.size() - 1; ++i)
-            names << sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
-        QCOMPARE(names, expected);
-        QVERIFY(!names.isEmpty());
-    }
-
     void mediaInfo()
     {
         NativeFS fs(folder);

@@ -232,6 +232,22 @@ private slots:
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 
+    // The list shows what the drive shows the computer: a link that leads out of the image
+    // folder is no entry of it, a link inside it is.
+    void linksOutOfTheImageFolderAreNotListed()
+    {
+        QTemporaryDir outside;
+        writeFile(outside.filePath(QStringLiteral("away.prg")), 1);
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("away.prg")),
+                            folder + QStringLiteral("/away.prg")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/beta.prg"),
+                            folder + QStringLiteral("/inside.prg")));
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
+        window = openWindow(folder);
+        QCOMPARE(column(*widget<QTreeView>(*window, "dirList"), 0),
+                 (QStringList{"Alpha.D64", "arcade.t64", "beta.prg", "inside.prg"}));
+    }
+
     // The image folder of the settings is the top: neither a row nor Backspace leads above it.
     void neitherKeyNorClickLeavesTheImageFolder()
     {
