@@ -12,9 +12,12 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
-// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
-QString withoutLeadingSlash(QString path)
+// A name without its drive prefix, as a path: a LOAD and a SAVE read it alike. "/:" is a folder
+// separator with an empty drive part after it, and a name that starts with one '/' is taken
+// from the current folder.
+QString pathOf(const QString& name)
 {
+    QString path = QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"));
     if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
         path.remove(0, 1);
     return path;
@@ -117,8 +120,7 @@ bool OpenResolver::reinitialize()
 
 OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
 {
-    QString path = withoutLeadingSlash(
-        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
+    QString path = pathOf(DosName::withoutDrive(name));
     bool movedFolder = false;
     if (path.startsWith(QStringLiteral("//"))) {
         path.remove(0, 2);
@@ -248,7 +250,7 @@ int OpenResolver::openSave(const DosName& request, bool writeProtected)
     if (fileName.isEmpty())
         targetName = QLatin1String("");
     else if (onHost) {
-        targetName = confinedHostName(withoutLeadingSlash(fileName));
+        targetName = confinedHostName(pathOf(fileName));
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;

@@ -306,6 +306,29 @@ private slots:
         }
     }
 
+    // A SAVE reads a path as a LOAD does: the file it writes is the one the same name loads.
+    void saveAndLoadReadAPathAlike_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain path") << QByteArray("SUB/NEW");
+        QTest::newRow("leading slash") << QByteArray("/SUB/NEW");
+        QTest::newRow("drive and slash") << QByteArray("0:/SUB/NEW");
+        QTest::newRow("colon after the folder") << QByteArray("/SUB/:NEW");
+    }
+    void saveAndLoadReadAPathAlike()
+    {
+        QFETCH(QByteArray, name);
+        EngineFixture f;
+        f.makeFolder("SUB");
+        QCOMPARE(f.open(1, name), openResponse(0));
+        f.engine.processWriteFileRequest("saved");
+        f.engine.processCloseFile();
+        QCOMPARE(f.readFile("SUB/NEW"), QByteArray("saved"));
+        QCOMPARE(QDir(f.path("SUB")).entryList(QDir::Files), QStringList{"NEW"});
+        QCOMPARE(f.open(0, name), openResponse(2));
+        QCOMPARE(f.engine.transferState(), FileTransfer::State::Loading);
+    }
+
     void saveWithoutTargetIsProtected()
     {
         EngineFixture f;

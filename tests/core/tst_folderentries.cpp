@@ -33,9 +33,9 @@ private slots:
         QVERIFY(QDir().mkpath(listed + QStringLiteral("/.HIDDEN")));
         for (const char* name : {"a.d64", "B.PRG", "GAME1.PRG", "GAME12.PRG", "X.T64", "C.TXT",
                                  ".hidden.d64", "game2.prg", "outside.prg"}) {
-            QFile file(dir->path() + (qstrcmp(name, "outside.prg") == 0
-                                          ? QStringLiteral("/")
-                                          : QStringLiteral("/top/listed/")) +
+            QFile file(dir->path() +
+                       (qstrcmp(name, "outside.prg") == 0 ? QStringLiteral("/")
+                                                          : QStringLiteral("/top/listed/")) +
                        QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -54,8 +54,8 @@ private slots:
         QTest::newRow("suffixes in any case")
             << "*.d64,*.PRG" << false << false
             << QStringList{"B.PRG", "GAME1.PRG", "GAME12.PRG", "INSIDE.PRG", "a.d64", "game2.prg"};
-        QTest::newRow("question mark") << "GAME?.PRG" << false << false
-                                       << QStringList{"GAME1.PRG", "game2.prg"};
+        QTest::newRow("question mark")
+            << "GAME?.PRG" << false << false << QStringList{"GAME1.PRG", "game2.prg"};
         QTest::newRow("character set, empty patterns dropped")
             << ",[AB].*," << false << false << QStringList{"B.PRG", "a.d64"};
         QTest::newRow("folders ignore the patterns, the way up below the top")
