@@ -112,7 +112,7 @@ void TestDosCommands::init()
     m_target = TestSupport::RecordingNotify();
     m_engine.reset(new DriveEngine);
     m_engine->setFileOpsNotify(&m_target);
-    m_link.reset(new BoardLink(*m_engine, m_settings));
+    m_link.reset(new BoardLink(*m_engine, m_settings.handshake()));
     m_log.reset(new TestSupport::LogCapture);
 }
 

@@ -31,6 +31,7 @@ private slots:
                                      " @ 115200"));
         w.settings.deviceNumber = 9;
         w.settings.atnPin = 11;
+        w.link.setHandshake(w.settings.handshake());
         w.board.send("noise before the line connect_arduino: 2 \r");
         const QByteArray line = w.board.receiveLine();
         const QRegularExpression format(
@@ -588,8 +589,7 @@ private slots:
         if (portFails) {
             w.board.closeMaster();
             QTRY_VERIFY_WITH_TIMEOUT(!w.link.port().isOpen(), 2000);
-            w.settings.portName = again.portName();
-            w.link.openConfiguredPort();
+            w.link.openPort(again.portName(), w.settings.baudRate);
             QVERIFY(w.link.port().isOpen());
         }
         board.send("connect_arduino:2\r");
@@ -689,10 +689,7 @@ private slots:
         Wire w;
         FakeBoard second;
         QVERIFY(w.handshake());
-        const AppSettings before = w.settings;
-        w.settings.portName = second.portName();
-        w.settings.baudRate = 57600;
-        w.link.applySettingsChange(before);
+        w.link.changePort(second.portName(), 57600);
         QVERIFY(!w.link.connected());
         QCOMPARE(w.link.port().baudRate(), 57600);
         QVERIFY(w.link.port().isOpen());
@@ -708,9 +705,9 @@ private slots:
         f.writeFile("not-a-port", "x");
         AppSettings settings;
         settings.portName = f.path("not-a-port"); // an existing device path, but no tty
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
         QVERIFY(!link.port().isOpen());
         const QString prefix = "Could not open port " + settings.portName + ": ";
         const QStringList failures = f.log.messages().filter(prefix);
@@ -737,10 +734,10 @@ private slots:
         Wire w;
         AppSettings settings;
         settings.portName = heldByAnother ? w.board.portName() : w.f.path("ttyGone0");
-        BoardLink link(w.f.engine, settings);
+        BoardLink link(w.f.engine, settings.handshake());
         QSignalSpy unavailable(&link, &BoardLink::portUnavailable);
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
 
         QVERIFY(!link.port().isOpen());
         QCOMPARE(w.link.port().isOpen(), true);
