@@ -3,6 +3,7 @@
 #include "engine/driveengine.h"
 #include "dos/command.h"
 #include "drivers/dosstatus.h"
+#include "engine/replies.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
 
@@ -104,7 +105,7 @@ void DriveEngine::respond(const QByteArray& bytes)
 
 void DriveEngine::sendOpenResponse(int code)
 {
-    respond(QByteArray(1, '>') + static_cast<char>(code) + '\r');
+    respond(Replies::open(code));
 }
 
 void DriveEngine::closeChannels()
@@ -287,7 +288,7 @@ void DriveEngine::processLineRequest()
 
 void DriveEngine::processStatusTextRequest(int code)
 {
-    respond(QByteArray(1, ':') + dosStatus.fullText(code).toUtf8() + '\r');
+    respond(Replies::statusText(dosStatus.fullText(code)));
 }
 
 void DriveEngine::processStatusRead()
