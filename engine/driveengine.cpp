@@ -2,9 +2,9 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
+#include "dos/wiretext.h"
 #include "drivers/dosstatus.h"
 #include "engine/replies.h"
-#include "engine/wiretext.h"
 #include "logging/logger.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "link/boardlink.h"
 #include "link/portdiagnosis.h"
 
+#include "dos/wiretext.h"
 #include "engine/driveengine.h"
-#include "engine/wiretext.h"
 #include "logging/logger.h"
 
 #include <QDateTime>

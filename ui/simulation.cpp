@@ -2,9 +2,9 @@
 // directory, status read or DOS command against the drive session.
 #include "ui/simulation.h"
 
+#include "dos/wiretext.h"
 #include "engine/openoutcome.h"
 #include "engine/replies.h"
-#include "engine/wiretext.h"
 #include "link/requests.h"
 #include "logging/logger.h"
 #include "session/drivesession.h"

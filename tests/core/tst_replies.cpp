@@ -20,9 +20,8 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         using K = Reply::Kind;
         QTest::newRow("open") << Replies::open(3) << K::Open << 3 << QByteArray();
-        QTest::newRow("status text")
-            << Replies::statusText("62,FILE NOT FOUND,00,00") << K::StatusText << 0
-            << QByteArray("62,FILE NOT FOUND,00,00");
+        QTest::newRow("status text") << Replies::statusText("62,FILE NOT FOUND,00,00")
+                                     << K::StatusText << 0 << QByteArray("62,FILE NOT FOUND,00,00");
         QTest::newRow("size keeps 16 bits")
             << Replies::fileSize(0x12345) << K::FileSize << 0x2345 << QByteArray();
         QTest::newRow("chunk") << Replies::chunk("ab\rc", false) << K::Chunk << 0
@@ -47,8 +46,9 @@ private slots:
         QTest::newRow("empty") << QByteArray() << K::Unknown << 0 << QByteArray();
         QTest::newRow("unknown byte") << QByteArray("X\x05") << K::Unknown << 0 << QByteArray();
         QTest::newRow("open without its code") << QByteArray(">") << K::Open << 0 << QByteArray();
-        QTest::newRow("chunk shorter than its count")
-            << QByteArray("B\x09" "ab") << K::Chunk << 0 << QByteArray("ab");
+        QTest::newRow("chunk shorter than its count") << QByteArray("B\x09"
+                                                                    "ab")
+                                                      << K::Chunk << 0 << QByteArray("ab");
         QTest::newRow("listing line with a length below its number")
             << QByteArray("L\x01\x05\x00zz", 6) << K::ListingLine << 5 << QByteArray();
         QTest::newRow("size without its low byte")
