@@ -335,7 +335,7 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             QStringLiteral("DOS command %1: %2%3")
                 .arg(QString::fromLatin1(line), StatusTable::text(code), scratchCount));
     }
-    // A data file open on its own channel stays open: its close still answers for it.
-    if (!transfer.fileOpen())
-        closeChannels();
+    // A listing ends. A data file open on its own channel stays open, and a refused SAVE stays
+    // refused: its close still answers for it, and its data are still dropped.
+    listing.close();
 }

@@ -334,6 +334,25 @@ private slots:
         QVERIFY(refusals.first().endsWith(QStringLiteral(" %1").arg(code)));
     }
 
+    // A status read in the middle, as INPUT#15 makes one, does not turn the refused SAVE's
+    // remaining data into writes that fail: they are dropped as before it.
+    void refusedSaveOutlastsAStatusRead()
+    {
+        Wire w;
+        w.f.writeFile("OLD", "old contents");
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(1, "OLD"));
+        QCOMPARE(w.board.receive(3), openReply(63));
+        w.board.send(Requests::write("lost"));
+        QCOMPARE(w.statusRead(), 63);
+        w.board.send(Requests::write("more") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(w.statusRead(), 0);
+        QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
+        QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+        QVERIFY(w.f.log.messages().filter("Write error").isEmpty());
+    }
+
     // The bytes of a length-framed request are data, even when they spell a connection line.
     void connectionLineInsideDataIsData_data()
     {
