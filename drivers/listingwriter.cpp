@@ -8,9 +8,6 @@ namespace ListingWriter {
 
 namespace {
 
-// A frame's length byte counts the two line number bytes as well.
-constexpr int maxFrameTextBytes = 255 - 2;
-
 QByteArray shown(QByteArray stored)
 {
     return stored.replace(char(CbmFile::shiftedSpace), ' ');
@@ -57,25 +54,6 @@ DirectoryLines lines(const Directory& directory)
         lines.append({entry.blocks, entryText(entry)});
     lines.append({directory.blocksFree, directory.endText});
     return lines;
-}
-
-QByteArray frame(const DirectoryLine& line)
-{
-    const QByteArray text = line.text.left(maxFrameTextBytes);
-    QByteArray frame;
-    frame.reserve(text.size() + 4);
-    frame.append('L')
-        .append(static_cast<char>(text.size() + 2))
-        .append(static_cast<char>(line.number & 0xFF))
-        .append(static_cast<char>(line.number >> 8))
-        .append(text);
-    return frame;
-}
-
-DirectoryLine lineOfFrame(const QByteArray& frame)
-{
-    const auto byteAt = [&frame](int i) { return i < frame.size() ? quint8(frame.at(i)) : 0; };
-    return {quint16(byteAt(2) | byteAt(3) << 8), frame.mid(4)};
 }
 
 QString screenText(const DirectoryLine& line)

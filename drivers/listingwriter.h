@@ -1,5 +1,5 @@
-// The one writer of 1541 listing lines: a directory as lines, each line as the wire's frame and
-// as the text the computer shows.
+// The one writer of 1541 listing lines: a directory as lines, and each line as the text the
+// computer shows.
 #pragma once
 
 #include <QByteArray>
@@ -29,11 +29,6 @@ DirectoryLines lines(const Directory& directory);
 // blank always stays), the quoted name, the padding to 16 characters, the splat column, the
 // type, the lock column and one closing blank.
 QByteArray entryText(const DirectoryEntry& entry);
-
-// The 'L' reply that carries a line to the board; a text longer than a frame holds is cut.
-QByteArray frame(const DirectoryLine& line);
-// The line an 'L' reply carries.
-DirectoryLine lineOfFrame(const QByteArray& frame);
 
 // The line as the computer lists it: the number, a blank and the text up to a zero byte
 // (which ends a BASIC line).

@@ -2,6 +2,7 @@
 #include "engine/listing.h"
 #include "drivers/directory.h"
 #include "drivers/filedriverbase.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 using Logging::Log;
@@ -46,7 +47,7 @@ bool Listing::produce(FileDriverBase& medium, const std::optional<MediumListing>
     if (directory) {
         const MediumListing listing = mounted ? *mounted : MediumListing::of(medium, listingFilter);
         for (const DirectoryLine& line : listing.lines)
-            queue.append(ListingWriter::frame(line));
+            queue.append(Replies::listingLine(line));
         produced = listing.read;
     } else {
         produced = medium.sendMediaInfo(*this);
@@ -67,14 +68,12 @@ QByteArray Listing::nextLine()
     }
     if (queue.isEmpty()) {
         Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
-        return QByteArray(1, 'l');
+        return Replies::listingEnd();
     }
     return queue.takeFirst();
 }
 
 void Listing::sendLine(short lineNumber, const QString& text)
 {
-    // Media info texts hold 8-bit character codes: each travels as the one byte of the same
-    // code, whatever the host's locale encoding is.
-    queue.append(ListingWriter::frame({static_cast<quint16>(lineNumber), text.toLatin1()}));
+    queue.append(Replies::listingLine(lineNumber, text));
 }

@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(ListingWriter::entryText(entry), text);
     }
 
-    void linesAndFrames()
+    void linesAndScreenText()
     {
         Directory directory;
         directory.name = "DISK\xA0\xA0";
@@ -110,19 +110,10 @@ private slots:
         QCOMPARE(lines.at(2).number, quint16(40000));
         QCOMPARE(lines.at(2).text, QByteArray("BLOCKS FREE.             "));
 
-        // The frame carries the number's 16 bits and the text; the computer shows the number
-        // unsigned, and a zero byte ends its line.
-        const QByteArray frame = ListingWriter::frame(lines.at(2));
-        QCOMPARE(frame, QByteArray("L\x1b\x40\x9c", 4) + "BLOCKS FREE.             ");
-        QCOMPARE(ListingWriter::lineOfFrame(frame).text, lines.at(2).text);
-        QCOMPARE(ListingWriter::screenText(ListingWriter::lineOfFrame(frame)),
+        // The computer shows the number unsigned, and a zero byte ends its line.
+        QCOMPARE(ListingWriter::screenText(lines.at(2)),
                  QStringLiteral("40000 BLOCKS FREE.             "));
         QCOMPARE(ListingWriter::screenText({7, QByteArray("AB\0CD", 5)}), QStringLiteral("7 AB"));
-
-        // A text longer than a frame holds is cut to what its length byte can count.
-        const QByteArray longest = ListingWriter::frame({1, QByteArray(300, 'x')});
-        QCOMPARE(longest.size(), 4 + 253);
-        QCOMPARE(quint8(longest.at(1)), quint8(255));
 
         // A medium that cannot be read lists its one line.
         directory.failure = "M2I FILE ERROR";

@@ -2,6 +2,7 @@
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
 #include "drivers/diskgeometry.h"
 #include "drivers/listingwriter.h"
+#include "engine/replies.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
@@ -169,7 +170,7 @@ void TestWireImages::d64ListsItsDirectory()
     QVERIFY(w.handshake());
     w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
+    QVERIFY(w.f.notify.events.contains("imageMounted " + w.f.path("GAME.D64") + " D64"));
 
     // Each text byte is the image's byte: the shifted letter travels as the one byte 0xC1.
     const QList<QByteArray> expected = {
@@ -188,7 +189,7 @@ void TestWireImages::d64ListsItsDirectory()
     QCOMPARE(w.f.notify.screenListings.size(), 1);
     QList<QByteArray> shown;
     for (const DirectoryLine& line : w.f.notify.screenListings.first())
-        shown << ListingWriter::frame(line);
+        shown << Replies::listingLine(line);
     QCOMPARE(shown, expected.mid(0, expected.size() - 1));
     w.board.send("L");
     QCOMPARE(w.board.receive(1), QByteArray("l"));
