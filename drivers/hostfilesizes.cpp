@@ -1,16 +1,22 @@
 // Sizes of many host files at once, for listings that show one size per entry.
 #include "drivers/hostfilesizes.h"
 
-#include <QFileInfo>
+#include "drivers/hostfilename.h"
+
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <sys/stat.h>
 namespace {
 // Below this many files handing the look-ups to other threads costs more than it saves.
 constexpr int parallelFrom = 64;
 
+// Looked up through the name's bytes: QFileInfo misses a name that is not UTF-8.
 qint64 sizeOf(const QString& path)
 {
-    return QFileInfo(path).size();
+    struct stat info
+    {
+    };
+    return ::stat(HostFileName::toBytes(path).constData(), &info) == 0 ? qint64(info.st_size) : 0;
 }
 } // namespace
 

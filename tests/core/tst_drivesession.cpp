@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(computer.close(), QByteArray("C\x08"));
         QCOMPARE(computer.open(1, "NEW"), 0);
         computer.write(patternBytes(600));
-        QCOMPARE(computer.close(), QByteArray("n\x03NEW"));
+        QCOMPARE(computer.close(), QByteArray("n\x07NEW.PRG"));
         QList<ListingLine> lines;
         QCOMPARE(computer.open(0, "$"), 3);
         QVERIFY(computer.listing(lines));

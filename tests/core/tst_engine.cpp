@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(f.open(1, name), openResponse(0));
         f.engine.processWriteFileRequest("saved");
         f.engine.processCloseFile();
-        QCOMPARE(f.readFile("SUB/NEW"), QByteArray("saved"));
-        QCOMPARE(QDir(f.path("SUB")).entryList(QDir::Files), QStringList{"NEW"});
+        QCOMPARE(f.readFile("SUB/NEW.PRG"), QByteArray("saved"));
+        QCOMPARE(QDir(f.path("SUB")).entryList(QDir::Files), QStringList{"NEW.PRG"});
         QCOMPARE(f.open(0, name), openResponse(2));
         QCOMPARE(f.engine.transferState(), FileTransfer::State::Loading);
     }

@@ -91,7 +91,7 @@ private slots:
         QTest::addColumn<int>("lineNumber");
         QTest::addColumn<QString>("text");
         // Blocks as a 1541 counts them: 254 data bytes each, a part block counted whole.
-        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE.PRG\"        PRG  ";
+        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE\"            PRG  ";
         QTest::newRow("empty file") << "a" << 0 << 0 << "   \"A\"                PRG  ";
         QTest::newRow("254 bytes") << "a" << 254 << 1 << "   \"A\"                PRG  ";
         QTest::newRow("255 bytes") << "a" << 255 << 2 << "   \"A\"                PRG  ";
@@ -127,14 +127,12 @@ private slots:
         QTest::addColumn<bool>("atTop");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("everything, no folders")
-            << "" << false << false << QStringList({"A.D64", "B.PRG", "C.TXT"});
-        QTest::newRow("filters") << "*.PRG,,*.D64" << false << false
-                                 << QStringList({"A.D64", "B.PRG"});
+            << "" << false << false << QStringList({"A.D64", "B", "C.TXT"});
+        QTest::newRow("filters") << "*.PRG,,*.D64" << false << false << QStringList({"A.D64", "B"});
         QTest::newRow("folders first, ignoring the filters")
-            << "*.PRG" << true << false << QStringList({"..", "SUB", "B.PRG"});
+            << "*.PRG" << true << false << QStringList({"..", "SUB", "B"});
         // The served folder's top has no way up to list.
-        QTest::newRow("folders at the top")
-            << "*.PRG" << true << true << QStringList({"SUB", "B.PRG"});
+        QTest::newRow("folders at the top") << "*.PRG" << true << true << QStringList({"SUB", "B"});
     }
     void filtersAndFolders()
     {
@@ -227,7 +225,7 @@ private slots:
         QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
-        QCOMPARE(readFile(path("N")), QByteArray("\xff"));
+        QCOMPARE(readFile(path("N.PRG")), QByteArray("\xff"));
         // A folder the file would go in that is not there: the drive cannot reach it.
         QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 74);
         QVERIFY(!fs.putc('x'));
@@ -239,12 +237,12 @@ private slots:
         writeFile(path("B"), "b");
         NativeFS fs(folder);
         QCOMPARE(fs.copyFiles({"A", "B", "A"}, "C"), 0);
-        QCOMPARE(readFile(path("C")), QByteArray("aabaa"));
+        QCOMPARE(readFile(path("C.PRG")), QByteArray("aabaa"));
         QCOMPARE(fs.copyFiles({}, "E"), 0);
-        QVERIFY(QFile::exists(path("E")));
-        QCOMPARE(readFile(path("E")), QByteArray());
+        QVERIFY(QFile::exists(path("E.PRG")));
+        QCOMPARE(readFile(path("E.PRG")), QByteArray());
         QCOMPARE(fs.copyFiles({"A", "MISSING"}, "D"), 62);
-        QVERIFY(!QFile::exists(path("D")));
+        QVERIFY(!QFile::exists(path("D.PRG")));
         QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 74);
     }
 

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(filesBelow(folder.path()), QStringList({"BIG", "SMALL"}));
         // A copy that fits is whole, its source read in blocks.
         QCOMPARE(w.command("C:TWO=SMALL,SMALL"), 0);
-        QCOMPARE(readHostFile(folder.path() + "/TWO"), small + small);
+        QCOMPARE(readHostFile(folder.path() + "/TWO.PRG"), small + small);
     }
 
     // On the host a '/' separates folders, for a SAVE as for a LOAD: a name from '/' is taken
@@ -148,8 +148,8 @@ private slots:
         QTest::newRow("a 1541 name with a slash") << QByteArray("PART 1/2") << 33 << QString();
         QTest::newRow("into a folder that is not there")
             << QByteArray("/NONE/NEW") << 33 << QString();
-        QTest::newRow("from '/' into a subfolder") << QByteArray("/SUB/NEW") << 0 << "SUB/NEW";
-        QTest::newRow("into a subfolder") << QByteArray("SUB/NEW") << 0 << "SUB/NEW";
+        QTest::newRow("from '/' into a subfolder") << QByteArray("/SUB/NEW") << 0 << "SUB/NEW.PRG";
+        QTest::newRow("into a subfolder") << QByteArray("SUB/NEW") << 0 << "SUB/NEW.PRG";
     }
     void slashInAHostName()
     {
