@@ -5,9 +5,7 @@
 #include "fuzzharnessworkarea.h"
 
 #include "dos/command.h"
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
+#include "drivers/diskdriver.h"
 #include "drivers/diskgeometry.h"
 #include "drivers/dosstatus.h"
 #include "drivers/isendline.h"
@@ -546,11 +544,11 @@ std::unique_ptr<FileDriverBase> makeDriver(Image kind)
 {
     switch (kind) {
     case Image::D64:
-        return std::make_unique<D64>();
+        return std::make_unique<DiskDriver>(DiskFormat::d64());
     case Image::D71:
-        return std::make_unique<D71>();
+        return std::make_unique<DiskDriver>(DiskFormat::d71());
     case Image::D81:
-        return std::make_unique<D81>();
+        return std::make_unique<DiskDriver>(DiskFormat::d81());
     case Image::T64:
         return std::make_unique<T64>();
     case Image::X00:
