@@ -114,11 +114,11 @@ void TestDiskFormat::initTestCase()
     m_hello = programBytes(3000, 1);
     QVERIFY(writeHostFile(m_dir.filePath("hello.prg"), m_hello));
     QVERIFY(writeHostFile(m_dir.filePath("notes.prg"), programBytes(600, 2)));
-    const ToolResult made = runTool("cc1541",
-                                    {"-q", "-n", "coded disk", "-i", "cd 2a", "-f", "hello", "-w",
-                                     "hello.prg", "-f", "notes", "-T", "SEQ", "-w", "notes.prg",
-                                     "plain.d64"},
-                                    m_dir.path());
+    const ToolResult made =
+        runTool("cc1541",
+                {"-q", "-n", "coded disk", "-i", "cd 2a", "-f", "hello", "-w", "hello.prg", "-f",
+                 "notes", "-T", "SEQ", "-w", "notes.prg", "plain.d64"},
+                m_dir.path());
     QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
     m_sectors = readHostFile(m_dir.filePath("plain.d64"));
     QVERIFY(writeHostFile(m_dir.filePath("coded.xd64"), signature + inverted(m_sectors)));
@@ -128,8 +128,7 @@ void TestDiskFormat::initTestCase()
 QString TestDiskFormat::copyOf(const QString& fixture)
 {
     static int copies = 0;
-    const QString path =
-        m_dir.filePath(QStringLiteral("work%1-").arg(++copies) + fixture);
+    const QString path = m_dir.filePath(QStringLiteral("work%1-").arg(++copies) + fixture);
     QFile::remove(path);
     return QFile::copy(m_dir.filePath(fixture), path) ? path : QString();
 }
@@ -157,16 +156,19 @@ void TestDiskFormat::bytesThatDoNotDecodeAreNoImage()
     DiskDriver coded(invertedFormat());
     LogCapture log;
     QVERIFY(!coded.mountHostImage(path));
-    QVERIFY2(log.contains("XD64", Logging::error,
-                          path + QStringLiteral(" is no XD64 image: its contents do not read as one.")),
-             qPrintable(log.messages().join('\n')));
+    QVERIFY2(
+        log.contains("XD64", Logging::error,
+                     path + QStringLiteral(" is no XD64 image: its contents do not read as one.")),
+        qPrintable(log.messages().join('\n')));
 }
 
 void TestDiskFormat::everyChangeOfADecodedImageIsRefused_data()
 {
     QTest::addColumn<Change>("change");
-    QTest::newRow("save") << Change([](DiskDriver& d, const QString&) { return save(d, "NEW", false); });
-    QTest::newRow("save replacing") << Change([](DiskDriver& d, const QString&) { return save(d, "HELLO", true); });
+    QTest::newRow("save") << Change(
+        [](DiskDriver& d, const QString&) { return save(d, "NEW", false); });
+    QTest::newRow("save replacing")
+        << Change([](DiskDriver& d, const QString&) { return save(d, "HELLO", true); });
     QTest::newRow("append") << Change([](DiskDriver& d, const QString&) {
         return d.fopenAppend(QStringLiteral("NOTES"), CbmFileType::Seq);
     });
@@ -183,7 +185,8 @@ void TestDiskFormat::everyChangeOfADecodedImageIsRefused_data()
     QTest::newRow("new disk") << Change([](DiskDriver& d, const QString&) {
         return d.newDisk(QStringLiteral("BLANK"), QStringLiteral("BL"));
     });
-    QTest::newRow("validate") << Change([](DiskDriver& d, const QString&) { return d.validateDisk(); });
+    QTest::newRow("validate") << Change(
+        [](DiskDriver& d, const QString&) { return d.validateDisk(); });
     QTest::newRow("new image file") << Change([](DiskDriver& d, const QString& folder) {
         return d.createImage(folder + QStringLiteral("/FRESH.XD64"), QStringLiteral("FR"));
     });
