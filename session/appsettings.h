@@ -15,8 +15,8 @@ struct AppSettings
     int dataPin = 3;
     int resetPin = 7;
     int srqInPin = 2;
-    QString imageFilters =
-        QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
+    // Every medium's extension and the host's program files.
+    QString imageFilters = defaultImageFilters();
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = true;
@@ -28,4 +28,6 @@ struct AppSettings
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");
     quint16 cbmBorderWidth = 60;
+
+    static QString defaultImageFilters();
 };
