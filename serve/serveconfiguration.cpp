@@ -4,6 +4,7 @@
 
 #include "drivers/devicenumber.h"
 #include "logging/logger.h"
+#include "logging/loglevel.h"
 #include "logging/streamlog.h"
 #include "session/settingsstore.h"
 #include "session/startoptions.h"
@@ -96,9 +97,8 @@ QString badStoredValue(const QSettings& store)
     }
     Logging::LogLevel level = Logging::info;
     const QString levelText = store.value(logLevelKey).toString();
-    if (store.contains(logLevelKey) && !Logging::StreamLog::levelFromName(levelText, level))
-        return bad(logLevelKey, levelText,
-                   QStringLiteral("error, warning, success, info or debug"));
+    if (store.contains(logLevelKey) && !Logging::levelFromName(levelText, level))
+        return bad(logLevelKey, levelText, Logging::levelNamesBySeverity());
     return {};
 }
 
@@ -125,8 +125,9 @@ ServeConfiguration::ServeConfiguration()
       writeProtect(QStringLiteral("write-protect"),
                    QStringLiteral("Refuse every SAVE and every change.")),
       logLevel(QStringLiteral("log-level"),
-               QStringLiteral("Least severe records written: error, warning, success, info "
-                              "(the default: all but the per-request traces) or debug."),
+               QStringLiteral("Least severe records written: %1 (the default, info, writes all "
+                              "but the per-request traces).")
+                   .arg(Logging::levelNamesBySeverity()),
                QStringLiteral("LEVEL")),
       settings(QStringLiteral("settings"),
                QStringLiteral("Read the configuration from the ini file FILE instead of the "
@@ -158,8 +159,7 @@ int ServeConfiguration::parse(const QCoreApplication& app, QString& error)
         return exitRefused;
     }
     Logging::LogLevel level = Logging::info;
-    if (parser.isSet(logLevel) &&
-        !Logging::StreamLog::levelFromName(parser.value(logLevel), level)) {
+    if (parser.isSet(logLevel) && !Logging::levelFromName(parser.value(logLevel), level)) {
         error = QStringLiteral("unknown log level \"%1\"").arg(parser.value(logLevel));
         return exitUsage;
     }
@@ -234,10 +234,10 @@ int ServeConfiguration::read(ServeSettings& result, QString& error) const
         next.settings.deviceNumber = static_cast<quint16>(parser.value(device).toUInt());
     if (parser.isSet(writeProtect))
         next.settings.diskWriteProtected = true;
-    Logging::StreamLog::levelFromName(
-        parser.isSet(logLevel) ? parser.value(logLevel)
+    Logging::levelFromName(parser.isSet(logLevel)
+                               ? parser.value(logLevel)
                                : store->value(logLevelKey, QStringLiteral("info")).toString(),
-        next.logLevel);
+                           next.logLevel);
     next.mount = parser.value(mount);
 
     QStringList missing;

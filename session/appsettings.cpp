@@ -6,8 +6,8 @@
 QString AppSettings::defaultImageFilters()
 {
     // Beside the media, the plain files the host folder serves as programs and SID tunes.
-    const QStringList extensions = MediaExtensions::mountable() +
-                                   QStringList{QStringLiteral("PRG"), QStringLiteral("SEQ"),
-                                               QStringLiteral("SID")};
+    const QStringList extensions =
+        MediaExtensions::mountable() +
+        QStringList{QStringLiteral("PRG"), QStringLiteral("SEQ"), QStringLiteral("SID")};
     return QStringLiteral("*.") + extensions.join(QStringLiteral(",*."));
 }
