@@ -2,8 +2,9 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
+#include "dos/wiretext.h"
 #include "drivers/dosstatus.h"
-#include "engine/wiretext.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ void DriveEngine::respond(const QByteArray& bytes)
 
 void DriveEngine::sendOpenResponse(int code)
 {
-    respond(QByteArray(1, '>') + static_cast<char>(code) + '\r');
+    respond(Replies::open(code));
 }
 
 void DriveEngine::closeChannels()
@@ -174,7 +175,7 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     // the root-relative '/' and the confinement to the image folder are for the board's names.
     // A folder is another matter: the image folder of the settings stays the top of what the
     // board is served, so the user's moves in the list stay below it as the board's do.
-    const bool folder = QFileInfo(name).isDir();
+    const bool folder = QFileInfo(resolver.hostFilePath(name)).isDir();
     const OpenResolver::Resolution resolution = localMount && !folder && QDir::isAbsolutePath(name)
                                                     ? resolver.openPicked(name)
                                                     : resolver.resolve(name, !localMount || folder);
@@ -287,7 +288,7 @@ void DriveEngine::processLineRequest()
 
 void DriveEngine::processStatusTextRequest(int code)
 {
-    respond(QByteArray(1, ':') + dosStatus.fullText(code).toUtf8() + '\r');
+    respond(Replies::statusText(dosStatus.fullText(code)));
 }
 
 void DriveEngine::processStatusRead()
@@ -334,7 +335,7 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             QStringLiteral("DOS command %1: %2%3")
                 .arg(QString::fromLatin1(line), StatusTable::text(code), scratchCount));
     }
-    // A data file open on its own channel stays open: its close still answers for it.
-    if (!transfer.fileOpen())
-        closeChannels();
+    // A listing ends. A data file open on its own channel stays open, and a refused SAVE stays
+    // refused: its close still answers for it, and its data are still dropped.
+    listing.close();
 }

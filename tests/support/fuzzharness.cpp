@@ -221,8 +221,6 @@ void prepareScratch(Fixtures set)
     // A command run after moving up ('_') may legitimately change the root: restore it too.
     if (!workArea->restore())
         violation("fixture", workArea->failure());
-    if (chdir(QFile::encodeName(scratchPath()).constData()) != 0)
-        violation("fixture", QStringLiteral("cannot enter %1").arg(scratchPath()));
 }
 
 // The work folder's entries as folderEntries() reads them after a restore.
@@ -272,11 +270,11 @@ void checkConfinement(const char* target)
         violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
 }
 
-// The folders around the current one, inside the work root: each folder from the root down
-// to the current folder's parent, with its entries.
-QStringList surroundings()
+// The folders around the drive's current one, inside the work root: each folder from the root
+// down to the current folder's parent, with its entries.
+QStringList surroundings(const DriveEngine& engine)
 {
-    QString folder = QDir::currentPath();
+    QString folder = engine.currentFolder();
     QStringList state;
     if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
@@ -546,7 +544,7 @@ struct ImageTarget
 {
     QString name;      // the target's name, also its tests/fuzz-corpus folder
     QString extension; // the input's host file is named FUZZ.<extension>
-    std::function<std::unique_ptr<FileDriverBase>()> makeDriver;
+    std::function<std::unique_ptr<FileDriverBase>(const HostFolder&)> makeDriver;
     Fixtures fixtures = Fixtures::Bare;
     bool readsOnMount = false; // a container is served whole: its file opens with the mount
 };
@@ -556,14 +554,16 @@ const QVector<ImageTarget>& imageTargets()
     static const QVector<ImageTarget> targets = [] {
         QVector<ImageTarget> list;
         for (const DiskFormat* format : DiskFormat::registered())
-            list.append({format->name.toLower(), format->extensions.constFirst(),
-                         [format] { return std::make_unique<DiskDriver>(*format); }});
-        list.append(
-            {QStringLiteral("t64"), QStringLiteral("T64"), [] { return std::make_unique<T64>(); }});
+            list.append(
+                {format->name.toLower(), format->extensions.constFirst(),
+                 [format](const HostFolder&) { return std::make_unique<DiskDriver>(*format); }});
+        list.append({QStringLiteral("t64"), QStringLiteral("T64"),
+                     [](const HostFolder&) { return std::make_unique<T64>(); }});
         list.append({QStringLiteral("x00"), QStringLiteral("P00"),
-                     [] { return std::make_unique<x00FS>(); }, Fixtures::Bare, true});
+                     [](const HostFolder& folder) { return std::make_unique<x00FS>(folder); },
+                     Fixtures::Bare, true});
         list.append({QStringLiteral("m2i"), QStringLiteral("M2I"),
-                     [] { return std::make_unique<M2I>(); }, Fixtures::Index});
+                     [](const HostFolder&) { return std::make_unique<M2I>(); }, Fixtures::Index});
         return list;
     }();
     return targets;
@@ -663,7 +663,6 @@ bool confineWrites()
 
 void releaseWorkArea()
 {
-    QDir::setCurrent(QDir::tempPath());
     for (WorkArea*& area : workAreas) {
         delete area;
         area = nullptr;
@@ -696,14 +695,14 @@ void runDecoder(const QByteArray& input)
     // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
-        // Made in the scratch folder, the engine takes it for its image folder.
         DriveEngine engine;
+        engine.setImageDirectory(scratchPath());
         // A scratch deletes: inputs by the million must not fill a trash.
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
         AppSettings settings;
-        BoardLink link(engine, settings);
+        BoardLink link(engine, settings.handshake());
         QByteArray buffer;
         for (int offset = 0; offset < stream.size(); offset += piece) {
             buffer.append(stream.mid(offset, piece));
@@ -725,8 +724,8 @@ void runDosCommands(const QByteArray& input)
     const char* target = "dos";
     prepareScratch(Fixtures::Folder);
     {
-        // Made in the scratch folder, the engine takes it for its image folder.
         DriveEngine engine;
+        engine.setImageDirectory(scratchPath());
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
@@ -742,13 +741,13 @@ void runDosCommands(const QByteArray& input)
             if (params.size() > line.size())
                 violation(target, QStringLiteral("parameters longer than the command line"));
             if (folder.isEmpty()) {
-                folder = QDir::currentPath();
-                around = surroundings();
+                folder = engine.currentFolder();
+                around = surroundings(engine);
             }
             const int code = command->execute(params, engine);
             // A command that does not move the drive acts on the current folder only.
-            const QString after = QDir::currentPath();
-            const QStringList now = surroundings();
+            const QString after = engine.currentFolder();
+            const QStringList now = surroundings(engine);
             if (after == folder && now != around)
                 violation(target, QStringLiteral("%1 changed a folder above the current one")
                                       .arg(QString::fromLatin1(line.toHex(' '))));
@@ -778,7 +777,9 @@ void runImageDriver(const ImageTarget& kind, const QByteArray& input)
     const int lineBudget = 256 + input.size() / 8;
     const qint64 byteBudget = (1 << 20) + 2 * qint64(input.size());
     {
-        std::unique_ptr<FileDriverBase> driver = kind.makeDriver();
+        HostFolder folder;
+        folder.serve(scratchPath());
+        std::unique_ptr<FileDriverBase> driver = kind.makeDriver(folder);
         const bool mounted = driver->mountHostImage(path);
         if (kind.readsOnMount && mounted)
             readToEnd(target, *driver, byteBudget);
