@@ -31,7 +31,8 @@ QString firstUsbSerialPort(const QList<QSerialPortInfo>& ports)
 void MainWindow::loadSettings()
 {
     QSettings store;
-    firstRun = !store.contains(QStringLiteral("imageDirectory")) && overrides.folder.isEmpty();
+    firstRun = !store.contains(SettingsStore::keyOf(&AppSettings::imageDirectory)) &&
+               overrides.folder.isEmpty();
     storedValues = SettingsStore::load(store, firstUsbSerialPort(drive.link().availablePorts()),
                                        overrides.startFolder);
     settings = storedValues;
