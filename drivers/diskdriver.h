@@ -44,7 +44,8 @@ public:
     // DOS code that refuses it; reads the image again first when another program changed it.
     int writeRefusal(bool allocates);
 
-    // The image as the driver holds it (the host file's content after every change).
+    // The sector image as the driver holds it (of a plain format, the host file's content after
+    // every change).
     const DiskImage& image() const { return m_image; }
 
 private:
@@ -94,7 +95,7 @@ private:
     int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);
 
     const DiskFormat& m_format;
-    const QString& m_facility = m_format.name;
+    const QString& m_facility = m_format.name; // the log's facility
     QString m_path;
     qint64 m_fileSize = -1;
     QDateTime m_fileTime;
