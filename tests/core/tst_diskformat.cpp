@@ -62,15 +62,6 @@ QStringList listingOf(DiskDriver& driver)
     return lines;
 }
 
-QByteArray load(DiskDriver& driver, const QString& name)
-{
-    if (!driver.fopen(name))
-        return "(not found)";
-    const QByteArray data = readOpenFile(driver);
-    driver.close();
-    return data;
-}
-
 // A change the computer can ask of a disk mounted from folder; the result is the DOS status.
 using Change = std::function<int(DiskDriver&, const QString& folder)>;
 
@@ -143,9 +134,9 @@ void TestDiskFormat::decodedImageListsAndLoadsAsItsSectors()
 
     QCOMPARE(coded.image().bytes(), m_sectors);
     QCOMPARE(listingOf(coded), listingOf(plain));
-    QCOMPARE(load(coded, QStringLiteral("HELLO")), m_hello);
-    QCOMPARE(load(coded, QStringLiteral("NO*")), programBytes(600, 2));
-    QCOMPARE(load(coded, QStringLiteral("MISSING")), QByteArray("(not found)"));
+    QCOMPARE(loadFile(coded, QStringLiteral("HELLO")), m_hello);
+    QCOMPARE(loadFile(coded, QStringLiteral("NO*")), programBytes(600, 2));
+    QCOMPARE(loadFile(coded, QStringLiteral("MISSING")), QByteArray("(not found)"));
 }
 
 void TestDiskFormat::bytesThatDoNotDecodeAreNoImage()
@@ -212,7 +203,7 @@ void TestDiskFormat::everyChangeOfADecodedImageIsRefused()
     QCOMPARE(QFileInfo(path).lastModified(), time);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), folder);
     QCOMPARE(listingOf(coded), listed);
-    QCOMPARE(load(coded, QStringLiteral("HELLO")), m_hello);
+    QCOMPARE(loadFile(coded, QStringLiteral("HELLO")), m_hello);
 }
 
 QTEST_GUILESS_MAIN(TestDiskFormat)

@@ -76,15 +76,6 @@ bool makePartitionImage(const QString& folder)
            tool("cc1541", {"-q", "-f", "part", "-T", "133", "-w", "p.prg", "part.d81"}, folder);
 }
 
-QByteArray load(FileDriverBase& driver, const QString& name)
-{
-    if (!driver.fopen(name))
-        return "(not found)";
-    const QByteArray data = readOpenFile(driver);
-    driver.close();
-    return data;
-}
-
 } // namespace
 
 class TestDiskWrite : public QObject
@@ -185,7 +176,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
     QCOMPARE(diskFault(image, format), QString());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QCOMPARE(load(driver, it.key()), it.value().data);
+        QCOMPARE(loadFile(driver, it.key()), it.value().data);
         QCOMPARE(extracted.value(it.key().toLower() + '.' + it.value().extension), it.value().data);
     }
     QCOMPARE(extracted.size(), files.size());
@@ -356,7 +347,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     if (code != DosStatus::ok)
         QCOMPARE(readHostFile(path), before);
     else
-        QCOMPARE(load(driver, name), programBytes(size, 20));
+        QCOMPARE(loadFile(driver, name), programBytes(size, 20));
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -371,7 +362,7 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
     QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(40 * 254, 21), true),
              DosStatus::diskFull);
     QCOMPARE(readHostFile(path), before);
-    QCOMPARE(load(driver, "BIG"), programBytes(160000, 3));
+    QCOMPARE(loadFile(driver, "BIG"), programBytes(160000, 3));
     QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
     checkWithTools(driver, path, {{"BIG", {programBytes(30 * 254, 21), "prg"}}});
     QCOMPARE(cc1541Listing(path).blocksFree, 664 - 30);
@@ -392,7 +383,7 @@ void TestDiskWrite::directoryHolds144Entries()
     QCOMPARE(printout.entries.size(), 144);
     QCOMPARE(printout.blocksFree, 664 - 144);
     QCOMPARE(printout.entries.last().second, QStringLiteral("\"e143\"             prg"));
-    QCOMPARE(load(driver, "E143"), QByteArray(1, char(143)));
+    QCOMPARE(loadFile(driver, "E143"), QByteArray(1, char(143)));
 }
 
 void TestDiskWrite::newDiskFormatsOrClears()
@@ -505,7 +496,7 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
     driver.mountHostImage(one);
     QCOMPARE(scratch(driver, "FIRST"), 1);
     QCOMPARE(diskFault(readHostFile(one), BamLayout::D64), QString());
-    QCOMPARE(load(driver, "SECOND"), programBytes(1000, 34));
+    QCOMPARE(loadFile(driver, "SECOND"), programBytes(1000, 34));
     QCOMPARE(cc1541Listing(one).blocksFree, 664 - 8); // SECOND and OTHER, 4 blocks each
 
     // Every entry scratched at once, both names of the chain among them: the chain is freed.
@@ -559,7 +550,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     listing.lines.clear();
     driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
-    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+    QCOMPARE(loadFile(driver, "BESIDE"), programBytes(3000, 31));
 }
 
 void TestDiskWrite::d81PartitionSectorsAreNoChain_data()
@@ -603,7 +594,7 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
         return;
     }
     QCOMPARE(diskFault(readHostFile(path), BamLayout::D81), QString());
-    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+    QCOMPARE(loadFile(driver, "BESIDE"), programBytes(3000, 31));
     ListingRecorder listing;
     driver.sendListing(listing, {});
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
@@ -688,7 +679,7 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
     lockedDriver.mountHostImage(inside);
     QVERIFY(saveThroughDriver(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
     QCOMPARE(readHostFile(inside), before);
-    QCOMPARE(load(lockedDriver, "HELLO"), m_made["HELLO"].data);
+    QCOMPARE(loadFile(lockedDriver, "HELLO"), m_made["HELLO"].data);
     QVERIFY(QFile(locked.path())
                 .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
@@ -698,13 +689,13 @@ void TestDiskWrite::changeByAnotherProgramIsReadAgain()
     const QString path = fixture("plain.d64");
     DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
-    QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
+    QCOMPARE(loadFile(driver, "HELLO"), m_made["HELLO"].data);
     // Not an event to wait for: the clock must pass the image's modification time, and a busy
     // machine only makes the wait longer.
     QTest::qWait(20);
     QVERIFY(tool("cc1541", {"-q", "-f", "added", "-w", "notes.prg", QFileInfo(path).fileName()},
                  m_dir.path()));
-    QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);
+    QCOMPARE(loadFile(driver, "ADDED"), m_made["NOTES"].data);
     // And the next write goes into the image as the other program left it.
     QCOMPARE(saveThroughDriver(driver, "MINE", programBytes(700, 28)), DosStatus::ok);
     Files files = m_made;
