@@ -55,7 +55,7 @@ const DiskFormat& invertedFormat()
 QStringList listingOf(DiskDriver& driver)
 {
     ListingRecorder recorder;
-    driver.sendListing(recorder, ListingFilter());
+    recorder.listDirectory(driver);
     QStringList lines;
     for (const ListingLine& line : recorder.lines)
         lines << QStringLiteral("%1 %2").arg(line.number).arg(line.text);
