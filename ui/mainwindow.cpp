@@ -2,15 +2,15 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/aboutdialog.h"
-#include "app/settingsdialog.h"
-#include "app/singlefilemount.h"
-#include "logging/logfiltersetup.h"
 #include "logging/logger.h"
+#include "ui/aboutdialog.h"
 #include "ui/browserfilter.h"
 #include "ui/browsernotice.h"
+#include "ui/logfiltersetup.h"
 #include "ui/logviewwriter.h"
 #include "ui/screenlooks.h"
+#include "ui/settingsdialog.h"
+#include "ui/singlefilemount.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,10 +1,10 @@
 // The Commodore screen: looks and palettes, the look menus, listings in reverse video and the
 // 25-line screen of the printed texts.
-#include "app/startup.h"
 #include "drivers/filedriverbase.h"
 #include "drivers/isendline.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
+#include "ui/startup.h"
 #include "windowfixture.h"
 
 #include <QAbstractTextDocumentLayout>
