@@ -4,6 +4,7 @@
 #include "drivers/isendline.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
+#include "ui/screenview.h"
 #include "ui/startup.h"
 #include "windowfixture.h"
 
@@ -559,11 +560,11 @@ private slots:
 
         // A listing longer than the scrollback keeps its newest rows.
         ListingDriver driver;
-        for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
+        for (int i = 0; i < ScreenView::scrollbackRows + 100; ++i)
             driver.lines.append({short(i), QStringLiteral("\"ROW\" PRG")});
         static_cast<Interface::IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("HUGE.T64"), &driver);
-        QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
+        QCOMPARE(screen->document()->blockCount(), ScreenView::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
     }
 
