@@ -745,13 +745,13 @@ void MainWindow::showLocalFolder()
     showDriveState();
 }
 
-void MainWindow::loadAnswered(const QString& name, int outcome)
+void MainWindow::loadAnswered(const QString& name, OpenOutcome outcome)
 {
     // A mount's listing has replaced the screen already, READY. under it.
     if (std::exchange(listingJustShown, false))
         return;
     // A simulated listing or failure prints its own texts; a simulated load is echoed.
-    if (simulation.isRunning() && outcome != FileOpen)
+    if (simulation.isRunning() && outcome != OpenOutcome::File)
         return;
     transferDisplay->loadAnswered(name, outcome);
 }

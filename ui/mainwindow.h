@@ -1,6 +1,7 @@
 // The main window: image browser, Commodore screen, transfer display and event log dock.
 #pragma once
 
+#include "engine/openoutcome.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
 #include "ui/browserorder.h"
@@ -82,7 +83,7 @@ private:
     void hostDirectoryChanged(const QString& path);
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
-    void loadAnswered(const QString& name, int outcome);
+    void loadAnswered(const QString& name, OpenOutcome outcome);
     void deviceReset();
     void observeSession();
     void buildShortcuts();

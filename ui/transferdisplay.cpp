@@ -2,7 +2,7 @@
 // once per display interval.
 #include "ui/transferdisplay.h"
 
-#include "engine/interface.h"
+#include "engine/statustable.h"
 #include "session/appsettings.h"
 #include "ui/screenview.h"
 
@@ -31,17 +31,17 @@ TransferDisplay::TransferDisplay(QLabel& label, QProgressBar& bar, QBoxLayout& r
     bar.setSizePolicy(barPolicy);
 }
 
-void TransferDisplay::loadAnswered(const QString& name, int outcome)
+void TransferDisplay::loadAnswered(const QString& name, OpenOutcome outcome)
 {
     const QString search = QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\n")
                                .arg(name, QString::number(settings.deviceNumber));
     switch (outcome) {
-    case FileOpen:
+    case OpenOutcome::File:
         // LOADING follows with the file's size.
         echo(search.chopped(1));
         break;
-    case DirectoryListing:
-    case MediaInfo:
+    case OpenOutcome::Directory:
+    case OpenOutcome::MediaInfo:
         echo(search + QStringLiteral("LOADING\nREADY."));
         break;
     default:
@@ -73,7 +73,7 @@ void TransferDisplay::saveStarted(const QString& name)
 
 void TransferDisplay::saveRefused(const QString& name, int code)
 {
-    const QString status = Interface::dosStatusText(code);
+    const QString status = StatusTable::text(code);
     // The label says it at once; the bar keeps what it showed.
     begin(Phase::Idle, name, 0);
     label.setText(tr("SAVE REFUSED: %1 (%2)").arg(name, status));

@@ -2,6 +2,8 @@
 // drawn at display rate rather than per request.
 #pragma once
 
+#include "engine/openoutcome.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -26,7 +28,7 @@ public:
 
     // The computer's screen after a LOAD: the command as typed, the search for what was typed,
     // then what the drive answered.
-    void loadAnswered(const QString& name, int outcome);
+    void loadAnswered(const QString& name, OpenOutcome outcome);
     void loadStarted(const QString& fileName, qint64 fileSize);
     // The computer closed the LOAD before its last byte.
     void loadGivenUp();

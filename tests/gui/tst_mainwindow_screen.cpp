@@ -184,7 +184,6 @@ private slots:
         QCOMPARE(screen->palette().color(QPalette::Text), screenColorsFor(machine, "ccs64").text);
     }
 
-
     void theBorderKeepsItsProportion()
     {
         resetStore({{"imageDirectory", images.path()}, {"cbmBorderWidth", 32}});
@@ -206,7 +205,6 @@ private slots:
         for (const auto& fit : {small, large})
             QVERIFY(fit.first >= 2 * (32 * fit.second / 16) / 4);
     }
-
 
     void choosingALookRedrawsThePowerOnText()
     {
@@ -250,15 +248,14 @@ private slots:
                  QColor(0x4040E0));
     }
 
-
     // A mount draws the image's listing with the computer ready under it, also when the
     // listing fails half-way.
     void mountDrawsTheListingWithReadyUnderIt_data()
     {
         QTest::addColumn<bool>("listingWorks");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("listing")
-            << true << QStringList{"0 \"DISK\" 2A", "3 BLOCKS FREE.", "READY.", ""};
+        QTest::newRow("listing") << true
+                                 << QStringList{"0 \"DISK\" 2A", "3 BLOCKS FREE.", "READY.", ""};
         QTest::newRow("failing listing") << false << QStringList{"READY.", ""};
     }
     void mountDrawsTheListingWithReadyUnderIt()
@@ -271,7 +268,7 @@ private slots:
         driver.lines = {{0, QStringLiteral("\"DISK\" 2A")}, {3, QStringLiteral("BLOCKS FREE.")}};
         driver.listingWorks = listingWorks;
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), &driver);
 
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText().split('\n'), shown);

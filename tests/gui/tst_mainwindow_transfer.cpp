@@ -73,7 +73,7 @@ private slots:
             QTRY_VERIFY(progress->isEnabled());
             notify->fileClosed(QStringLiteral("DEMO"));
         } else {
-            notify->loadAnswered(QStringLiteral("DEMO"), FileOpen, 0);
+            notify->loadAnswered(QStringLiteral("DEMO"), OpenOutcome::File, 0);
             notify->fileLoading(QStringLiteral("DEMO"), 300);
             notify->bytesRead(254);
             QTRY_VERIFY(progress->isEnabled());
@@ -177,7 +177,7 @@ private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;
-    Interface::IFileOpsNotify* notify = nullptr;
+    IFileOpsNotify* notify = nullptr;
     QTextEdit* screen = nullptr;
     QLabel* label = nullptr;
     QProgressBar* progress = nullptr;

@@ -1,5 +1,5 @@
 // Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "modalfiledialog.h"
 #include "ui/singlefilemount.h"
 
@@ -111,7 +111,7 @@ private slots:
         const QString other = folder.filePath(QStringLiteral("other.t64"));
         QVERIFY(touch(current) && touch(other));
         // The engine's own list: every image and container it mounts is offered.
-        MountSpecificFile dialog(current, Interface().imageExtensions());
+        MountSpecificFile dialog(current, DriveEngine().imageExtensions());
 
         QString openedIn;
         QString nameFilter;

@@ -1,6 +1,6 @@
 // The transfer display on its own: LOAD and SAVE echo on the screen, the progress label and bar
 // drawn at display rate, and what quitting would break off.
-#include "engine/interface.h"
+#include "engine/openoutcome.h"
 #include "session/appsettings.h"
 #include "ui/qcmdtextedit.h"
 #include "ui/screenview.h"
@@ -42,8 +42,7 @@ private slots:
         edit = std::make_unique<QCmdTextEdit>();
         screen = edit.get();
         view = std::make_unique<ScreenView>(*edit, settings);
-        display =
-            std::make_unique<TransferDisplay>(*label, *progress, *layout, *view, settings);
+        display = std::make_unique<TransferDisplay>(*label, *progress, *layout, *view, settings);
         edit->resize(672, 435);
         edit->show();
         row->show();
@@ -61,7 +60,7 @@ private slots:
     void loadIsEchoedAndCounted()
     {
         const int bootLines = screen->document()->blockCount();
-        display->loadAnswered(QStringLiteral("DEMO"), FileOpen);
+        display->loadAnswered(QStringLiteral("DEMO"), OpenOutcome::File);
         display->loadStarted(QStringLiteral("DEMO"), 300);
         QTRY_VERIFY(progress->isEnabled());
         QVERIFY(label->isEnabled());
@@ -106,25 +105,25 @@ private slots:
     void loadEchoesWhatWasTyped_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<OpenOutcome>("outcome");
         QTest::addColumn<QStringList>("tail");
         const QStringList found{"LOADING", "READY."};
-        QTest::newRow("directory") << "$" << int(DirectoryListing) << found;
-        QTest::newRow("folder") << "GAMES" << int(DirectoryListing) << found;
-        QTest::newRow("media info") << "!!" << int(MediaInfo) << found;
-        QTest::newRow("pattern") << "*" << int(FileOpen) << found;
+        QTest::newRow("directory") << "$" << OpenOutcome::Directory << found;
+        QTest::newRow("folder") << "GAMES" << OpenOutcome::Directory << found;
+        QTest::newRow("media info") << "!!" << OpenOutcome::MediaInfo << found;
+        QTest::newRow("pattern") << "*" << OpenOutcome::File << found;
         QTest::newRow("not found")
-            << "NOPE" << int(NoOperation) << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+            << "NOPE" << OpenOutcome::NotFound << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
         QTest::newRow("broken image")
-            << "BAD.D64" << int(OpenError) << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+            << "BAD.D64" << OpenOutcome::Failed << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
     }
     void loadEchoesWhatWasTyped()
     {
         QFETCH(QString, typed);
-        QFETCH(int, outcome);
+        QFETCH(OpenOutcome, outcome);
         QFETCH(QStringList, tail);
         display->loadAnswered(typed, outcome);
-        if (outcome == FileOpen) {
+        if (outcome == OpenOutcome::File) {
             display->loadStarted(QStringLiteral("BOULDER DASH"), 10);
             display->bytesMoved(10);
             display->closed();
@@ -204,7 +203,6 @@ private slots:
         }
     }
 
-
     void emptyFileGivesABusyBar()
     {
         display->loadStarted(QStringLiteral("EMPTY"), 0);
@@ -212,7 +210,6 @@ private slots:
         QCOMPARE(progress->minimum(), 0);
         QCOMPARE(progress->maximum(), 0);
     }
-
 
     // A refused SAVE says why at once, on the label and on the screen, and leaves nothing open.
     void refusedSaveSaysWhy()
@@ -243,9 +240,9 @@ private slots:
         QCOMPARE(display->quitWarning(), QString());
         display->saveStarted(QStringLiteral("HISCORE"));
         display->bytesMoved(253);
-        QVERIFY2(display->quitWarning().contains(
-                     QStringLiteral("saving HISCORE (253 bytes received)")),
-                 qPrintable(display->quitWarning()));
+        QVERIFY2(
+            display->quitWarning().contains(QStringLiteral("saving HISCORE (253 bytes received)")),
+            qPrintable(display->quitWarning()));
     }
 
 private:
