@@ -14,7 +14,7 @@
 #include <QStringList>
 
 // The DOS commands reach the drive only through CBMDos::Drive.
-class DriveEngine : public CBMDos::Drive
+class DriveEngine final : public CBMDos::Drive
 {
 public:
     DriveEngine();
