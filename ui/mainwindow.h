@@ -9,7 +9,6 @@
 
 #include <QFileInfoList>
 #include <QMainWindow>
-#include <QStringList>
 
 class BrowserNotice;
 class FileDriverBase;
