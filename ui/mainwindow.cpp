@@ -182,9 +182,14 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
 MainWindow::~MainWindow()
 {
     // Whatever the engine and the drivers log or report while they close must not reach a dead
-    // window.
+    // window, nor the parts it holds: as its children, they go after the session.
     Logging::Logger::instance().removeTransport(logView);
-    drive.disconnect(this);
+    const std::initializer_list<const QObject*> observers{this, screen, transferDisplay,
+                                                          statusDisplay};
+    for (const QObject* observer : observers) {
+        drive.disconnect(observer);
+        drive.link().disconnect(observer);
+    }
     simulation.disconnect(this);
     delete ui;
 }
