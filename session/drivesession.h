@@ -36,6 +36,8 @@ public:
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);
+    // The host folder the drive is in (absolute; below the configured folder or that folder).
+    QString currentFolder() const { return driveEngine.currentFolder(); }
     // Whether a driver mounts files of this name (by its extension).
     bool hasDriverFor(const QString& fileName);
     // The extensions of every image and container the engine mounts (D64, P00, ...).
