@@ -43,9 +43,10 @@ public:
     // The extensions of every image and container the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
-    // After the settings record was edited: reopens the port when its name or speed differ from
-    // before (a changed folder or filter is served again with serveConfiguredFolder).
-    void applyLinkChange(const AppSettings& before);
+    // After the settings record was edited: the board is told the device number and pins when
+    // it connects next, and the port is reopened when its name or speed changed (a changed
+    // folder or filter is served again with serveConfiguredFolder).
+    void applyLinkChange();
     // Takes a new settings record while serving (a reloaded configuration): a changed folder
     // or filter is served again, a changed port or speed reopens the port, a changed device
     // number or pin reaches the board when it connects again. While a SAVE is open the change
@@ -114,7 +115,7 @@ private:
 
     AppSettings current;
     DriveEngine driveEngine;
-    BoardLink boardLink{driveEngine, current, this};
+    BoardLink boardLink{driveEngine, current.handshake(), this};
     QVector<std::function<void()>> waitingTells;
     bool answeringBoard = false;
     bool capturing = false;

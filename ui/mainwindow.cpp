@@ -696,7 +696,7 @@ void MainWindow::on_actionSettings_triggered()
     } else if (welcomed) {
         refreshImageList(false);
     }
-    drive.applyLinkChange(before);
+    drive.applyLinkChange();
     statusDisplay->showConnection();
     showDriveState();
 }
