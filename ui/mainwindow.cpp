@@ -715,14 +715,14 @@ void MainWindow::hostDirectoryChanged(const QString& path)
     scheduleImageListReload(0);
 }
 
-void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
+void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& listing)
 {
     listingJustShown = true;
     mountedImage = QFileInfo(imageName).absoluteFilePath();
     // One form however the image was mounted: its name, and the whole path as the tool tip.
     ui->nowMounted->setElidedText(QFileInfo(imageName).fileName(), mountedImage);
     showDriveState();
-    screen->showListing(driver);
+    screen->showListing(listing);
     screen->print(QStringLiteral("READY."), false);
     ui->unmountCurrent->setEnabled(true);
     highlightMountedImage();

@@ -1,6 +1,7 @@
 // The main window: image browser, Commodore screen, transfer display and event log dock.
 #pragma once
 
+#include "drivers/listingwriter.h"
 #include "engine/openoutcome.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
@@ -11,7 +12,6 @@
 #include <QMainWindow>
 
 class BrowserNotice;
-class FileDriverBase;
 class LogView;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -80,7 +80,7 @@ private slots:
 private:
     // Reactions to the drive session.
     void hostDirectoryChanged(const QString& path);
-    void imageMounted(const QString& imageName, FileDriverBase* driver);
+    void imageMounted(const QString& imageName, const DirectoryLines& listing);
     void imageUnmounted();
     void loadAnswered(const QString& name, OpenOutcome outcome);
     void deviceReset();

@@ -2,7 +2,6 @@
 #include "ui/screenview.h"
 
 #include "drivers/cbmfile.h"
-#include "drivers/filedriverbase.h"
 #include "session/appsettings.h"
 #include "ui/qcmdtextedit.h"
 #include "ui/screengrid.h"
@@ -232,31 +231,21 @@ void ScreenView::showPowerOnText()
     setCursorVisible(true);
 }
 
-void ScreenView::sendLine(short lineNumber, const QString& text)
-{
-    listingLines.append(QString::number(lineNumber) + QLatin1Char(' ') + text);
-}
-
-void ScreenView::showListing(FileDriverBase* driver)
+void ScreenView::showListing(const DirectoryLines& listing)
 {
     // The listing replaces the screen: what was echoed before it comes first.
     showEcho();
     const ScreenColors colors = shownColors();
     screen.clear();
-    listingLines.clear();
     listingOnScreen = true;
-    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this, {}))
-        return;
-
-    for (const QString& line : qAsConst(listingLines)) {
-        for (const VideoRun& run : videoRuns(line)) {
+    for (const DirectoryLine& line : listing) {
+        for (const VideoRun& run : videoRuns(ListingWriter::screenText(line))) {
             screen.setTextColor(run.reverse ? colors.background : colors.text);
             screen.setTextBackgroundColor(run.reverse ? colors.text : colors.background);
             screen.insertPlainText(run.text);
         }
         screen.insertPlainText(QStringLiteral("\n"));
     }
-    listingLines.clear();
     // The tail of a long listing stays in view, where the machine would have scrolled to.
     screen.ensureCursorVisible();
 }

@@ -2,13 +2,12 @@
 // and the echo of transfers that waits for the display's next tick.
 #pragma once
 
-#include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 
 #include <QObject>
 #include <QStringList>
 
 struct AppSettings;
-class FileDriverBase;
 class QAction;
 class QCmdTextEdit;
 class QMenu;
@@ -16,7 +15,7 @@ class ScreenGrid;
 struct MachineLook;
 struct ScreenColors;
 
-class ScreenView : public QObject, public ISendLine
+class ScreenView : public QObject
 {
     Q_OBJECT
 
@@ -32,8 +31,9 @@ public:
     // Fits the screen to the machine and border of the settings and shows its power-on text.
     void applyStyle();
     void showPowerOnText();
-    // Replaces the screen by the medium's listing (nothing of it when it fails).
-    void showListing(FileDriverBase* driver);
+    // Replaces the screen by the medium's listing lines (none for a directory that could not be
+    // read).
+    void showListing(const DirectoryLines& listing);
     // A listing on the screen goes, and the computer is ready for the folder.
     void leaveListing();
     // Writes over the screen's lines from the cursor or from the end; waiting echo comes first.
@@ -45,9 +45,6 @@ public:
     // The cursor hides while data moves, as the machine's does; told when a transfer opens or
     // ends, shown with the next echo.
     void setTransferOpen(bool open);
-
-    // ISendLine: collects the listing for the screen.
-    void sendLine(short lineNumber, const QString& text) override;
 
 protected:
     // Refits the screen when it is resized; what the user types comes after the waiting echo.
@@ -64,7 +61,6 @@ private:
 
     QCmdTextEdit& screen;
     AppSettings& settings;
-    QStringList listingLines;
     // The screen shows a medium's listing.
     bool listingOnScreen = false;
     // The style sheet last given to the screen and the size of one character cell in it.

@@ -1,6 +1,6 @@
 // The window's Commodore screen: the stored look and palette, the look menus, the fit at the
 // window's sizes and a mount's listing with READY. under it.
-#include "listingdriver.h"
+#include "drivers/listingwriter.h"
 #include "ui/screenlooks.h"
 #include "ui/startup.h"
 #include "windowfixture.h"
@@ -249,27 +249,27 @@ private slots:
     }
 
     // A mount draws the image's listing with the computer ready under it, also when the
-    // listing fails half-way.
+    // engine could not read the directory and hands no lines on.
     void mountDrawsTheListingWithReadyUnderIt_data()
     {
-        QTest::addColumn<bool>("listingWorks");
+        QTest::addColumn<bool>("read");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("listing") << true
                                  << QStringList{"0 \"DISK\" 2A", "3 BLOCKS FREE.", "READY.", ""};
-        QTest::newRow("failing listing") << false << QStringList{"READY.", ""};
+        QTest::newRow("unread listing") << false << QStringList{"READY.", ""};
     }
     void mountDrawsTheListingWithReadyUnderIt()
     {
-        QFETCH(bool, listingWorks);
+        QFETCH(bool, read);
         QFETCH(QStringList, shown);
         resetStore({{"imageDirectory", images.path()}});
         window = openWindow(images.path());
-        ListingDriver driver;
-        driver.lines = {{0, QStringLiteral("\"DISK\" 2A")}, {3, QStringLiteral("BLOCKS FREE.")}};
-        driver.listingWorks = listingWorks;
+        DirectoryLines listing;
+        if (read)
+            listing = {{0, "\"DISK\" 2A"}, {3, "BLOCKS FREE."}};
 
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), &driver);
+            .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
 
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText().split('\n'), shown);
         QCOMPARE(widget<QWidget>(*window, "unmountCurrent")->isEnabled(), true);

@@ -1,7 +1,7 @@
 // The Commodore screen on its own: listings in reverse video and PETSCII graphics, printing on
 // a 25-line screen with its scrollback, the cursor, the echo that waits for the display and the
 // look tables.
-#include "listingdriver.h"
+#include "drivers/listingwriter.h"
 #include "session/appsettings.h"
 #include "ui/qcmdtextedit.h"
 #include "ui/screengrid.h"
@@ -100,11 +100,11 @@ private slots:
 
     void longListingsKeepTheirTailInView()
     {
-        ListingDriver driver;
-        for (short i = 0; i < 80; ++i)
-            driver.lines.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i)});
-        driver.lines.append({500, QStringLiteral("BLOCKS FREE.")});
-        view->showListing(&driver);
+        DirectoryLines listing;
+        for (quint16 i = 0; i < 80; ++i)
+            listing.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i).toLatin1()});
+        listing.append({500, "BLOCKS FREE."});
+        view->showListing(listing);
         QCoreApplication::processEvents();
 
         QScrollBar* bar = screen->verticalScrollBar();
@@ -190,7 +190,7 @@ private slots:
                                       "B\x12"
                                       "C"
                                    << Runs{{"1 A", false}, {"B", true}, {"C", false}};
-        QTest::newRow("negative line number") << -1 << "X" << Runs{{"-1 X", false}};
+        QTest::newRow("line number above 32767") << 65535 << "X" << Runs{{"65535 X", false}};
         // Inside the quotes the screen editor shows the code as a reversed R and carries on.
         QTest::newRow("code 12 inside a name")
             << 7
@@ -216,10 +216,10 @@ private slots:
         QFETCH(Runs, runs);
         settings.emulatorPalette = QStringLiteral("vice");
         view->applyStyle();
-        ListingDriver driver;
-        driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
+        const DirectoryLines listing = {{quint16(lineNumber), text.toLatin1()},
+                                        {3, "BLOCKS FREE."}};
 
-        view->showListing(&driver);
+        view->showListing(listing);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -246,24 +246,25 @@ private slots:
         view->applyStyle();
         // Names of 16 codes each, from 0xA1 to 0xFF without the blanks 0xA0 (it pads names) and
         // 0xE0.
-        ListingDriver driver;
+        DirectoryLines listing;
         for (int first = 0xA1; first <= 0xFF; first += 16) {
             QString name;
             for (int code = first; code < first + 16 && code <= 0xFF; ++code) {
                 if (code != 0xE0)
                     name += QChar(code);
             }
-            driver.lines.append({1, QStringLiteral("  \"%1\"  PRG").arg(name)});
+            listing.append({1, QStringLiteral("  \"%1\"  PRG").arg(name).toLatin1()});
         }
 
-        view->showListing(&driver);
+        view->showListing(listing);
 
         const QFontMetrics metrics(screen->font());
         QTextBlock block = screen->document()->firstBlock();
-        for (int line = 0; line < driver.lines.size(); ++line, block = block.next()) {
+        for (int line = 0; line < listing.size(); ++line, block = block.next()) {
             const QString shown = block.text().section(QLatin1Char('"'), 1, 1);
-            QCOMPARE(shown.size(),
-                     driver.lines.at(line).second.section(QLatin1Char('"'), 1, 1).size());
+            QCOMPARE(
+                shown.size(),
+                QString::fromLatin1(listing.at(line).text).section(QLatin1Char('"'), 1, 1).size());
             for (const QChar c : shown) {
                 const QByteArray code = QByteArray::number(c.unicode(), 16);
                 QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF, code.constData());
@@ -297,10 +298,10 @@ private slots:
         QCOMPARE(screen->cursorForPosition(topLeft).block().text(), QStringLiteral("LINE 2"));
 
         // A listing longer than the scrollback keeps its newest rows.
-        ListingDriver driver;
+        DirectoryLines listing;
         for (int i = 0; i < ScreenView::scrollbackRows + 100; ++i)
-            driver.lines.append({short(i), QStringLiteral("\"ROW\" PRG")});
-        view->showListing(&driver);
+            listing.append({quint16(i), "\"ROW\" PRG"});
+        view->showListing(listing);
         view->print(QStringLiteral("READY."), false);
         QCOMPARE(screen->document()->blockCount(), ScreenView::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
@@ -327,13 +328,12 @@ private slots:
         QVERIFY(!screen->toPlainText().contains(QStringLiteral("LOADING")));
         QVERIFY(screen->cursorWidth() > 0);
 
-        ListingDriver driver;
-        driver.lines = {{0, QStringLiteral("\"DISK\"")}};
+        const DirectoryLines listing = {{0, "\"DISK\""}};
         if (later == QLatin1String("print")) {
             view->print(QStringLiteral("READY."), false);
             QCOMPARE(screenLines(*screen).mid(1), (QStringList{"LOADING", "READY.", ""}));
         } else if (later == QLatin1String("listing")) {
-            view->showListing(&driver);
+            view->showListing(listing);
             QCOMPARE(screen->toPlainText(), QStringLiteral("0 \"DISK\"\n"));
         } else {
             QTest::keyClicks(screen, QStringLiteral("A"));
