@@ -56,3 +56,29 @@ public:
     QStringList patterns; // empty: every name
     QChar typeLetter;     // null: every type; else the listing letter of the one type shown
 };
+
+// A name as an open reads it, for a LOAD, a SAVE and CD alike: the drive prefix, then the
+// folder moves ("//" to the top, "_" one folder up) and the drive's own names ("__" its reset,
+// "!!" the media information, "$" the directory) before the file's name. "/:" separates
+// folders as '/' does, and a name that starts with one '/' is taken from the current folder.
+class OpenName
+{
+public:
+    enum class Special
+    {
+        None,
+        Reset,
+        MediaInfo,
+        Listing
+    };
+
+    static OpenName parse(const QString& text);
+
+    bool movesFolder() const { return fromTop || up; }
+
+    bool fromTop = false;
+    bool up = false;
+    Special special = Special::None;
+    ListingFilter listing; // the entries a "$" shows
+    DosName file;          // the name, '@' and suffixes; empty for the drive's own names
+};
