@@ -50,18 +50,6 @@ DosName DosName::parse(const QString& text)
     return parsed;
 }
 
-QList<DosName> DosName::parseList(const QString& text)
-{
-    QList<DosName> names;
-    const QStringList parts = text.split(QLatin1Char(','));
-    for (const QString& part : parts) {
-        DosName parsed = parse(part);
-        if (!parsed.name.isEmpty())
-            names.append(parsed);
-    }
-    return names;
-}
-
 bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs)
 {
     for (int i = 0; i < pattern.size(); ++i) {

@@ -19,8 +19,6 @@ public:
     static DosName parse(const QString& text);
     // The text without a drive prefix: "0:NAME" and ":NAME" (any number of colons) give NAME.
     static QString withoutDrive(const QString& text);
-    // The comma-separated names of a command such as S:A*,B*, each parsed; empty ones dropped.
-    static QList<DosName> parseList(const QString& text);
     // 1541 wildcards: '?' stands for any one character (or the fill after the name's end), '*'
     // for the rest of the name (whatever follows it is ignored); other characters must match.
     static bool matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs);
