@@ -70,7 +70,7 @@ public:
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
     // a container) and makes that medium current; the result is the DOS status.
-    int openSave(const DosName& request, bool writeProtected);
+    int openSave(const OpenName& name, bool writeProtected);
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
@@ -89,6 +89,8 @@ private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request, bool confined);
     Resolution notFound(const QString& name);
+    // Carries out the folder moves a name asks for.
+    void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);
     bool enterFolder(const QString& folder);
     void announceHostDirectory();
