@@ -26,8 +26,14 @@ OpenResolver::Resolution found(OpenOutcome outcome)
 }
 } // namespace
 
-OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
+OpenResolver::OpenResolver()
 {
+    drivers.append(&nativeFs);
+    for (const DiskFormat* format : DiskFormat::registered()) {
+        disks.push_back(std::make_unique<DiskDriver>(*format));
+        drivers.append(disks.back().get());
+    }
+    drivers += {&t64, &m2i, &x00fs};
     m2i.setConfinement(&hostFolder);
 }
 
