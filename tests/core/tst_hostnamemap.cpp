@@ -34,20 +34,20 @@ private slots:
                "[CR FAIRLIGHT][T +3 REMEMBER][H LEGEND][A IKARI][F PAL]" +
                    r + "DE" + r + r + "UK" + r
             << CbmFileType::Prg;
-        QTest::newRow("sequential") << "notes.seq" << true << QByteArray("NOTES")
-                                    << CbmFileType::Seq;
-        QTest::newRow("user, upper case") << "TOOL.USR" << true << QByteArray("TOOL")
-                                          << CbmFileType::Usr;
-        QTest::newRow("relative, mixed case") << "Data.ReL" << true << QByteArray("DATA")
-                                              << CbmFileType::Rel;
+        QTest::newRow("sequential")
+            << "notes.seq" << true << QByteArray("NOTES") << CbmFileType::Seq;
+        QTest::newRow("user, upper case")
+            << "TOOL.USR" << true << QByteArray("TOOL") << CbmFileType::Usr;
+        QTest::newRow("relative, mixed case")
+            << "Data.ReL" << true << QByteArray("DATA") << CbmFileType::Rel;
         QTest::newRow("only the last extension goes")
             << "hiscore.seq.prg" << true << QByteArray("HISCORE.SEQ") << CbmFileType::Prg;
         QTest::newRow("other extension: full name, a program")
             << "disk.d64" << true << QByteArray("DISK.D64") << CbmFileType::Prg;
-        QTest::newRow("container keeps its name") << "game.p00" << true
-                                                  << QByteArray("GAME.P00") << CbmFileType::Prg;
-        QTest::newRow("no extension") << "README" << true << QByteArray("README")
-                                      << CbmFileType::Prg;
+        QTest::newRow("container keeps its name")
+            << "game.p00" << true << QByteArray("GAME.P00") << CbmFileType::Prg;
+        QTest::newRow("no extension")
+            << "README" << true << QByteArray("README") << CbmFileType::Prg;
         QTest::newRow("a name that is only the extension")
             << ".prg" << true << QByteArray(".PRG") << CbmFileType::Prg;
         QTest::newRow("not UTF-8") << HostFileName::fromBytes("caf\xE9.seq") << true
@@ -55,8 +55,7 @@ private slots:
         QTest::newRow("setting off: full name")
             << "notes.seq" << false << QByteArray("NOTES.SEQ") << CbmFileType::Prg;
         QTest::newRow("setting off: PETSCII still")
-            << QString::fromUtf8("Déjà.prg") << false << QByteArray("DEJA.PRG")
-            << CbmFileType::Prg;
+            << QString::fromUtf8("Déjà.prg") << false << QByteArray("DEJA.PRG") << CbmFileType::Prg;
     }
     void listed()
     {
@@ -80,8 +79,8 @@ private slots:
         QTest::addColumn<QByteArray>("listedAs");
         QTest::newRow("program") << QByteArray("MY HISCORES") << CbmFileType::None << true
                                  << "MY HISCORES.PRG" << QByteArray("MY HISCORES");
-        QTest::newRow("sequential") << QByteArray("DATA") << CbmFileType::Seq << true
-                                    << "DATA.SEQ" << QByteArray("DATA");
+        QTest::newRow("sequential")
+            << QByteArray("DATA") << CbmFileType::Seq << true << "DATA.SEQ" << QByteArray("DATA");
         QTest::newRow("user") << QByteArray("DATA") << CbmFileType::Usr << true << "DATA.USR"
                               << QByteArray("DATA");
         QTest::newRow("extension already there") << QByteArray("GAME.PRG") << CbmFileType::Prg
@@ -125,8 +124,7 @@ private slots:
         const HostNameMap names;
         QCOMPARE(names.renamedHostName("DIARY", "notes.seq"), QStringLiteral("DIARY.SEQ"));
         QCOMPARE(names.renamedHostName("DISK2", "disk.d64"), QStringLiteral("DISK2"));
-        QCOMPARE(HostNameMap(false).renamedHostName("DIARY", "notes.seq"),
-                 QStringLiteral("DIARY"));
+        QCOMPARE(HostNameMap(false).renamedHostName("DIARY", "notes.seq"), QStringLiteral("DIARY"));
     }
 
     // A name that is not UTF-8 keeps a text of its own that leads back to its bytes.
@@ -138,7 +136,8 @@ private slots:
         QTest::newRow("Latin-1 accent") << QByteArray("caf\xE9.prg") << false;
         QTest::newRow("cut sequence") << QByteArray("m\xC3(1)") << false;
         QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xA9") << false;
-        QTest::newRow("byte order mark, which QDir drops") << QByteArray("\xEF\xBB\xBFgame") << false;
+        QTest::newRow("byte order mark, which QDir drops")
+            << QByteArray("\xEF\xBB\xBFgame") << false;
     }
     void bytesBackFromText()
     {
