@@ -136,6 +136,33 @@ private slots:
                  "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
     }
 
+    // The naming setting is applied at the start and by a reconfigure while serving.
+    void hostNamingFollowsTheSettings()
+    {
+        QTemporaryDir folder;
+        QVERIFY(writeHostFile(folder.filePath("notes.seq"), patternBytes(300)));
+        FakeBoard board;
+        DriveSession session;
+        session.settings().portName = board.portName();
+        session.settings().imageDirectory = folder.path();
+        session.settings().imageFilters.clear();
+        session.settings().hostNamesAsOn1541 = false;
+        QVERIFY(session.start());
+        BoardSession computer(board);
+        QVERIFY(computer.handshake().startsWith("OK>"));
+        const auto listed = [&computer] {
+            QList<ListingLine> lines;
+            if (computer.open(0, "$") != 3 || !computer.listing(lines) || lines.size() < 2)
+                return QByteArray();
+            return lines.at(1).text;
+        };
+        QCOMPARE(listed(), QByteArray("   \"NOTES.SEQ\"        PRG  "));
+        AppSettings next = session.settings();
+        next.hostNamesAsOn1541 = true;
+        session.reconfigure(next);
+        QCOMPARE(listed(), QByteArray("   \"NOTES\"            SEQ  "));
+    }
+
     // One line per scratch names every file that went and the medium; a refused scratch
     // leaves it to the medium to say why.
     void scratchesAreToldOnceWithTheirNames_data()

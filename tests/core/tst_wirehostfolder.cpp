@@ -174,6 +174,28 @@ private slots:
         QCOMPARE(filesBelow(w.f.path()), QStringList());
     }
 
+    // With host names as on a 1541 switched off, files list under their full names (still in
+    // PETSCII) as programs, sizes in kilobytes and without a closing line, and a save keeps
+    // the name it was sent.
+    void fullHostNamesWhenSwitchedOff()
+    {
+        Wire w;
+        w.f.engine.setHostNamesAsOn1541(false);
+        w.f.writeFile("notes.seq", programBytes(3000, 1));
+        w.f.writeFile(QString::fromUtf8("Déjà Vu.prg"), programBytes(1023, 2));
+        QVERIFY(w.handshake());
+        const QList<QByteArray> frames = listingOf(w, "$");
+        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.at(1), listingFrame(0, "   \"DEJA VU.PRG\"      PRG  "));
+        QCOMPARE(frames.at(2), listingFrame(2, "   \"NOTES.SEQ\"        PRG  "));
+        QCOMPARE(frames.at(3), QByteArray("l"));
+        QVERIFY(listingOf(w, "$:*=S").size() == 2); // the header and the end: no SEQ file
+
+        QCOMPARE(save(w, "DATA,S,W", "data"), 0);
+        QCOMPARE(w.f.readFile("DATA"), QByteArray("data"));
+        QCOMPARE(save(w, "NOTES.SEQ", "other"), 63);
+    }
+
     // A new name never takes a file of another case or extension: the save answers 63 and the
     // file stays; a replace overwrites the file that name loads, under its own name.
     void saveFindsTheFileALoadFinds_data()
