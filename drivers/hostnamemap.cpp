@@ -4,6 +4,9 @@
 #include "drivers/hostfilename.h"
 #include "drivers/petsciiname.h"
 
+#include <QSet>
+#include <QVector>
+
 namespace {
 struct TypedExtension
 {
@@ -58,6 +61,35 @@ HostNameMap::Listed HostNameMap::listed(const QString& hostName, bool isFolder) 
     }
     entry.name = PetsciiName::fromFileName(HostFileName::toBytes(shown));
     return entry;
+}
+
+QByteArrayList HostNameMap::withShortNames(const QByteArrayList& listedNames) const
+{
+    if (!m_asOn1541)
+        return listedNames;
+    // The first entry of each name that fits keeps it; the others shorten around those.
+    QSet<QByteArray> taken;
+    QVector<bool> keeps;
+    keeps.reserve(listedNames.size());
+    for (const QByteArray& name : listedNames) {
+        keeps.append(name.size() <= CbmFile::nameLength && !taken.contains(name));
+        if (keeps.constLast())
+            taken.insert(name);
+    }
+    QByteArrayList names = listedNames;
+    for (int i = 0; i < names.size(); ++i) {
+        QByteArray& name = names[i];
+        if (keeps.at(i))
+            continue;
+        QByteArray shortName;
+        for (int number = 1; shortName.isEmpty() || taken.contains(shortName); ++number) {
+            const QByteArray digits = QByteArray::number(number);
+            shortName = name.left(CbmFile::nameLength - 1 - digits.size()) + '~' + digits;
+        }
+        taken.insert(shortName);
+        name = shortName;
+    }
+    return names;
 }
 
 QString HostNameMap::newHostName(const QString& dosName, CbmFileType type) const

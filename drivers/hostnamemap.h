@@ -4,6 +4,7 @@
 #include "drivers/cbmfile.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 class HostNameMap
@@ -32,6 +33,13 @@ public:
     QString newHostName(const QString& dosName, CbmFileType type) const;
     // The name a file renamed to dosName gets: it keeps the type its old name's extension gave.
     QString renamedHostName(const QString& dosName, const QString& oldHostName) const;
+
+    // The listed names of a folder's entries in listing order, each one longer than 16
+    // characters, and each later entry of a name listed already (names that differ only in
+    // case), replaced by a short one when names are as on a 1541: its first 14 characters, '~'
+    // and a digit (more digits, fewer characters beyond 9), the first not taken by another
+    // entry. So each is unique in the folder and stays the same while the entries do.
+    QByteArrayList withShortNames(const QByteArrayList& listedNames) const;
 
     // The type a host name's extension gives (None for any other extension) and the extension's
     // length with its dot.

@@ -48,13 +48,15 @@ struct ListedEntry
 std::vector<ListedEntry> listedEntries(const HostFolder& folder, const HostNameMap& names,
                                        const QString& nameFilters, bool showDirectories)
 {
+    // Short names are given among every entry, so that a name lists and is found alike,
+    // whatever the patterns show.
     std::vector<ListedEntry> entries;
-    const FolderEntries shown(nameFilters, showDirectories);
-    for (const QFileInfo& info : shown.of(folder)) {
+    const FolderEntries every(QString(), true);
+    for (const QFileInfo& info : every.of(folder)) {
         const QString name = info.fileName();
         entries.push_back({name, info.isDir(), names.listed(name, info.isDir())});
     }
-    for (const QString& name : shown.unreachableFilesOf(folder))
+    for (const QString& name : every.unreachableFilesOf(folder))
         entries.push_back({name, false, names.listed(name, false)});
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         if (a.isDir != b.isDir)
@@ -62,6 +64,20 @@ std::vector<ListedEntry> listedEntries(const HostFolder& folder, const HostNameM
         const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a.name.compare(b.name) < 0;
     });
+    QByteArrayList listedNames;
+    listedNames.reserve(int(entries.size()));
+    for (const ListedEntry& entry : entries)
+        listedNames.append(entry.listed.name);
+    listedNames = names.withShortNames(listedNames);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].listed.name = listedNames.at(int(i));
+
+    const FolderEntries shown(nameFilters, showDirectories);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&shown](const ListedEntry& entry) {
+                                     return !shown.lists(entry.name, entry.isDir);
+                                 }),
+                  entries.end());
     return entries;
 }
 

@@ -453,8 +453,8 @@ void TestDosRules::listings_data()
     // The default filter lists every file the drive serves, sorted without regard to case.
     QTest::newRow("host: everything")
         << host << QByteArray("$")
-        << QStringList{"DISK.D64",   "GAME.P00", "GAME",  "GAMES.M2I", "GOLF",     "HELLO",
-                       "LETTER.S00", "MIXED",    "MIXED", "NOTES",     "TAPE.T64", "ZAP"}
+        << QStringList{"DISK.D64",   "GAME.P00", "GAME",    "GAMES.M2I", "GOLF",     "HELLO",
+                       "LETTER.S00", "MIXED",    "MIXED~1", "NOTES",     "TAPE.T64", "ZAP"}
         << blocksFree;
     QTest::newRow("host: pattern with prefix")
         << host << QByteArray("$0:G*") << QStringList{"GAME.P00", "GAME", "GAMES.M2I", "GOLF"}

@@ -111,6 +111,40 @@ private slots:
             QCOMPARE(listed.type, type == CbmFileType::None ? CbmFileType::Prg : type);
     }
 
+    // Long names get short ones, unique among the folder's names and given in listing order.
+    void shortNames_data()
+    {
+        QTest::addColumn<QByteArrayList>("listed");
+        QTest::addColumn<QByteArrayList>("shown");
+        QTest::newRow("16 characters stay")
+            << QByteArrayList{"ABCDEFGHIJKLMNOP"} << QByteArrayList{"ABCDEFGHIJKLMNOP"};
+        QTest::newRow("17 characters shorten")
+            << QByteArrayList{"ABCDEFGHIJKLMNOPQ"} << QByteArrayList{"ABCDEFGHIJKLMN~1"};
+        QTest::newRow("a shared beginning counts up")
+            << QByteArrayList{"LAST NINJA 2 (SIDE 1)", "LAST NINJA 2 (SIDE 2)", "SHORT"}
+            << QByteArrayList{"LAST NINJA 2 (~1", "LAST NINJA 2 (~2", "SHORT"};
+        QTest::newRow("names alike in another case or type")
+            << QByteArrayList{"GAME", "GAME", "GAME"} << QByteArrayList{"GAME", "GAME~1", "GAME~2"};
+        QTest::newRow("a name that is a short form already keeps it")
+            << QByteArrayList{"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMN~1"}
+            << QByteArrayList{"ABCDEFGHIJKLMN~2", "ABCDEFGHIJKLMN~1"};
+        QByteArrayList many;
+        QByteArrayList shortened;
+        for (int i = 1; i <= 11; ++i) {
+            many << "COLLECTION DISK " + QByteArray::number(i);
+            shortened << (i < 10 ? "COLLECTION DIS~" + QByteArray::number(i)
+                                 : "COLLECTION DI~" + QByteArray::number(i));
+        }
+        QTest::newRow("beyond nine, two digits") << many << shortened;
+    }
+    void shortNames()
+    {
+        QFETCH(QByteArrayList, listed);
+        QFETCH(QByteArrayList, shown);
+        QCOMPARE(HostNameMap().withShortNames(listed), shown);
+        QCOMPARE(HostNameMap(false).withShortNames(listed), listed);
+    }
+
     // A path keeps its folder part as it was sent.
     void savedPathKeepsItsFolder()
     {

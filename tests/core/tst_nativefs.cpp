@@ -6,6 +6,7 @@
 #include "testdatahome.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,8 +101,8 @@ private slots:
             << "a" << 2540 << 10 << "  \"A\"                PRG  ";
         QTest::newRow("16 characters, no fill")
             << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG  ";
-        QTest::newRow("20 characters, no fill")
-            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG  ";
+        QTest::newRow("20 characters: a short name")
+            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMN~1\" PRG  ";
     }
     void entries()
     {
@@ -118,6 +119,54 @@ private slots:
         QCOMPARE(sink.lines[1].number, lineNumber);
         QCOMPARE(sink.lines[1].text, text);
         QVERIFY(log.contains("NATIVEFS", Logging::debug, "Listing 1 entrie(s) to CBM."));
+    }
+
+    // A collection of 3,000 real-looking names (long ones sharing their beginnings, names alike
+    // in another case) lists with no two names alike and none longer than 16 characters, and a
+    // listed name finds its own file.
+    void collectionListsUniqueNames()
+    {
+        const QStringList titles{"The Great Giana Sisters",
+                                 "Last Ninja 2 - Back with a Vengeance",
+                                 "Impossible Mission",
+                                 "Maniac Mansion",
+                                 "Boulder Dash",
+                                 "Wizball",
+                                 "Turrican II - The Final Fight",
+                                 "Elite"};
+        QStringList names;
+        for (int i = 0; names.size() < 3000; ++i) {
+            const QString name = QStringLiteral("%1 (%2)(Side %3)[cr Group %4].prg")
+                                     .arg(titles.at(i % titles.size()))
+                                     .arg(1982 + i % 11)
+                                     .arg(i % 2 + 1)
+                                     .arg(i);
+            names << name;
+            if (i % 10 == 0)
+                names << name.toUpper();
+        }
+        for (const QString& name : qAsConst(names))
+            writeFile(path(name), "x");
+        NativeFS fs(folder);
+        LineSink sink;
+        QVERIFY(sink.listDirectory(fs));
+        QCOMPARE(sink.lines.size(), names.size() + 2);
+        QSet<QString> listed;
+        QSet<QString> found;
+        for (int i = 1; i < sink.lines.size() - 1; ++i) {
+            const QString name = sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
+            QVERIFY2(name.size() <= 16, qPrintable(name));
+            QVERIFY2(!listed.contains(name), qPrintable(name));
+            listed.insert(name);
+            // Each of a sample leads to a file of its own.
+            if (i % 150 == 1) {
+                const QString host = fs.hostNameFor(name);
+                QVERIFY2(names.contains(host), qPrintable(name));
+                QVERIFY2(!found.contains(host), qPrintable(name));
+                found.insert(host);
+            }
+        }
+        QCOMPARE(found.size(), 20);
     }
 
     void filtersAndFolders_data()

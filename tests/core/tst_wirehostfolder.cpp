@@ -93,8 +93,7 @@ private slots:
         Wire w;
         const QByteArray r(1, PetsciiName::replacement);
         const QList<QPair<QByteArray, QByteArray>> files{
-            {"The Great Giana Sisters (1987)(Rainbow Arts).prg",
-             "THE GREAT GIANA SISTERS (1987)(RAINBOW ARTS)"},
+            {"The Great Giana Sisters (1987)(Rainbow Arts).prg", "THE GREAT GIAN~1"},
             {"notes.seq", "NOTES"},
             {QString::fromUtf8("Déjà Vu.Prg").toUtf8(), "DEJA VU"},
             {"caf\xE9.prg", "CAF\xE9"},
@@ -172,6 +171,53 @@ private slots:
         QCOMPARE(filesBelow(w.f.path()), QStringList{renamed});
         QCOMPARE(w.command("S:RENAMED"), 1);
         QCOMPARE(filesBelow(w.f.path()), QStringList());
+    }
+
+    // A long host name lists under a short one that every command reaches the file by; the
+    // same folder lists the same short names again.
+    void shortNamesReachTheirFiles_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // %1: the short name
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("files"); // besides the second side's file; %1: the first
+        QTest::newRow("rename") << QByteArray("R:SIDE ONE=%1") << 0 << QStringList{"SIDE ONE.PRG"};
+        QTest::newRow("copy") << QByteArray("C:COPY=%1") << 0 << QStringList{"COPY.PRG", "%1"};
+        QTest::newRow("scratch") << QByteArray("S:%1") << 1 << QStringList();
+    }
+    void shortNamesReachTheirFiles()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(int, status);
+        QFETCH(QStringList, files);
+        Wire w;
+        const QString side1 = "Last Ninja 2 (1988)(System 3)(Side 1 of 2).prg";
+        const QString side2 = "Last Ninja 2 (1988)(System 3)(Side 2 of 2).prg";
+        const QString folder = "Last Ninja Collection (Disks)";
+        w.f.writeFile(side1, programBytes(500, 1));
+        w.f.writeFile(side2, programBytes(700, 2));
+        w.f.makeFolder(folder);
+        w.f.engine.setImageFilters(QString(), true);
+        QVERIFY(w.handshake());
+        const QList<QPair<QByteArray, QByteArray>> listed{
+            {"LAST NINJA COL~1", "DIR"}, {"LAST NINJA 2 (~1", "PRG"}, {"LAST NINJA 2 (~2", "PRG"}};
+        QCOMPARE(typedNames(listingOf(w, "$")), listed);
+        QCOMPARE(typedNames(listingOf(w, "$")), listed);
+        QCOMPARE(typedNames(listingOf(w, "$:LAST NINJA 2*")).size(), 2);
+        QCOMPARE(w.load("LAST NINJA 2 (~2"), programBytes(700, 2));
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        QCOMPARE(save(w, "@LAST NINJA 2 (~2", "replaced"), 0);
+        QCOMPARE(w.f.readFile(side2), QByteArray("replaced"));
+        QCOMPARE(w.command("CD:LAST NINJA COL~1"), 0);
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path(folder));
+        QCOMPARE(w.command("CD_"), 0);
+
+        QCOMPARE(w.command(command.replace("%1", "LAST NINJA 2 (~1")), status);
+        QStringList expected{side2};
+        for (const QString& file : qAsConst(files))
+            expected << (file == "%1" ? side1 : file);
+        expected.sort();
+        QCOMPARE(filesBelow(w.f.path()), expected);
     }
 
     // With host names as on a 1541 switched off, files list under their full names (still in
