@@ -60,7 +60,8 @@ void makeFolder(const QString& folder)
           "cannot write the folder");
     QStringList arguments{"-q", "-n", "day disk", "-i", "id 2a"};
     for (int i = 0; i < 12; ++i)
-        arguments << "-f" << QStringLiteral("file %1").arg(i) << "-w" << "part.prg";
+        arguments << "-f" << QStringLiteral("file %1").arg(i) << "-w"
+                  << "part.prg";
     arguments << "DISK.D64";
     const ToolResult made = runTool("cc1541", arguments, folder);
     check(made.started && made.exitCode == 0, "cc1541 failed: " + made.output);
@@ -195,22 +196,22 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription("Resident memory of both programs over a day of requests.");
     options.addHelpOption();
-    options.addOption({"warm-up", "Requests before the first figure (default 30000).", "n",
-                       "30000"});
+    options.addOption(
+        {"warm-up", "Requests before the first figure (default 30000).", "n", "30000"});
     options.addOption({"requests", "Requests in all (default 300000).", "n", "300000"});
     // A wrapper that execs the program keeps its process id, e.g. one that sets LD_PRELOAD.
     options.addOption({"serve", "The korvent-serve to run.", "path", KORVENT_SERVE_PROGRAM});
     options.addOption({"window", "The korvent to run (offscreen).", "path", KORVENT_PROGRAM});
-    options.addOption({"images", "Images in the folder beside the day's files (default 0).", "n",
-                       "0"});
+    options.addOption(
+        {"images", "Images in the folder beside the day's files (default 0).", "n", "0"});
     options.addOption({"only", "Run one program only: serve or window.", "name"});
     options.process(app);
     const int warmUp = options.value("warm-up").toInt();
     const int requests = options.value("requests").toInt();
     const QString only = options.value("only");
 
-    std::printf("%-13s %8s %8s %8s %9s %8s %8s %8s %7s %7s\n", "MB", "requests", "VmRSS",
-                "RssAnon", "requests", "VmRSS", "RssAnon", "VmHWM", "ratio", "seconds");
+    std::printf("%-13s %8s %8s %8s %9s %8s %8s %8s %7s %7s\n", "MB", "requests", "VmRSS", "RssAnon",
+                "requests", "VmRSS", "RssAnon", "VmHWM", "ratio", "seconds");
     std::fflush(stdout);
     int status = 0;
     try {
@@ -222,10 +223,9 @@ int main(int argc, char* argv[])
             FakeBoard board;
             check(board.isOpen(), "no pseudo-terminal");
             KorventProcess serve(options.value("serve"));
-            const Figures figures = runProgram(serve, board,
-                                               {"--port", board.portName(), "--folder",
-                                                folder.path()},
-                                               warmUp, requests);
+            const Figures figures =
+                runProgram(serve, board, {"--port", board.portName(), "--folder", folder.path()},
+                           warmUp, requests);
             printRow("korvent-serve", figures);
         }
         if (only.isEmpty() || only == "window") {

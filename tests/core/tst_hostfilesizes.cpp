@@ -44,7 +44,8 @@ private slots:
         QTest::newRow("file") << "GAME.PRG" << qint64(300);
         QTest::newRow("empty file") << "EMPTY.PRG" << qint64(0);
         QTest::newRow("missing") << "NONE.PRG" << qint64(0);
-        QTest::newRow("name outside ASCII") << QStringLiteral("Spiel \u00e4\u00df.prg") << qint64(77);
+        QTest::newRow("name outside ASCII")
+            << QStringLiteral("Spiel \u00e4\u00df.prg") << qint64(77);
         QTest::newRow("beyond 4 GiB") << "BIG.D81" << (qint64(5) << 32);
         QTest::newRow("link to a file") << "LINK.PRG" << qint64(300);
         QTest::newRow("dangling link") << "DANGLING.PRG" << qint64(0);
