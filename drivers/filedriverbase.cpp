@@ -12,7 +12,7 @@ bool FileDriverBase::supportsListing() const
     return false;
 }
 
-bool FileDriverBase::sendListing(ISendLine&, const ListingFilter&)
+bool FileDriverBase::readDirectory(const ListingFilter&, Directory&)
 {
     return false;
 }
@@ -83,11 +83,6 @@ void FileDriverBase::cancelSave()
     close();
 }
 
-bool FileDriverBase::setCurrentDirectory(const QString&)
-{
-    return false;
-}
-
 bool FileDriverBase::reinitialize()
 {
     return false;
@@ -98,9 +93,9 @@ int FileDriverBase::newDisk(const QString&, const QString&)
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::createImage(const QString& hostName, const QString& id)
+int FileDriverBase::createImage(const QString&, const QString&)
 {
-    return newDisk(hostName.left(hostName.lastIndexOf(QLatin1Char('.'))), id);
+    return DosStatus::notImplemented;
 }
 
 int FileDriverBase::validateDisk()
@@ -115,13 +110,4 @@ bool FileDriverBase::matchesExtension(const QString& fileName) const
             return true;
     }
     return false;
-}
-
-QString FileDriverBase::alignColumns(unsigned short lineNumber, const QString& text)
-{
-    const int digits = QString::number(lineNumber).length();
-    int blanks = 0;
-    while (blanks < digits - 1 && blanks < text.size() && text.at(blanks) == QLatin1Char(' '))
-        ++blanks;
-    return text.mid(blanks);
 }

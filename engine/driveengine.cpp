@@ -2,8 +2,9 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
+#include "dos/wiretext.h"
 #include "drivers/dosstatus.h"
-#include "engine/wiretext.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ void DriveEngine::respond(const QByteArray& bytes)
 
 void DriveEngine::sendOpenResponse(int code)
 {
-    respond(QByteArray(1, '>') + static_cast<char>(code) + '\r');
+    respond(Replies::open(code));
 }
 
 void DriveEngine::closeChannels()
@@ -149,16 +150,16 @@ void DriveEngine::mountLocal(const QString& path)
 void DriveEngine::openForWriting(const QString& name)
 {
     closeChannels();
-    // A drive prefix left in place would also make the host name a resource path that can
-    // never be written.
-    const DosName request = DosName::parse(name);
+    const OpenName request = OpenName::parse(name);
     dosStatus.set(resolver.openSave(request, isWriteProtected()));
     if (dosStatus.code() == DosStatus::ok) {
-        fileOpsNotify->fileSaving(request.name);
+        fileOpsNotify->fileSaving(request.file.name);
         transfer.start(FileTransfer::State::Saving);
     } else {
         transfer.start(FileTransfer::State::Refused);
-        fileOpsNotify->fileSaveRefused(request.name, dosStatus.code());
+        // The drive's own names ("$", "!!") have no file name: the log shows what was sent.
+        fileOpsNotify->fileSaveRefused(request.file.name.isEmpty() ? name : request.file.name,
+                                       dosStatus.code());
     }
     sendOpenResponse(dosStatus.code());
     Log(facility, Logging::debug,
@@ -174,7 +175,7 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     // the root-relative '/' and the confinement to the image folder are for the board's names.
     // A folder is another matter: the image folder of the settings stays the top of what the
     // board is served, so the user's moves in the list stay below it as the board's do.
-    const bool folder = QFileInfo(name).isDir();
+    const bool folder = QFileInfo(resolver.hostFilePath(name)).isDir();
     const OpenResolver::Resolution resolution = localMount && !folder && QDir::isAbsolutePath(name)
                                                     ? resolver.openPicked(name)
                                                     : resolver.resolve(name, !localMount || folder);
@@ -182,8 +183,9 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     if (localMount)
         return;
     if (dosStatus.code() == DosStatus::ok && listing.isOpen()) {
-        dosStatus.set(listing.produce(resolver.current()) ? DosStatus::ok
-                                                          : DosStatus::directoryError);
+        dosStatus.set(listing.produce(resolver.current(), resolution.mountListing)
+                          ? DosStatus::ok
+                          : DosStatus::directoryError);
     }
     const auto outcome = static_cast<int>(resolution.outcome);
     sendOpenResponse(outcome);
@@ -287,7 +289,7 @@ void DriveEngine::processLineRequest()
 
 void DriveEngine::processStatusTextRequest(int code)
 {
-    respond(QByteArray(1, ':') + dosStatus.fullText(code).toUtf8() + '\r');
+    respond(Replies::statusText(dosStatus.fullText(code)));
 }
 
 void DriveEngine::processStatusRead()
@@ -322,7 +324,9 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             code = command->execute(params, *this);
         }
         dosStatus.set(code);
-        if (code == DosStatus::ok || code == DosStatus::filesScratched)
+        // Reading the directory drops a save not yet closed, as a request of the board does; a
+        // command beside a save changes no directory, and the close announces the saved file.
+        if ((code == DosStatus::ok || code == DosStatus::filesScratched) && !transfer.saving())
             resolver.announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.
@@ -334,7 +338,7 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             QStringLiteral("DOS command %1: %2%3")
                 .arg(QString::fromLatin1(line), StatusTable::text(code), scratchCount));
     }
-    // A data file open on its own channel stays open: its close still answers for it.
-    if (!transfer.fileOpen())
-        closeChannels();
+    // A listing ends. A data file open on its own channel stays open, and a refused SAVE stays
+    // refused: its close still answers for it, and its data are still dropped.
+    listing.close();
 }

@@ -1,14 +1,14 @@
-// Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
+// Directory listing and media info: the medium's lines queued as frames, one per 'L' request.
 #include "engine/listing.h"
+#include "drivers/directory.h"
 #include "drivers/filedriverbase.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-// The frame's length byte also counts the two line number bytes.
-constexpr int maxLineTextBytes = 255 - 2;
 
 struct ListingTexts
 {
@@ -27,7 +27,14 @@ const ListingTexts mediaInfoTexts{
     "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
-bool Listing::produce(FileDriverBase& medium)
+MediumListing MediumListing::of(FileDriverBase& medium, const ListingFilter& filter)
+{
+    Directory directory;
+    const bool read = medium.readDirectory(filter, directory);
+    return {ListingWriter::lines(directory), read};
+}
+
+bool Listing::produce(FileDriverBase& medium, const std::optional<MediumListing>& mounted)
 {
     queue.clear();
     if (!isOpen())
@@ -36,8 +43,15 @@ bool Listing::produce(FileDriverBase& medium)
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::debug,
         QString::fromLatin1(texts.producing).arg(medium.extensionsJoined()));
-    const bool produced =
-        directory ? medium.sendListing(*this, listingFilter) : medium.sendMediaInfo(*this);
+    bool produced = false;
+    if (directory) {
+        const MediumListing listing = mounted ? *mounted : MediumListing::of(medium, listingFilter);
+        for (const DirectoryLine& line : listing.lines)
+            queue.append(Replies::listingLine(line));
+        produced = listing.read;
+    } else {
+        produced = medium.sendMediaInfo(*this);
+    }
     if (produced)
         Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(queue.size()));
     else
@@ -54,23 +68,12 @@ QByteArray Listing::nextLine()
     }
     if (queue.isEmpty()) {
         Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
-        return QByteArray(1, 'l');
+        return Replies::listingEnd();
     }
     return queue.takeFirst();
 }
 
 void Listing::sendLine(short lineNumber, const QString& text)
 {
-    // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
-    // travels as the one byte of the same code, whatever the host's locale encoding is.
-    const QByteArray bytes = text.toLatin1().left(maxLineTextBytes);
-    const auto number = static_cast<quint16>(lineNumber);
-    QByteArray frame;
-    frame.reserve(bytes.size() + 4);
-    frame.append('L')
-        .append(static_cast<char>(bytes.size() + 2))
-        .append(static_cast<char>(number & 0xFF))
-        .append(static_cast<char>(number >> 8))
-        .append(bytes);
-    queue.append(frame);
+    queue.append(Replies::listingLine(lineNumber, text));
 }

@@ -10,15 +10,6 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-const QString twoUnderscores = QStringLiteral("__");
-
-// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
-QString withoutLeadingSlash(QString path)
-{
-    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
-        path.remove(0, 1);
-    return path;
-}
 
 // A medium that keeps file types answers a request for another type as a 1541 does.
 bool typeMismatch(const DosName& request, CbmFileType opened)
@@ -37,10 +28,7 @@ OpenResolver::Resolution found(OpenOutcome outcome)
 
 OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setConfinement(&hostPath);
-    x00fs.setConfinement(&hostPath);
-    m2i.setConfinement(&hostPath);
+    m2i.setConfinement(&hostFolder);
 }
 
 QStringList OpenResolver::imageExtensions() const
@@ -66,20 +54,22 @@ void OpenResolver::setScratchDeletesForGood(bool forGood)
 
 bool OpenResolver::setImageDirectory(const QString& path)
 {
-    if (!nativeFs.setCurrentDirectory(path))
+    if (!hostFolder.serve(path)) {
+        Log(facility, Logging::debug,
+            QStringLiteral("Cannot serve %1: it is no folder that can be entered.").arg(path));
         return false;
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setTopFolder(hostPath.root());
+    }
+    Log(facility, Logging::debug, QStringLiteral("Serving the folder %1").arg(hostFolder.root()));
     return true;
 }
 
 QString OpenResolver::confinedHostName(const QString& name) const
 {
-    const QString resolved = hostPath.resolve(name);
+    const QString resolved = hostFolder.resolve(name);
     if (resolved.isNull())
         Log(facility, Logging::warning,
             QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
-                .arg(name, hostPath.root()));
+                .arg(name, hostFolder.root()));
     return resolved;
 }
 
@@ -118,38 +108,37 @@ bool OpenResolver::reinitialize()
 
 OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
 {
-    QString path = withoutLeadingSlash(
-        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
-    bool movedFolder = false;
-    if (path.startsWith(QStringLiteral("//"))) {
-        path.remove(0, 2);
-        leaveDirectory(true);
-        movedFolder = true;
-    }
-    if (path.startsWith(QLatin1Char('_')) && path != twoUnderscores) {
-        leaveDirectory(false);
-        path.remove(0, 1);
-        movedFolder = true;
-    }
-
-    if (path == twoUnderscores) {
+    const OpenName request = OpenName::parse(name);
+    moveFolder(request);
+    switch (request.special) {
+    case OpenName::Special::Reset: {
         Resolution reset = found(OpenOutcome::MediaInfo);
         reset.resetsDrive = true;
         return reset;
     }
-    if (path == QStringLiteral("!!"))
+    case OpenName::Special::MediaInfo:
         return found(currentDriver->supportsMediaInfo() ? OpenOutcome::MediaInfo
                                                         : OpenOutcome::NotFound);
-    const bool imageMounted = currentDriver != &nativeFs;
-    if (path.isEmpty() && !imageMounted)
-        return movedFolder ? found(OpenOutcome::Directory) : notFound(path);
-    if (path.startsWith(QLatin1Char('$'))) {
+    case OpenName::Special::Listing: {
         Resolution listing = found(OpenOutcome::Directory);
-        listing.filter = ListingFilter::parse(path.mid(1));
+        listing.filter = request.listing;
         return listing;
     }
-    const DosName request = DosName::parse(path);
-    return imageMounted ? openOnImage(request) : openOnHost(request, confined);
+    case OpenName::Special::None:
+        break;
+    }
+    const bool imageMounted = currentDriver != &nativeFs;
+    if (request.file.name.isEmpty() && !imageMounted)
+        return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
+    return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
+}
+
+void OpenResolver::moveFolder(const OpenName& request)
+{
+    if (request.fromTop)
+        leaveDirectory(true);
+    if (request.up)
+        leaveDirectory(false);
 }
 
 OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
@@ -184,7 +173,8 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     const QString name = nativeFs.hostNameFor(confinedName);
     if (name.isEmpty())
         return notFound(request.name);
-    if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
+    const QString hostPath = hostFolder.filePath(name);
+    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         return found(OpenOutcome::Directory);
@@ -206,7 +196,8 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     currentDriver = driver;
     Log(facility, Logging::debug,
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
-    if (driver->mountHostImage(name)) {
+    // A driver of host files takes the name in the current folder; an image its host path.
+    if (driver->mountHostImage(driver->namesAreHostPaths() ? name : hostPath)) {
         const OpenOutcome outcome =
             driver->supportsListing() ? OpenOutcome::Directory : OpenOutcome::File;
         if (outcome == OpenOutcome::File && typeMismatch(request, driver->openedFileType())) {
@@ -216,9 +207,13 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
             mismatch.status = DosStatus::fileTypeMismatch;
             return mismatch;
         }
-        notify->imageMounted(name, driver);
+        Resolution mounted = found(outcome);
+        mounted.mountListing = MediumListing::of(*driver, {});
+        notify->imageMounted(hostPath, driver,
+                             mounted.mountListing->read ? mounted.mountListing->lines
+                                                        : DirectoryLines());
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
-        return found(outcome);
+        return mounted;
     }
     Log(facility, Logging::error,
         QStringLiteral("Error initializing driver for FS.ext: %1. Going back to Native FS.")
@@ -238,8 +233,13 @@ OpenResolver::Resolution OpenResolver::notFound(const QString& name)
     return result;
 }
 
-int OpenResolver::openSave(const DosName& request, bool writeProtected)
+int OpenResolver::openSave(const OpenName& name, bool writeProtected)
 {
+    // A SAVE moves as a LOAD of the name does; the drive's own names are no file to write.
+    moveFolder(name);
+    if (name.special != OpenName::Special::None)
+        return DosStatus::invalidName;
+    const DosName& request = name.file;
     const QString& fileName = request.name;
     FileDriverBase* target = currentDriver;
     const bool onHost = target == &nativeFs;
@@ -247,18 +247,19 @@ int OpenResolver::openSave(const DosName& request, bool writeProtected)
     if (fileName.isEmpty())
         targetName = QLatin1String("");
     else if (onHost) {
-        targetName = confinedHostName(withoutLeadingSlash(fileName));
+        targetName = confinedHostName(fileName);
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;
     }
     if (targetName.isNull())
-        return HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+        return hostFolder.currentExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
     if (targetName.isEmpty() || targetName == QStringLiteral("."))
         return DosStatus::noName;
     if (request.hasWildcards())
         return DosStatus::invalidName;
-    if (onHost && targetName.contains(QLatin1Char('/')) && !QFileInfo(targetName).dir().exists()) {
+    if (onHost && targetName.contains(QLatin1Char('/')) &&
+        !QFileInfo(hostFolder.filePath(targetName)).dir().exists()) {
         // On the host a '/' separates folders: a name with one cannot be a file of its own.
         Log(facility, Logging::error,
             QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
@@ -281,7 +282,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
-        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
+        enterFolder(parent.isNull() ? hostFolder.root() : parent);
         announceHostDirectory();
         return;
     }
@@ -291,9 +292,22 @@ void OpenResolver::leaveDirectory(bool toRoot)
     currentDriver = &nativeFs;
     notify->imageUnmounted();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(hostPath.root());
+        enterFolder(hostFolder.root());
         announceHostDirectory();
     }
+}
+
+bool OpenResolver::enterFolder(const QString& folder)
+{
+    if (hostFolder.enter(folder)) {
+        Log(facility, Logging::debug,
+            QStringLiteral("Changing current directory to: %1").arg(hostFolder.current()));
+        return true;
+    }
+    Log(facility, Logging::debug,
+        QStringLiteral("Failed changing current directory to: %1 (this may be just OK)")
+            .arg(folder));
+    return false;
 }
 
 bool OpenResolver::leaveContainer()
@@ -307,11 +321,13 @@ bool OpenResolver::leaveContainer()
 
 void OpenResolver::announceImageChange()
 {
-    if (currentDriver != &nativeFs && currentDriver->supportsListing())
-        notify->imageChanged(currentDriver);
+    if (currentDriver == &nativeFs || !currentDriver->supportsListing())
+        return;
+    const MediumListing listing = MediumListing::of(*currentDriver, {});
+    notify->imageChanged(currentDriver, listing.read ? listing.lines : DirectoryLines());
 }
 
 void OpenResolver::announceHostDirectory()
 {
-    notify->hostDirectoryChanged(QDir::currentPath());
+    notify->hostDirectoryChanged(hostFolder.current());
 }

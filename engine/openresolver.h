@@ -7,11 +7,12 @@
 #include "drivers/d81.h"
 #include "drivers/dosname.h"
 #include "drivers/dosstatus.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
+#include "engine/listing.h"
 #include "engine/openoutcome.h"
 
 #include <QList>
@@ -32,6 +33,8 @@ public:
         ListingFilter filter;
         // The name asked for the drive's reset ("__"), which the engine carries out.
         bool resetsDrive = false;
+        // The listing of the image the name mounted, as the mount read it for the screen.
+        std::optional<MediumListing> mountListing;
     };
 
     OpenResolver();
@@ -42,7 +45,13 @@ public:
     void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
+    // Serves the folder as the top the board may not leave, and as the current folder; false,
+    // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
+    // The host folder the drive is in: absolute, empty while none is served.
+    QString currentFolder() const { return hostFolder.current(); }
+    // The absolute host path of a name in the current folder.
+    QString hostFilePath(const QString& name) const { return hostFolder.filePath(name); }
 
     FileDriverBase* driverForName(const QString& fileName);
     QStringList imageExtensions() const;
@@ -60,7 +69,7 @@ public:
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
     // a container) and makes that medium current; the result is the DOS status.
-    int openSave(const DosName& request, bool writeProtected);
+    int openSave(const OpenName& name, bool writeProtected);
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
@@ -79,17 +88,21 @@ private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request, bool confined);
     Resolution notFound(const QString& name);
+    // Carries out the folder moves a name asks for.
+    void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);
+    bool enterFolder(const QString& folder);
     void announceHostDirectory();
 
+    // Every host name is taken against this folder; the drivers of host files read it.
+    HostFolder hostFolder;
     D64 d64;
     D71 d71;
     D81 d81;
     T64 t64;
     M2I m2i;
-    x00FS x00fs;
-    NativeFS nativeFs;
-    HostPath hostPath;
+    x00FS x00fs{hostFolder};
+    NativeFS nativeFs{hostFolder};
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     IFileOpsNotify* notify = nullptr;

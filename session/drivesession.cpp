@@ -114,7 +114,7 @@ void DriveSession::applyWaitingSettings()
         serveConfiguredFolder();
         Log(facility, Logging::info, QStringLiteral("Now serving %1.").arg(current.imageDirectory));
     }
-    applyLinkChange(before);
+    applyLinkChange();
     // A new port that is not there (yet) is waited for, as after an outage.
     if (current.portName != before.portName && !boardLink.port().isOpen())
         boardLink.waitForPort();
@@ -129,7 +129,8 @@ void DriveSession::applyWaitingSettings()
 
 bool DriveSession::openConfiguredPort()
 {
-    return boardLink.openConfiguredPort();
+    boardLink.setHandshake(current.handshake());
+    return boardLink.openPort(current.portName, current.baudRate);
 }
 
 bool DriveSession::start()
@@ -158,9 +159,10 @@ void DriveSession::resetBoard()
     boardLink.resetBoard();
 }
 
-void DriveSession::applyLinkChange(const AppSettings& before)
+void DriveSession::applyLinkChange()
 {
-    boardLink.applySettingsChange(before);
+    boardLink.setHandshake(current.handshake());
+    boardLink.changePort(current.portName, current.baudRate);
 }
 
 void DriveSession::stop()
@@ -213,9 +215,9 @@ void DriveSession::writeResponse(const QByteArray& bytes)
 
 QString DriveSession::mediumName() const
 {
-    return mountedImage.isEmpty()
-               ? QStringLiteral("the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath()))
-               : mountedImage;
+    return mountedImage.isEmpty() ? QStringLiteral("the folder %1")
+                                        .arg(QDir::toNativeSeparators(driveEngine.currentFolder()))
+                                  : mountedImage;
 }
 
 QString DriveSession::computerName() const
@@ -229,15 +231,16 @@ void DriveSession::hostDirectoryChanged(const QString& path)
     tellObservers([this, path] { emit folderChanged(path); });
 }
 
-void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver)
+void DriveSession::imageMounted(const QString& imageName, FileDriverBase*,
+                                const DirectoryLines& listing)
 {
     mountedImage = QFileInfo(imageName).fileName();
-    tellObservers([this, imageName, driver] { emit mounted(imageName, driver); });
+    tellObservers([this, imageName, listing] { emit mounted(imageName, listing); });
 }
 
-void DriveSession::imageChanged(FileDriverBase* driver)
+void DriveSession::imageChanged(FileDriverBase*, const DirectoryLines& listing)
 {
-    tellObservers([this, driver] { emit mountedImageChanged(driver); });
+    tellObservers([this, listing] { emit mountedImageChanged(listing); });
 }
 
 void DriveSession::imageUnmounted()
@@ -326,6 +329,7 @@ int DriveSession::deviceNumber() const
 void DriveSession::setDeviceNumber(int number)
 {
     current.deviceNumber = static_cast<quint16>(number);
+    boardLink.setHandshake(current.handshake());
     tellObservers([this, number] { emit deviceNumberChanged(number); });
 }
 

@@ -36,14 +36,17 @@ public:
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);
+    // The host folder the drive is in (absolute; below the configured folder or that folder).
+    QString currentFolder() const { return driveEngine.currentFolder(); }
     // Whether a driver mounts files of this name (by its extension).
     bool hasDriverFor(const QString& fileName);
     // The extensions of every image and container the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
-    // After the settings record was edited: reopens the port when its name or speed differ from
-    // before (a changed folder or filter is served again with serveConfiguredFolder).
-    void applyLinkChange(const AppSettings& before);
+    // After the settings record was edited: the board is told the device number and pins when
+    // it connects next, and the port is reopened when its name or speed changed (a changed
+    // folder or filter is served again with serveConfiguredFolder).
+    void applyLinkChange();
     // Takes a new settings record while serving (a reloaded configuration): a changed folder
     // or filter is served again, a changed port or speed reopens the port, a changed device
     // number or pin reaches the board when it connects again. While a SAVE is open the change
@@ -60,12 +63,13 @@ public:
 
     // IFileOpsNotify
     void hostDirectoryChanged(const QString& path) override;
-    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
+    void imageMounted(const QString& imageName, FileDriverBase* driver,
+                      const DirectoryLines& listing) override;
     void imageUnmounted() override;
     void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
-    void imageChanged(FileDriverBase* driver) override;
+    void imageChanged(FileDriverBase* driver, const DirectoryLines& listing) override;
     void loadAnswered(const QString& name, OpenOutcome outcome, int status) override;
     void loadBrokenOff() override;
     void filesScratched(const QStringList& names) override;
@@ -80,8 +84,9 @@ public:
 
 signals:
     void folderChanged(const QString& path);
-    void mounted(const QString& imageName, FileDriverBase* driver);
-    void mountedImageChanged(FileDriverBase* driver);
+    // listing: the image's directory, for the screen.
+    void mounted(const QString& imageName, const DirectoryLines& listing);
+    void mountedImageChanged(const DirectoryLines& listing);
     void unmounted();
     // The computer's LOAD of name was answered with outcome and status.
     void loadRequested(const QString& name, OpenOutcome outcome, int status);
@@ -112,7 +117,7 @@ private:
 
     AppSettings current;
     DriveEngine driveEngine;
-    BoardLink boardLink{driveEngine, current, this};
+    BoardLink boardLink{driveEngine, current.handshake(), this};
     QVector<std::function<void()>> waitingTells;
     bool answeringBoard = false;
     bool capturing = false;

@@ -1,5 +1,7 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
+#include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
+#include "listingrecorder.h"
 #include "recordingnotify.h"
 #include "testdatahome.h"
 
@@ -10,21 +12,7 @@
 using namespace TestSupport;
 
 namespace {
-struct Line
-{
-    int number;
-    QString text;
-};
-
-class LineSink : public ISendLine
-{
-public:
-    void sendLine(short lineNumber, const QString& text) override
-    {
-        lines.append({static_cast<unsigned short>(lineNumber), text});
-    }
-    QList<Line> lines;
-};
+using LineSink = ListingRecorder;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -50,45 +38,23 @@ class TestNativeFS : public QObject
     Q_OBJECT
 
     TestDataHome dataHome; // the trash of the scratches
-    QString previousDirectory;
     QScopedPointer<QTemporaryDir> dir;
     QString root;
+    HostFolder folder; // served at root
+
+    QString path(const QString& name) const { return root + QLatin1Char('/') + name; }
 
 private slots:
     void init()
     {
-        previousDirectory = QDir::currentPath();
         dir.reset(new QTemporaryDir);
         root = QDir(dir->path()).canonicalPath();
-        QDir::setCurrent(root);
-    }
-    void cleanup() { QDir::setCurrent(previousDirectory); }
-
-    void alignColumns_data()
-    {
-        QTest::addColumn<int>("lineNumber");
-        QTest::addColumn<QString>("aligned");
-        QTest::newRow("0") << 0 << "   \"X\"";
-        QTest::newRow("9") << 9 << "   \"X\"";
-        QTest::newRow("10") << 10 << "  \"X\"";
-        QTest::newRow("99") << 99 << "  \"X\"";
-        QTest::newRow("100") << 100 << " \"X\"";
-        QTest::newRow("999") << 999 << " \"X\"";
-        QTest::newRow("1000") << 1000 << "\"X\"";
-        QTest::newRow("65535 keeps the quote") << 65535 << "\"X\"";
-    }
-    void alignColumns()
-    {
-        QFETCH(int, lineNumber);
-        QFETCH(QString, aligned);
-        QCOMPARE(FileDriverBase::alignColumns(static_cast<unsigned short>(lineNumber),
-                                              QStringLiteral("   \"X\"")),
-                 aligned);
+        QVERIFY(folder.serve(root));
     }
 
     void headerOfFolderName_data()
     {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::newRow("short") << "games" << header("GAMES           ", "      ");
         QTest::newRow("longer than 23 is cut, 17th is a quote")
@@ -96,13 +62,13 @@ private slots:
     }
     void headerOfFolderName()
     {
-        QFETCH(QString, folder);
+        QFETCH(QString, name);
         QFETCH(QString, expected);
-        QDir(root).mkdir(folder);
-        QDir::setCurrent(root + QLatin1Char('/') + folder);
-        NativeFS fs;
+        QDir(root).mkdir(name);
+        QVERIFY(folder.enter(name));
+        NativeFS fs(folder);
         LineSink sink;
-        QVERIFY(fs.sendListing(sink, {})); // empty folder: header and free blocks only
+        QVERIFY(sink.listDirectory(fs)); // empty folder: header and free blocks only
         QCOMPARE(sink.lines.size(), 2);
         QCOMPARE(sink.lines[0].number, 0);
         QCOMPARE(sink.lines[0].text, expected);
@@ -110,11 +76,11 @@ private slots:
 
     void headerOfRoot()
     {
-        QDir::setCurrent(QStringLiteral("/"));
-        NativeFS fs;
+        QVERIFY(folder.serve(QStringLiteral("/")));
+        NativeFS fs(folder);
         fs.setListingOptions(QStringLiteral("*.no-such-extension"), false);
         LineSink sink;
-        fs.sendListing(sink, {});
+        sink.listDirectory(fs);
         QCOMPARE(sink.lines.value(0).text, header(QString(16, ' '), QString(6, ' ')));
     }
 
@@ -124,15 +90,18 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("lineNumber");
         QTest::addColumn<QString>("text");
-        QTest::newRow("example") << "elite.prg" << 1500 << 1 << "   \"ELITE.PRG\"        PRG";
-        QTest::newRow("1023 bytes") << "a" << 1023 << 0 << "   \"A\"                PRG";
-        QTest::newRow("1024 bytes") << "a" << 1024 << 1 << "   \"A\"                PRG";
-        QTest::newRow("10240 bytes, one blank less")
-            << "a" << 10240 << 10 << "  \"A\"                PRG";
+        // Blocks as a 1541 counts them: 254 data bytes each, a part block counted whole.
+        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE.PRG\"        PRG  ";
+        QTest::newRow("empty file") << "a" << 0 << 0 << "   \"A\"                PRG  ";
+        QTest::newRow("254 bytes") << "a" << 254 << 1 << "   \"A\"                PRG  ";
+        QTest::newRow("255 bytes") << "a" << 255 << 2 << "   \"A\"                PRG  ";
+        QTest::newRow("1002 bytes") << "a" << 1002 << 4 << "   \"A\"                PRG  ";
+        QTest::newRow("2540 bytes, one blank less")
+            << "a" << 2540 << 10 << "  \"A\"                PRG  ";
         QTest::newRow("16 characters, no fill")
-            << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG";
+            << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG  ";
         QTest::newRow("20 characters, no fill")
-            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG";
+            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG  ";
     }
     void entries()
     {
@@ -140,11 +109,11 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, lineNumber);
         QFETCH(QString, text);
-        writeFile(name, QByteArray(size, 'x'));
-        NativeFS fs;
+        writeFile(path(name), QByteArray(size, 'x'));
+        NativeFS fs(folder);
         LineSink sink;
         LogCapture log;
-        QVERIFY(fs.sendListing(sink, {}));
+        QVERIFY(sink.listDirectory(fs));
         QCOMPARE(sink.lines.size(), 3);
         QCOMPARE(sink.lines[1].number, lineNumber);
         QCOMPARE(sink.lines[1].text, text);
@@ -173,70 +142,34 @@ private slots:
         QFETCH(bool, showDirectories);
         QFETCH(bool, atTop);
         QFETCH(QStringList, entries);
-        writeFile("C.TXT", "c");
-        writeFile("B.PRG", "b");
-        writeFile("A.D64", "a");
+        writeFile(path("C.TXT"), "c");
+        writeFile(path("B.PRG"), "b");
+        writeFile(path("A.D64"), "a");
         QDir(root).mkdir("SUB");
-        NativeFS fs;
+        // Below the top, the way up is listed.
+        if (!atTop) {
+            QVERIFY(folder.serve(QFileInfo(root).path()));
+            QVERIFY(folder.enter(root));
+        }
+        NativeFS fs(folder);
         fs.setListingOptions(filters, showDirectories);
-        if (atTop)
-            fs.setTopFolder(root);
         LineSink sink;
-        fs.sendListing(sink, {});
+        sink.listDirectory(fs);
         QStringList names;
         for (int i = 1; i < sink.lines.size() - 1; ++i) {
             const QString& text = sink.lines[i].text;
             names << text.section(QLatin1Char('"'), 1, 1);
-            QVERIFY(text.endsWith(names.last() == "SUB" || names.last() == ".." ? "DIR" : "PRG"));
+            const bool folder = names.last() == "SUB" || names.last() == "..";
+            QVERIFY(text.endsWith(folder ? "DIR  " : "PRG  "));
+            // A folder holds no blocks of its own; each file here is one.
+            QCOMPARE(sink.lines[i].number, folder ? 0 : 1);
         }
         QCOMPARE(names, entries);
     }
 
-    // The listing's own scan must list exactly what QDir lists with the same patterns and flags,
-    // in the same order when names are sorted without regard to case.
-    void listsWhatQDirLists_data()
-    {
-        QTest::addColumn<QString>("filters");
-        QTest::addColumn<bool>("showDirectories");
-        QTest::newRow("suffix patterns ignore case") << "*.d64,*.PRG" << false;
-        QTest::newRow("question mark") << "GAME?.PRG" << false;
-        QTest::newRow("suffix and prefix") << "*.T64,GAME*" << true;
-        QTest::newRow("character set") << "[AB].*" << false;
-        QTest::newRow("everything") << "" << true;
-    }
-    void listsWhatQDirLists()
-    {
-        QFETCH(QString, filters);
-        QFETCH(bool, showDirectories);
-        for (const char* name : {"a.d64", "B.PRG", "GAME1.PRG", "GAME12.PRG", "X.T64", "C.TXT",
-                                 ".hidden.d64", "game2.prg"})
-            writeFile(name, "x");
-        QDir(root).mkdir("SUB");
-        QDir(root).mkdir(".HIDDEN");
-        QDir::Filters flags = QDir::Files | QDir::NoDot;
-        if (showDirectories)
-            flags |= QDir::AllDirs;
-        QStringList expected;
-        const QFileInfoList entries =
-            QDir(root).entryInfoList(filters.split(QLatin1Char(','), Qt::SkipEmptyParts), flags,
-                                     QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            expected << entry.fileName().toUpper();
-
-        NativeFS fs;
-        fs.setListingOptions(filters, showDirectories);
-        LineSink sink;
-        fs.sendListing(sink, {});
-        QStringList names;
-        for (int i = 1; i < sink.lines.size() - 1; ++i)
-            names << sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
-        QCOMPARE(names, expected);
-        QVERIFY(!names.isEmpty());
-    }
-
     void mediaInfo()
     {
-        NativeFS fs;
+        NativeFS fs(folder);
         LineSink sink;
         QVERIFY(fs.sendMediaInfo(sink));
         QCOMPARE(sink.lines.size(), 3);
@@ -248,8 +181,8 @@ private slots:
 
     void readsToTheEnd()
     {
-        writeFile("P", "ab");
-        NativeFS fs;
+        writeFile(path("P"), "ab");
+        NativeFS fs(folder);
         QVERIFY(fs.isEOF()); // nothing open
         QVERIFY(!fs.fopen("MISSING"));
         QVERIFY(fs.isEOF());
@@ -279,45 +212,46 @@ private slots:
         QFETCH(bool, replace);
         QFETCH(int, result);
         QFETCH(QByteArray, contents);
-        writeFile("F", "old");
-        NativeFS fs;
+        writeFile(path("F"), "old");
+        NativeFS fs(folder);
         QCOMPARE(fs.fopenWrite("F", replace, CbmFileType::None), result);
         for (const char c : QByteArray("new"))
             fs.putc(c);
         fs.close();
-        QCOMPARE(readFile("F"), contents);
+        QCOMPARE(readFile(path("F")), contents);
     }
 
     void newFileForWriting()
     {
-        NativeFS fs;
+        NativeFS fs(folder);
         QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
-        QCOMPARE(readFile("N"), QByteArray("\xff"));
-        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 26);
+        QCOMPARE(readFile(path("N")), QByteArray("\xff"));
+        // A folder the file would go in that is not there: the drive cannot reach it.
+        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 74);
         QVERIFY(!fs.putc('x'));
     }
 
     void copyFiles()
     {
-        writeFile("A", "aa");
-        writeFile("B", "b");
-        NativeFS fs;
+        writeFile(path("A"), "aa");
+        writeFile(path("B"), "b");
+        NativeFS fs(folder);
         QCOMPARE(fs.copyFiles({"A", "B", "A"}, "C"), 0);
-        QCOMPARE(readFile("C"), QByteArray("aabaa"));
+        QCOMPARE(readFile(path("C")), QByteArray("aabaa"));
         QCOMPARE(fs.copyFiles({}, "E"), 0);
-        QVERIFY(QFile::exists("E"));
-        QCOMPARE(readFile("E"), QByteArray());
+        QVERIFY(QFile::exists(path("E")));
+        QCOMPARE(readFile(path("E")), QByteArray());
         QCOMPARE(fs.copyFiles({"A", "MISSING"}, "D"), 62);
-        QVERIFY(!QFile::exists("D"));
-        QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 26);
+        QVERIFY(!QFile::exists(path("D")));
+        QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 74);
     }
 
     void fileCommands()
     {
-        writeFile("A", "a");
-        NativeFS fs;
+        writeFile(path("A"), "a");
+        NativeFS fs(folder);
         QVERIFY(fs.fileExists("A"));
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
@@ -328,22 +262,6 @@ private slots:
         QVERIFY(!fs.fileExists("B"));
         QVERIFY(fs.extensionsJoined().isEmpty());
         QVERIFY(!fs.matchesExtension("GAME.D64"));
-    }
-
-    void changeFolder()
-    {
-        QDir(root).mkdir("SUB");
-        NativeFS fs;
-        LogCapture log;
-        QVERIFY(fs.setCurrentDirectory("SUB"));
-        QCOMPARE(QDir::currentPath(), root + "/SUB");
-        QVERIFY(log.contains("NATIVEFS", Logging::debug,
-                             "Changing current directory to: " + root + "/SUB"));
-        QVERIFY(!fs.setCurrentDirectory("MISSING"));
-        QVERIFY(
-            log.contains("NATIVEFS", Logging::debug,
-                         "Failed changing current directory to: MISSING (this may be just OK)"));
-        QCOMPARE(QDir::currentPath(), root + "/SUB");
     }
 };
 

@@ -31,6 +31,7 @@ private slots:
                                      " @ 115200"));
         w.settings.deviceNumber = 9;
         w.settings.atnPin = 11;
+        w.link.setHandshake(w.settings.handshake());
         w.board.send("noise before the line connect_arduino: 2 \r");
         const QByteArray line = w.board.receiveLine();
         const QRegularExpression format(
@@ -118,8 +119,9 @@ private slots:
         }
         QCOMPARE(frames.size(), 5);
         QCOMPARE(frames[0].left(5), QByteArray("L\x1c\x00\x00\x12", 5));
-        QCOMPARE(frames[1], QByteArray("L\x1b\x02\x00", 4) + "   \"GAME.PRG\"         PRG");
-        QCOMPARE(frames[2], QByteArray("L\x1b\x00\x00", 4) + "   \"TOOL\"             PRG");
+        // Blocks of 254 bytes: 3000 bytes are 12 of them, a single byte one.
+        QCOMPARE(frames[1], QByteArray("L\x1c\x0c\x00", 4) + "  \"GAME.PRG\"         PRG  ");
+        QCOMPARE(frames[2], QByteArray("L\x1d\x01\x00", 4) + "   \"TOOL\"             PRG  ");
         QCOMPARE(frames[3].mid(4), QByteArray("BLOCKS FREE.             "));
         w.board.send("L");
         QCOMPARE(w.board.receive(1), QByteArray("l"));
@@ -242,7 +244,7 @@ private slots:
         QCOMPARE(w.f.readFile("PRECIOUS.TXT"), precious);
         QCOMPARE(QDir(w.f.path()).entryList(QDir::AllEntries | QDir::System), outside);
         QVERIFY(!QFile::exists(QDir::tempPath() + "/ESCAPED.PRG"));
-        QCOMPARE(QDir::currentPath(), root);
+        QCOMPARE(w.f.engine.currentFolder(), root);
         QCOMPARE(w.load("GAME.PRG"), game); // and the drive serves on
     }
 
@@ -259,14 +261,14 @@ private slots:
             return reply;
         };
         QCOMPARE(move("SUB"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         QCOMPARE(move("_"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
         QCOMPARE(move("_"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
         QCOMPARE(move("SUB"), openReply(3));
         QCOMPARE(move("//"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
     }
 
     // The window's moves stay below the image folder too: a way up from it is refused, and
@@ -281,22 +283,22 @@ private slots:
         QVERIFY(w.f.engine.setImageDirectory(w.f.path("SUB")));
         QVERIFY(w.handshake());
         w.f.engine.mountLocal("..");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         w.f.engine.mountLocal(w.f.path());
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         // Into a subfolder and back up is fine.
         w.f.engine.mountLocal("INNER");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB/INNER"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB/INNER"));
         w.f.engine.mountLocal("..");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         QCOMPARE(w.load("GAME.PRG"), game);
         w.board.send("C");
         w.board.receiveCloseReply();
         QVERIFY(w.command("CD:..") != 0);
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         w.board.send(Requests::open(0, "OUTSIDE.PRG"));
         QCOMPARE(w.board.receive(3), openReply(0));
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
     }
 
     // Data that still arrives after a refused SAVE is dropped; the refusal's code is what the
@@ -331,6 +333,25 @@ private slots:
         const QStringList refusals = w.f.notify.events.filter("fileSaveRefused");
         QCOMPARE(refusals.size(), 1);
         QVERIFY(refusals.first().endsWith(QStringLiteral(" %1").arg(code)));
+    }
+
+    // A status read in the middle, as INPUT#15 makes one, does not turn the refused SAVE's
+    // remaining data into writes that fail: they are dropped as before it.
+    void refusedSaveOutlastsAStatusRead()
+    {
+        Wire w;
+        w.f.writeFile("OLD", "old contents");
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(1, "OLD"));
+        QCOMPARE(w.board.receive(3), openReply(63));
+        w.board.send(Requests::write("lost"));
+        QCOMPARE(w.statusRead(), 63);
+        w.board.send(Requests::write("more") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(w.statusRead(), 0);
+        QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
+        QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+        QVERIFY(w.f.log.messages().filter("Write error").isEmpty());
     }
 
     // The bytes of a length-framed request are data, even when they spell a connection line.
@@ -418,7 +439,7 @@ private slots:
         w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), openReply(3));
         QCOMPARE(w.listing().value(1),
-                 listingFrame(0, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG"));
+                 listingFrame(1, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG  "));
     }
 
     // A SAVE the host cannot complete tells the computer why and loses nothing: no partial
@@ -588,8 +609,7 @@ private slots:
         if (portFails) {
             w.board.closeMaster();
             QTRY_VERIFY_WITH_TIMEOUT(!w.link.port().isOpen(), 2000);
-            w.settings.portName = again.portName();
-            w.link.openConfiguredPort();
+            w.link.openPort(again.portName(), w.settings.baudRate);
             QVERIFY(w.link.port().isOpen());
         }
         board.send("connect_arduino:2\r");
@@ -689,10 +709,7 @@ private slots:
         Wire w;
         FakeBoard second;
         QVERIFY(w.handshake());
-        const AppSettings before = w.settings;
-        w.settings.portName = second.portName();
-        w.settings.baudRate = 57600;
-        w.link.applySettingsChange(before);
+        w.link.changePort(second.portName(), 57600);
         QVERIFY(!w.link.connected());
         QCOMPARE(w.link.port().baudRate(), 57600);
         QVERIFY(w.link.port().isOpen());
@@ -708,9 +725,9 @@ private slots:
         f.writeFile("not-a-port", "x");
         AppSettings settings;
         settings.portName = f.path("not-a-port"); // an existing device path, but no tty
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
         QVERIFY(!link.port().isOpen());
         const QString prefix = "Could not open port " + settings.portName + ": ";
         const QStringList failures = f.log.messages().filter(prefix);
@@ -737,10 +754,10 @@ private slots:
         Wire w;
         AppSettings settings;
         settings.portName = heldByAnother ? w.board.portName() : w.f.path("ttyGone0");
-        BoardLink link(w.f.engine, settings);
+        BoardLink link(w.f.engine, settings.handshake());
         QSignalSpy unavailable(&link, &BoardLink::portUnavailable);
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
 
         QVERIFY(!link.port().isOpen());
         QCOMPARE(w.link.port().isOpen(), true);
