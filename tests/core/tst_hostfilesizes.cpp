@@ -7,9 +7,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
 namespace {
-// More than the count from which the look-ups run in parallel.
-constexpr int manyFiles = 100;
+// Far more than the count from which the look-ups run in parallel.
+constexpr int manyFiles = 2000;
+
+// Objects built on threads other than the test's while counting is on.
+std::atomic<bool> counting{false};
+std::atomic<int> otherThreadAllocations{0};
+std::thread::id testThread;
 
 bool makeFile(const QString& path, qint64 size)
 {
@@ -17,6 +27,23 @@ bool makeFile(const QString& path, qint64 size)
     return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 } // namespace
+
+void* operator new(std::size_t size)
+{
+    if (counting && std::this_thread::get_id() != testThread)
+        ++otherThreadAllocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 class TestHostFileSizes : public QObject
 {
@@ -84,6 +111,26 @@ private slots:
         const QVector<qint64> sizes = hostFileSizes({"GAME.PRG", "NONE.PRG"});
         QVERIFY(QDir::setCurrent(before));
         QCOMPARE(sizes, (QVector<qint64>{300, 0}));
+    }
+
+    // Memory a pool thread allocates comes from a malloc arena of that thread's own, whose
+    // pages glibc keeps: a large folder listed again and again made the process grow. The pool's
+    // own hand-over may build a few objects per call, the look-ups none per file.
+    void poolThreadsBuildNothingPerFile()
+    {
+        QStringList paths;
+        for (int i = 0; i < manyFiles; ++i)
+            paths << numbered(i);
+        // The pool's threads start on the first call.
+        hostFileSizes(paths);
+        testThread = std::this_thread::get_id();
+        otherThreadAllocations = 0;
+        counting = true;
+        const QVector<qint64> sizes = hostFileSizes(paths);
+        counting = false;
+        QCOMPARE(sizes.size(), manyFiles);
+        QVERIFY2(otherThreadAllocations < manyFiles / 20,
+                 qPrintable(QString::number(otherThreadAllocations) + " objects"));
     }
 
 private:
