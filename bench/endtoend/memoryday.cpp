@@ -73,7 +73,8 @@ void makeFolder(const QString& folder)
 class Day
 {
 public:
-    explicit Day(FakeBoard& board) : session(board) {}
+    // listingEvery: cycles from one "$" listing to the next, 0 for none.
+    Day(FakeBoard& board, int listingEvery) : session(board), listingEvery(listingEvery) {}
 
     BoardSession& board() { return session; }
     int requests() const { return session.requestsSent(); }
@@ -90,7 +91,8 @@ private:
         ++cycles;
         for (int i = 0; i < 4; ++i)
             check(session.readStatus() >= 0, "status read: " + session.error());
-        list("$");
+        if (listingEvery > 0 && cycles % listingEvery == 0)
+            list("$");
         load("GAME.PRG");
         load("SMALL.PRG");
         if (cycles % missingEvery == 0) {
@@ -144,6 +146,7 @@ private:
     }
 
     BoardSession session;
+    int listingEvery = 1;
     int cycles = 0;
 };
 
@@ -156,20 +159,27 @@ struct Figures
     double seconds = 0;
 };
 
+struct Mix
+{
+    int warmUp = 0;
+    int requests = 0;
+    int listingEvery = 1;
+};
+
 Figures runProgram(KorventProcess& program, FakeBoard& board, const QStringList& arguments,
-                   int warmUp, int requests)
+                   const Mix& mix)
 {
     check(program.startAndWaitForPort(board.portName(), 20000, arguments),
           "the program did not open the port: " + QString::fromLocal8Bit(program.output()));
-    Day day(board);
+    Day day(board, mix.listingEvery);
     check(day.board().handshake().startsWith("OK>"), "no handshake");
     QElapsedTimer timer;
     timer.start();
     Figures figures;
-    day.runUntil(warmUp);
+    day.runUntil(mix.warmUp);
     figures.warm = memoryOf(program.pid());
     figures.warmRequests = day.requests();
-    day.runUntil(requests);
+    day.runUntil(mix.requests);
     figures.end = memoryOf(program.pid());
     figures.endRequests = day.requests();
     figures.seconds = timer.elapsed() / 1000.0;
@@ -204,10 +214,13 @@ int main(int argc, char* argv[])
     options.addOption({"window", "The korvent to run (offscreen).", "path", KORVENT_PROGRAM});
     options.addOption(
         {"images", "Images in the folder beside the day's files (default 0).", "n", "0"});
+    options.addOption({"listing-every",
+                       "Cycles from one \"$\" listing to the next, 0 for none (default 1).", "n",
+                       "1"});
     options.addOption({"only", "Run one program only: serve or window.", "name"});
     options.process(app);
-    const int warmUp = options.value("warm-up").toInt();
-    const int requests = options.value("requests").toInt();
+    const Mix mix{options.value("warm-up").toInt(), options.value("requests").toInt(),
+                  options.value("listing-every").toInt()};
     const QString only = options.value("only");
 
     std::printf("%-13s %8s %8s %8s %9s %8s %8s %8s %7s %7s\n", "MB", "requests", "VmRSS", "RssAnon",
@@ -223,9 +236,8 @@ int main(int argc, char* argv[])
             FakeBoard board;
             check(board.isOpen(), "no pseudo-terminal");
             KorventProcess serve(options.value("serve"));
-            const Figures figures =
-                runProgram(serve, board, {"--port", board.portName(), "--folder", folder.path()},
-                           warmUp, requests);
+            const Figures figures = runProgram(
+                serve, board, {"--port", board.portName(), "--folder", folder.path()}, mix);
             printRow("korvent-serve", figures);
         }
         if (only.isEmpty() || only == "window") {
@@ -235,7 +247,7 @@ int main(int argc, char* argv[])
             window.writeSettings({{"portName", board.portName()},
                                   {"imageDirectory", folder.path()},
                                   {"lastProgramVersion", KORVENT_VERSION}});
-            printRow("korvent", runProgram(window, board, {}, warmUp, requests));
+            printRow("korvent", runProgram(window, board, {}, mix));
         }
     } catch (const Failure& failure) {
         std::printf("FAIL: %s\n", qPrintable(failure.what));
