@@ -6,6 +6,7 @@
 #include "drivers/filedriverbase.h"
 #include "logging/logger.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 using Logging::Log;
@@ -183,6 +184,23 @@ int ChangeDirectory::execute(const QByteArray& params, Interface& engine)
     const QString name = textOf(params);
     Log(facility, Logging::debug, QStringLiteral("Changing to directory: %1").arg(name));
     return engine.openOrMount(name);
+}
+
+int SwapDisk::execute(const QByteArray& params, Interface& engine)
+{
+    static const QRegularExpression diskNumber(QStringLiteral("^[0-9]{1,3}$"));
+    const QString text = textOf(params).trimmed();
+    if (text == QStringLiteral("+"))
+        return engine.stepDisk(1);
+    if (text == QStringLiteral("-"))
+        return engine.stepDisk(-1);
+    if (diskNumber.match(text).hasMatch())
+        return engine.chooseDisk(text.toInt());
+    // A step is one sign alone; a list is named by a plain name of the current folder.
+    if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ||
+        !isPlainName(text) || !staysInFolder(text))
+        return syntaxError;
+    return engine.mountSwapList(text);
 }
 
 } // namespace CBMDos

@@ -62,12 +62,11 @@ SetPlace placeOf(const QString& fileName)
         const bool atEnd = marker.capturedLength(QStringLiteral("separator")) > 0;
         // The kind stays in the key: "Side 1" and "Disk 2" are not one set, nor "-a" and "_b",
         // nor "Disk 1 of 2" and "Disk 2 of 3".
-        const QString kind = atEnd ? marker.captured(QStringLiteral("separator"))
-                                   : marker.captured(QStringLiteral("word")).toLower() +
-                                         QLatin1Char('/') +
-                                         marker.captured(QStringLiteral("total"));
-        place.key += base.mid(done, marker.capturedStart() - done) + QChar(0x1) + kind +
-                     QChar(0x1);
+        const QString kind = atEnd
+                                 ? marker.captured(QStringLiteral("separator"))
+                                 : marker.captured(QStringLiteral("word")).toLower() +
+                                       QLatin1Char('/') + marker.captured(QStringLiteral("total"));
+        place.key += base.mid(done, marker.capturedStart() - done) + QChar(0x1) + kind + QChar(0x1);
         place.order.append(markerValue(
             marker.captured(atEnd ? QStringLiteral("endvalue") : QStringLiteral("value"))));
         done = marker.capturedEnd();
@@ -106,8 +105,8 @@ DiskSet DiskSet::fromNames(const QString& imagePath, const HostPath* confinement
     const QFileInfo image(imagePath);
     const QDir folder = image.absoluteDir();
     DiskSet set;
-    const QStringList names = membersAmong(
-        image.fileName(), folder.entryList(QDir::Files | QDir::Hidden | QDir::System));
+    const QStringList names =
+        membersAmong(image.fileName(), folder.entryList(QDir::Files | QDir::Hidden | QDir::System));
     for (const QString& name : names) {
         const QString path = normalPath(folder.absoluteFilePath(name));
         if (!confinement || confinement->isInside(path))
@@ -137,9 +136,9 @@ DiskSet DiskSet::fromList(const QString& listPath, const QStringList& diskExtens
         return set;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        Logging::Log(facility, Logging::error,
-                     QStringLiteral("Swap list %1 cannot be read: %2")
-                         .arg(listPath, file.errorString()));
+        Logging::Log(
+            facility, Logging::error,
+            QStringLiteral("Swap list %1 cannot be read: %2").arg(listPath, file.errorString()));
         return set;
     }
     const QDir folder = QFileInfo(listPath).absoluteDir();

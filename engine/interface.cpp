@@ -96,6 +96,7 @@ int Interface::reset(bool notifyUnmount)
     readChunkSize = defaultChunkSize;
     for (FileDriverBase* driver : qAsConst(drivers))
         driver->unmountHostImage();
+    dropDiskSet();
     if (fileOpsNotify)
         fileOpsNotify->deviceReset();
     dosStatus = DosStatus::driveIdentification;

@@ -4,6 +4,7 @@
 #include "drivers/d64.h"
 #include "drivers/d71.h"
 #include "drivers/d81.h"
+#include "drivers/diskset.h"
 #include "drivers/hostpath.h"
 #include "drivers/isendline.h"
 #include "drivers/m2i.h"
@@ -15,6 +16,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace CBMDos {
 class Command;
@@ -74,6 +77,13 @@ public:
         // A scratch the medium carried out, with the names of the files it removed (none when
         // nothing matched).
         virtual void filesScratched(const QStringList& names) { Q_UNUSED(names) }
+        // The disk set the mounted image belongs to changed, or its disk did: disk counts from
+        // 1; count is 0 while no set is current.
+        virtual void diskSetChanged(int disk, int count)
+        {
+            Q_UNUSED(disk)
+            Q_UNUSED(count)
+        }
 
     protected:
         ~IFileOpsNotify() = default;
@@ -119,6 +129,16 @@ public:
     // would leave that folder.
     QString confinedHostName(const QString& name) const;
     void writeDriveMemory(quint16 address, const QByteArray& data);
+
+    // Disk sets. Each answers a DOS code: 0, or 62 when there is no set, no such disk or no
+    // such list. While a file is open the swap waits until it is closed.
+    // The disk delta places on in the current set, past the last back to the first.
+    int stepDisk(int delta);
+    // Disk number (from 1) of the current set.
+    int chooseDisk(int number);
+    // Makes the swap list of this name in the current folder the set and mounts its first disk.
+    int mountSwapList(const QString& name);
+    const DiskSet& diskSet() const { return currentSet; }
     static QString dosStatusText(int code);
 
     // Read-only views for callers that observe the drive (tests, benchmarks).
@@ -143,6 +163,13 @@ private:
     void abandonTransfer();
     void announceHostDirectory();
     void announceImageChange();
+    DiskSet listedDisks(const QString& listPath, bool confined) const;
+    int mountListedDisks(const QString& listPath, bool confined);
+    int swapTo(const DiskSet& set);
+    int mountCurrentDisk();
+    void swapWaitingDisk();
+    void followMountedImage(const QString& hostName, bool confined);
+    void dropDiskSet();
     void produceListing();
     void processCommandChannel(const QByteArray& name);
     // A file is open on a data channel: for a LOAD, or for a SAVE.
@@ -169,6 +196,10 @@ private:
     // How many files the last scratch removed: the track field of its status text.
     int scratchedFiles = 0;
     IFileOpsNotify* fileOpsNotify = nullptr;
+    // The set the mounted image belongs to (empty when none), and a swap that waits for the
+    // open file's close.
+    DiskSet currentSet;
+    std::optional<DiskSet> waitingSwap;
     QByteArray driveRam;
     QByteArray driveIo;
 };

@@ -136,8 +136,12 @@ void Interface::openForReading(const QString& name, bool localMount)
     } else {
         dosStatus = openOrMount(name, !localMount || folder);
     }
-    if (localMount)
+    if (localMount) {
+        // The user's pick of a folder or a program file leaves no disk in the drive.
+        if (currentDriver == &nativeFs)
+            dropDiskSet();
         return;
+    }
     if (dosStatus == DosStatus::ok &&
         (lastOperation == MediaInfo || lastOperation == DirectoryListing))
         produceListing();
@@ -218,6 +222,8 @@ int Interface::openOnHost(const DosName& request, bool confined)
         lastOperation = DirectoryListing;
         return DosStatus::ok;
     }
+    if (DiskSet::isSwapList(name))
+        return mountListedDisks(name, confined);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
 
@@ -246,6 +252,10 @@ int Interface::openOnHost(const DosName& request, bool confined)
         }
         if (fileOpsNotify)
             fileOpsNotify->imageMounted(name, driver);
+        if (lastOperation == DirectoryListing)
+            followMountedImage(name, confined);
+        else
+            dropDiskSet();
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return DosStatus::ok;
     }
@@ -282,6 +292,7 @@ void Interface::leaveDirectory(bool toRoot)
     lastOperation = DirectoryListing;
     if (fileOpsNotify)
         fileOpsNotify->imageUnmounted();
+    dropDiskSet();
     if (toRoot) {
         nativeFs.setCurrentDirectory(hostPath.root());
         announceHostDirectory();

@@ -104,6 +104,7 @@ void Interface::processCloseFile()
             currentDriver = &nativeFs;
             if (fileOpsNotify)
                 fileOpsNotify->imageUnmounted();
+            dropDiskSet();
         }
         if (lastOperation != FileOpen && closing->saveStatus() != DosStatus::ok) {
             dosStatus = closing->saveStatus();
@@ -121,6 +122,7 @@ void Interface::processCloseFile()
     }
     respond(reply);
     lastOperation = NoOperation;
+    swapWaitingDisk();
 }
 
 void Interface::abandonTransfer()
@@ -140,9 +142,11 @@ void Interface::abandonTransfer()
         currentDriver = &nativeFs;
         if (fileOpsNotify)
             fileOpsNotify->imageUnmounted();
+        dropDiskSet();
     }
     lastOperation = NoOperation;
     dosStatus = DosStatus::driveNotReady;
     if (loading && fileOpsNotify)
         fileOpsNotify->fileClosed(name);
+    swapWaitingDisk();
 }

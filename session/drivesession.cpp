@@ -158,6 +158,16 @@ void DriveSession::resetBoard()
     boardLink.resetBoard();
 }
 
+int DriveSession::nextDisk()
+{
+    return driveEngine.stepDisk(1);
+}
+
+int DriveSession::previousDisk()
+{
+    return driveEngine.stepDisk(-1);
+}
+
 void DriveSession::applyLinkChange(const AppSettings& before)
 {
     boardLink.applySettingsChange(before);
@@ -267,6 +277,11 @@ void DriveSession::loadBrokenOff()
 void DriveSession::filesScratched(const QStringList& names)
 {
     Log(facility, Logging::info, TransferReport::scratched(names, mediumName()));
+}
+
+void DriveSession::diskSetChanged(int disk, int count)
+{
+    tellObservers([this, disk, count] { emit diskOfSetChanged(disk, count); });
 }
 
 void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)

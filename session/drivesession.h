@@ -41,6 +41,10 @@ public:
     // The extensions of every image and container the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
+    // The next or the previous disk of the mounted set (past the last comes the first); the
+    // DOS code, 62 when no set is mounted. A swap waits for the close of an open file.
+    int nextDisk();
+    int previousDisk();
     // After the settings record was edited: reopens the port when its name or speed differ from
     // before (a changed folder or filter is served again with serveConfiguredFolder).
     void applyLinkChange(const AppSettings& before);
@@ -69,6 +73,7 @@ public:
     void loadAnswered(const QString& name, int outcome, int status) override;
     void loadBrokenOff() override;
     void filesScratched(const QStringList& names) override;
+    void diskSetChanged(int disk, int count) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;
@@ -83,6 +88,8 @@ signals:
     void mounted(const QString& imageName, FileDriverBase* driver);
     void mountedImageChanged(FileDriverBase* driver);
     void unmounted();
+    // The mounted image is disk (from 1) of a set of count; count 0: no set is mounted.
+    void diskOfSetChanged(int disk, int count);
     // The computer's LOAD of name was answered with outcome (a LastOperation) and status.
     void loadRequested(const QString& name, int outcome, int status);
     void loadStarted(const QString& fileName, qint64 fileSize);

@@ -93,9 +93,13 @@ private slots:
             << "Wasteland (Disk 1)(Side B).d64"
             << QStringList{"Wasteland (Disk 1)(Side A).d64", "Wasteland (Disk 1)(Side B).d64",
                            "Wasteland (Disk 2)(Side A).d64"};
-        const QStringList several{"Ultima IV (Disk 1 of 2).d64", "elite_a.d81",
-                                  "Ultima IV (Disk 2 of 2).d64", "Bard's Tale (Side A).d64",
-                                  "elite_b.d81", "Bard's Tale (Side B).d64", "loose.d64"};
+        const QStringList several{"Ultima IV (Disk 1 of 2).d64",
+                                  "elite_a.d81",
+                                  "Ultima IV (Disk 2 of 2).d64",
+                                  "Bard's Tale (Side A).d64",
+                                  "elite_b.d81",
+                                  "Bard's Tale (Side B).d64",
+                                  "loose.d64"};
         QTest::newRow("several sets in one folder")
             << several << "elite_a.d81" << QStringList{"elite_a.d81", "elite_b.d81"};
         QTest::newRow("several sets, another one")
