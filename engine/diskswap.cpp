@@ -19,7 +19,8 @@ int Interface::stepDisk(int delta)
     // A step asked for while a swap waits goes on from the disk that swap puts in.
     DiskSet set = waitingSwap.value_or(currentSet);
     if (set.isEmpty()) {
-        Log(facility, Logging::warning, QStringLiteral("No disk set is mounted: no disk to change to."));
+        Log(facility, Logging::warning,
+            QStringLiteral("No disk set is mounted: no disk to change to."));
         return DosStatus::fileNotFound;
     }
     set.setPosition(set.stepped(delta));
@@ -123,7 +124,8 @@ void Interface::swapWaitingDisk()
 {
     if (!waitingSwap)
         return;
-    Log(facility, Logging::info, QStringLiteral("The file is closed: the waiting disk swap goes ahead."));
+    Log(facility, Logging::info,
+        QStringLiteral("The file is closed: the waiting disk swap goes ahead."));
     currentSet = *std::exchange(waitingSwap, std::nullopt);
     const int closed = lastOperation;
     mountCurrentDisk();
