@@ -120,6 +120,10 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
     ui->menuView->insertAction(ui->menuView->actions().value(0), logToggle);
     buildShortcuts();
+    ui->diskSetControls->follow(drive);
+    ui->menuDrive->insertActions(
+        ui->actionDisk_Write_Protected,
+        {ui->diskSetControls->previousAction(), ui->diskSetControls->nextAction()});
 
     buildLookMenus();
     buildStatusBar();

@@ -57,10 +57,11 @@ private slots:
         for (const Disk& disk : disks) {
             const QString program = images.filePath(disk.program + ".prg");
             QVERIFY(writeHostFile(program, contentsOf(disk)));
-            const ToolResult made = runTool(
-                "cc1541", {"-q", "-n", disk.diskName, "-i", "2a", "-f", disk.program, "-w", program,
-                           images.filePath(disk.fileName)},
-                images.path());
+            const ToolResult made =
+                runTool("cc1541",
+                        {"-q", "-n", disk.diskName, "-i", "2a", "-f", disk.program, "-w", program,
+                         images.filePath(disk.fileName)},
+                        images.path());
             QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
             QVERIFY(QFile::remove(program));
         }
@@ -112,9 +113,11 @@ private slots:
         QVERIFY(lines.value(0).text.contains("QUEST TWO"));
         QCOMPARE(session.close(), QByteArray("C\x08"));
 
-        const QList<QPair<QByteArray, QByteArray>> steps{
-            {"XS:+", "QUEST THREE"}, {"XS:+", "QUEST ONE"}, {"XS:-", "QUEST THREE"},
-            {"XS:2", "QUEST TWO"},   {"XS:1", "QUEST ONE"}};
+        const QList<QPair<QByteArray, QByteArray>> steps{{"XS:+", "QUEST THREE"},
+                                                         {"XS:+", "QUEST ONE"},
+                                                         {"XS:-", "QUEST THREE"},
+                                                         {"XS:2", "QUEST TWO"},
+                                                         {"XS:1", "QUEST ONE"}};
         for (const auto& [command, disk] : steps) {
             session.command(command);
             QCOMPARE(session.readStatus(), 0);
@@ -186,7 +189,7 @@ private slots:
         QVERIFY2(session.read(boot), qPrintable(session.error()));
         QCOMPARE(boot, contentsOf(disks.at(3)));
         QCOMPARE(session.close(), QByteArray("N\x04"
-                                            "BOOT"));
+                                             "BOOT"));
 
         session.command("XS:3");
         QCOMPARE(session.readStatus(), 62);
