@@ -120,7 +120,7 @@ DiskSet DiskSet::fromNames(const QString& imagePath, const HostPath* confinement
 
 bool DiskSet::isSwapList(const QString& fileName)
 {
-    return fileName.endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive);
+    return fileName.endsWith(QLatin1Char('.') + swapListExtension(), Qt::CaseInsensitive);
 }
 
 DiskSet DiskSet::fromList(const QString& listPath, const QStringList& diskExtensions,

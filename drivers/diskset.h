@@ -18,7 +18,8 @@ public:
     // The set of the image at imagePath among the files of its folder; empty when it has none.
     // With a confinement, files outside it (through a symbolic link) are left out.
     static DiskSet fromNames(const QString& imagePath, const HostPath* confinement = nullptr);
-    // Whether a file name is a swap list's.
+    // The extension of a swap list's file name, and whether a name has it.
+    static QString swapListExtension() { return QStringLiteral("LST"); }
     static bool isSwapList(const QString& fileName);
     // The images a swap list names, one path per line relative to the list's folder ('#'
     // starts a comment line, blank lines are skipped). A missing image, a file without one of

@@ -11,7 +11,6 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-const QString listSuffix = QStringLiteral(".lst");
 } // namespace
 
 int Interface::stepDisk(int delta)
@@ -41,7 +40,8 @@ int Interface::chooseDisk(int number)
 
 int Interface::mountSwapList(const QString& name)
 {
-    const QString listName = DiskSet::isSwapList(name) ? name : name + listSuffix;
+    const QString listName =
+        DiskSet::isSwapList(name) ? name : name + QLatin1Char('.') + DiskSet::swapListExtension();
     const QString confinedName = confinedHostName(listName);
     const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
     if (hostName.isEmpty() || !QFileInfo(hostName).isFile()) {

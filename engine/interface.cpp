@@ -41,7 +41,7 @@ QStringList Interface::imageExtensions() const
         if (driver != &nativeFs)
             extensions += driver->extensions();
     }
-    return extensions;
+    return extensions << DiskSet::swapListExtension();
 }
 
 void Interface::setFileOpsNotify(IFileOpsNotify* target)

@@ -123,7 +123,8 @@ public:
     // confined: the name came from the board and must stay inside the image folder.
     int openOrMount(const QString& name, bool confined = true);
     FileDriverBase* driverForName(const QString& fileName);
-    // The extensions of every medium a name can mount, from the drivers themselves.
+    // The extensions of every medium a name can mount, from the drivers themselves, and the
+    // swap list's.
     QStringList imageExtensions() const;
     // A host name the board sent, resolved inside the image folder; null (and logged) when it
     // would leave that folder.

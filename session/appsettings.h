@@ -16,7 +16,7 @@ struct AppSettings
     int resetPin = 7;
     int srqInPin = 2;
     QString imageFilters =
-        QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
+        QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.LST,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = true;

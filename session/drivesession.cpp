@@ -143,9 +143,9 @@ void DriveSession::mount(const QString& path)
     driveEngine.mountLocal(path);
 }
 
-bool DriveSession::hasDriverFor(const QString& fileName)
+bool DriveSession::mounts(const QString& fileName)
 {
-    return driveEngine.driverForName(fileName) != nullptr;
+    return driveEngine.driverForName(fileName) != nullptr || DiskSet::isSwapList(fileName);
 }
 
 QStringList DriveSession::imageExtensions() const

@@ -36,9 +36,9 @@ public:
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);
-    // Whether a driver mounts files of this name (by its extension).
-    bool hasDriverFor(const QString& fileName);
-    // The extensions of every image and container the engine mounts (D64, P00, ...).
+    // Whether files of this name mount (a driver claims the extension, or it is a swap list).
+    bool mounts(const QString& fileName);
+    // The extensions of every image, container and swap list the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
     // The next or the previous disk of the mounted set (past the last comes the first); the

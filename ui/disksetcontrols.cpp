@@ -15,9 +15,8 @@ QToolButton* buttonFor(QAction* action, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setDefaultAction(action);
     button->setAccessibleName(action->text().remove(QLatin1Char('&')));
-    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->accessibleName(),
-                                                    action->shortcut().toString(
-                                                        QKeySequence::NativeText)));
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(
+        button->accessibleName(), action->shortcut().toString(QKeySequence::NativeText)));
     return button;
 }
 } // namespace

@@ -567,7 +567,7 @@ QString MainWindow::droppedImage(const QMimeData* data)
     const QList<QUrl> urls = data->urls();
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && drive.hasDriverFor(path) && QFileInfo(path).isFile())
+        if (!path.isEmpty() && drive.mounts(path) && QFileInfo(path).isFile())
             return path;
     }
     return QString();

@@ -20,11 +20,11 @@ bool makeImage(const QString& folder, const QString& name, const QString& diskNa
     if (!file.open(QIODevice::WriteOnly) || file.write("\x01\x08hello") < 0)
         return false;
     file.close();
-    const auto result = TestSupport::runTool(
-        QStringLiteral("cc1541"),
-        {QStringLiteral("-q"), QStringLiteral("-n"), diskName, QStringLiteral("-f"),
-         QStringLiteral("part"), QStringLiteral("-w"), program, name},
-        folder);
+    const auto result = TestSupport::runTool(QStringLiteral("cc1541"),
+                                             {QStringLiteral("-q"), QStringLiteral("-n"), diskName,
+                                              QStringLiteral("-f"), QStringLiteral("part"),
+                                              QStringLiteral("-w"), program, name},
+                                             folder);
     QFile::remove(program);
     return result.started && result.exitCode == 0;
 }
