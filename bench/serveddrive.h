@@ -1,7 +1,7 @@
 // An engine behind the request decoder, serving a folder to a board that is not there.
 #pragma once
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "session/appsettings.h"
 
@@ -9,21 +9,9 @@
 #include <QString>
 
 // Keeps only the last reply: the window's own work (progress bar, screen) is not measured.
-class QuietNotify : public Interface::IFileOpsNotify
+class QuietNotify : public IFileOpsNotify
 {
 public:
-    void hostDirectoryChanged(const QString&) override {}
-    void imageMounted(const QString&, FileDriverBase*) override {}
-    void imageUnmounted() override {}
-    void fileLoading(const QString&, qint64) override {}
-    void fileSaving(const QString&) override {}
-    void bytesRead(int) override {}
-    void bytesWritten(int) override {}
-    void fileClosed(const QString&) override {}
-    bool isWriteProtected() const override { return false; }
-    int deviceNumber() const override { return 8; }
-    void setDeviceNumber(int) override {}
-    void deviceReset() override {}
     void writeResponse(const QByteArray& bytes) override { lastReply = bytes; }
 
     QByteArray lastReply;
@@ -49,7 +37,7 @@ public:
 
 private:
     QuietNotify notify;
-    Interface engine;
+    DriveEngine engine;
     AppSettings settings;
     BoardLink link{engine, settings};
     QByteArray buffer;

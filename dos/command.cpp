@@ -1,7 +1,7 @@
 // Helpers the DOS commands share: the text view of parameters, the name check, protection.
 #include "dos/command.h"
 
-#include "drivers/devicenumber.h"
+#include "drivers/filedriverbase.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
 
@@ -25,33 +25,19 @@ bool Command::staysInFolder(const QString& name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-bool Command::isWriteProtected(Interface& engine)
+bool Command::staysOnMedium(Drive& drive, const QString& name)
 {
-    const Interface::IFileOpsNotify* target = notifyTarget(engine);
-    return target == nullptr || target->isWriteProtected();
+    return !drive.medium().namesAreHostPaths() ||
+           (staysInFolder(name) && staysInImageFolder(drive, name));
 }
 
-int Command::deviceNumber(Interface& engine)
-{
-    const Interface::IFileOpsNotify* target = notifyTarget(engine);
-    return target == nullptr ? DeviceNumber::standard : target->deviceNumber();
-}
-
-void Command::reportScratched(Interface& engine, const QStringList& names)
-{
-    engine.scratchedFiles = names.size();
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
-        target->filesScratched(names);
-}
-
-void Command::changeDeviceNumber(Interface& engine, int number)
+void Command::changeDeviceNumber(Drive& drive, int number)
 {
     Logging::Log(QStringLiteral("DOSCMD"), Logging::info,
                  QStringLiteral("Device number changed from %1 to %2")
-                     .arg(deviceNumber(engine))
+                     .arg(drive.deviceNumber())
                      .arg(number));
-    if (Interface::IFileOpsNotify* target = notifyTarget(engine))
-        target->setDeviceNumber(number);
+    drive.setDeviceNumber(number);
 }
 
 } // namespace CBMDos

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "engine/interface.h"
+#include "dos/drive.h"
 
 namespace CBMDos {
 
@@ -21,7 +21,7 @@ public:
     // for writing could not survive it, so it is refused (60) until that file's close.
     virtual bool changesMedium() const { return false; }
     // Runs the command; the result is the DOS status code.
-    virtual int execute(const QByteArray& params, Interface& engine) = 0;
+    virtual int execute(const QByteArray& params, Drive& drive) = 0;
 
     // Finds the command that owns the line's keyword and cuts out its parameter bytes.
     static Command* parseCommand(const QByteArray& commandLine, QByteArray& params);
@@ -36,36 +36,18 @@ public:
 protected:
     ~Command() = default;
 
-    // The engine's state as the commands see it.
-    static FileDriverBase* currentDriver(Interface& engine) { return engine.currentDriver; }
-    static Interface::IFileOpsNotify* notifyTarget(Interface& engine)
-    {
-        return engine.fileOpsNotify;
-    }
-
     // False (and logged) for names that would reach a host file outside the image folder,
     // also through a symbolic link.
-    static bool staysInImageFolder(Interface& engine, const QString& name)
+    static bool staysInImageFolder(const Drive& drive, const QString& name)
     {
-        return !engine.confinedHostName(name).isNull();
+        return !drive.confinedHostName(name).isNull();
     }
     // False (and logged) for names a command may not act on where the medium's names are host
     // paths: a path separator or a way out of the image folder. Inside an image a '/' is a
     // character of the name like any other.
-    static bool staysOnMedium(Interface& engine, const QString& name)
-    {
-        return !engine.currentDriver->namesAreHostPaths() ||
-               (staysInFolder(name) && staysInImageFolder(engine, name));
-    }
-    // Without a notification target nobody can vouch for the disk, so it counts as protected.
-    static bool isWriteProtected(Interface& engine);
-    // The configured device number, or 8 without a notification target.
-    static int deviceNumber(Interface& engine);
+    static bool staysOnMedium(Drive& drive, const QString& name);
     // Makes the drive answer to the number from now on (logged).
-    static void changeDeviceNumber(Interface& engine, int number);
-    // A scratch removed these files: their count goes into the status text, the names to the
-    // notification target.
-    static void reportScratched(Interface& engine, const QStringList& names);
+    static void changeDeviceNumber(Drive& drive, int number);
 };
 
 } // namespace CBMDos

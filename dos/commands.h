@@ -14,7 +14,7 @@ public:
     QString keywords() const override { return QStringLiteral("INITIALIZE|I|I0"); }
     QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Resets the drive: memory cleared, native file system current, images unmounted.
@@ -24,7 +24,7 @@ public:
     QString keywords() const override { return QStringLiteral("UJ"); }
     QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Rebuilds the current medium's allocation from its files.
@@ -34,7 +34,7 @@ public:
     QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
     QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Creates a new empty medium, of another type than the current one if its name says so.
@@ -44,7 +44,7 @@ public:
     QString keywords() const override { return QStringLiteral("NEW|N|N0"); }
     QChar separator() const override { return QLatin1Char(':'); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Deletes the files that one or more comma-separated names or patterns match: S:A*,B*.
@@ -54,7 +54,7 @@ public:
     QString keywords() const override { return QStringLiteral("SCRATCH|S|S0"); }
     QChar separator() const override { return QLatin1Char(':'); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Renames a file of the current medium, the new name first as on a 1541: R:NEW=OLD.
@@ -64,7 +64,7 @@ public:
     QString keywords() const override { return QStringLiteral("RENAME|R|R0"); }
     QChar separator() const override { return QLatin1Char(':'); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Concatenates files into a new one: C:DEST=SRC1,SRC2,...
@@ -74,7 +74,7 @@ public:
     QString keywords() const override { return QStringLiteral("COPY|C|C0"); }
     QChar separator() const override { return QLatin1Char(':'); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Writes raw bytes into the drive memory image: address low, address high, count, data.
@@ -83,7 +83,7 @@ class MemoryWrite final : public Command
 public:
     QString keywords() const override { return QStringLiteral("M-W"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // A 1541 command this drive does not carry out: it answers 98 whatever its parameters.
@@ -96,7 +96,7 @@ public:
     }
     QString keywords() const override { return m_keywords; }
     QChar separator() const override { return m_separator; }
-    int execute(const QByteArray&, Interface&) override { return DosStatus::notImplemented; }
+    int execute(const QByteArray&, Drive&) override { return DosStatus::notImplemented; }
 
 private:
     QString m_keywords;
@@ -110,7 +110,7 @@ class DeviceAddress final : public Command
 public:
     QString keywords() const override { return QStringLiteral("U0>"); }
     QChar separator() const override { return QChar(); }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Enters a folder or mounts an image, with the name rules of an open.
@@ -120,7 +120,7 @@ public:
     QString keywords() const override { return QStringLiteral("CHDIR|CD"); }
     QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 // Changes the disk of the mounted set: XS:+ the next, XS:- the previous, XS:N disk N, XS:NAME
@@ -130,7 +130,7 @@ class SwapDisk final : public Command
 public:
     QString keywords() const override { return QStringLiteral("XS"); }
     QChar separator() const override { return QLatin1Char(':'); }
-    int execute(const QByteArray& params, Interface& engine) override;
+    int execute(const QByteArray& params, Drive& drive) override;
 };
 
 } // namespace CBMDos

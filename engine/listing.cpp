@@ -1,12 +1,14 @@
 // Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
-#include "drivers/dosstatus.h"
-#include "engine/interface.h"
+#include "engine/listing.h"
+#include "drivers/filedriverbase.h"
 #include "logging/logger.h"
 
 using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
+// The frame's length byte also counts the two line number bytes.
+constexpr int maxLineTextBytes = 255 - 2;
 
 struct ListingTexts
 {
@@ -25,38 +27,50 @@ const ListingTexts mediaInfoTexts{
     "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
-void Interface::produceListing()
+bool Listing::produce(FileDriverBase& medium)
 {
-    listingQueue.clear();
-    const bool directory = lastOperation == DirectoryListing;
-    if (!directory && lastOperation != MediaInfo)
-        return;
+    queue.clear();
+    if (!isOpen())
+        return true;
+    const bool directory = openKind == Kind::Directory;
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::debug,
-        QString::fromLatin1(texts.producing).arg(currentDriver->extensionsJoined()));
-    const bool produced = directory ? currentDriver->sendListing(*this, listingFilter)
-                                    : currentDriver->sendMediaInfo(*this);
-    if (produced) {
-        Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(listingQueue.size()));
-        dosStatus = 0;
-    } else {
-        // The lines produced so far are still served; the status tells the computer.
-        Log(facility, Logging::warning, QString::fromLatin1(texts.failed).arg(listingQueue.size()));
-        dosStatus = DosStatus::directoryError;
-    }
+        QString::fromLatin1(texts.producing).arg(medium.extensionsJoined()));
+    const bool produced =
+        directory ? medium.sendListing(*this, listingFilter) : medium.sendMediaInfo(*this);
+    if (produced)
+        Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(queue.size()));
+    else
+        Log(facility, Logging::warning, QString::fromLatin1(texts.failed).arg(queue.size()));
+    return produced;
 }
 
-void Interface::processLineRequest()
+QByteArray Listing::nextLine()
 {
-    if (lastOperation != MediaInfo && lastOperation != DirectoryListing) {
+    if (!isOpen()) {
         Log(facility, Logging::debug,
             QStringLiteral("Listing line asked for while no listing is open: not answered."));
-        return;
+        return {};
     }
-    if (listingQueue.isEmpty()) {
-        respond(QByteArray(1, 'l'));
+    if (queue.isEmpty()) {
         Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
-        return;
+        return QByteArray(1, 'l');
     }
-    respond(listingQueue.takeFirst());
+    return queue.takeFirst();
+}
+
+void Listing::sendLine(short lineNumber, const QString& text)
+{
+    // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
+    // travels as the one byte of the same code, whatever the host's locale encoding is.
+    const QByteArray bytes = text.toLatin1().left(maxLineTextBytes);
+    const auto number = static_cast<quint16>(lineNumber);
+    QByteArray frame;
+    frame.reserve(bytes.size() + 4);
+    frame.append('L')
+        .append(static_cast<char>(bytes.size() + 2))
+        .append(static_cast<char>(number & 0xFF))
+        .append(static_cast<char>(number >> 8))
+        .append(bytes);
+    queue.append(frame);
 }

@@ -1,16 +1,13 @@
-// The DOS status table, its texts and the two status replies of the command channel.
+// The DOS status table and its texts.
+#include "engine/statustable.h"
 #include "drivers/dosstatus.h"
-#include "engine/interface.h"
-#include "logging/logger.h"
 
 #include <QStringList>
 
 #include <array>
-
-using Logging::Log;
+#include <utility>
 
 namespace {
-const QString facility = QStringLiteral("IFACE");
 
 // 73 names the DOS's own dialect and version, as a 1541 says "CBM DOS V2.6 1541": what the
 // computer sees of the drive, not the program's release, so it stays when the program's changes.
@@ -69,27 +66,20 @@ const std::array<QString, 100>& textsByCode()
 }
 } // namespace
 
-QString Interface::dosStatusText(int code)
+QString StatusTable::text(int code)
 {
     const QString& text = code >= 0 && code < 100 ? textsByCode()[size_t(code)] : QString();
     return text.isNull() ? QStringLiteral("99,UNKNOWN ERROR") : text;
 }
 
-void Interface::processStatusTextRequest(int code)
+int StatusTable::take()
 {
-    // A scratch reports in the track field how many files it removed.
-    const int track = code == DosStatus::filesScratched ? scratchedFiles : 0;
-    const QString text =
-        dosStatusText(code) + QStringLiteral(",%1,00").arg(track, 2, 10, QLatin1Char('0'));
-    respond(QByteArray(1, ':') + text.toUtf8() + '\r');
+    return std::exchange(current, 0);
 }
 
-void Interface::processStatusRead()
+QString StatusTable::fullText(int code) const
 {
-    sendOpenResponse(dosStatus);
-    Log(facility, Logging::debug,
-        QStringLiteral("CmdChannel Status Response code: %1 = '%2'")
-            .arg(dosStatus)
-            .arg(dosStatusText(dosStatus)));
-    dosStatus = 0;
+    // A scratch reports in the track field how many files it removed.
+    const int track = code == DosStatus::filesScratched ? scratched : 0;
+    return text(code) + QStringLiteral(",%1,00").arg(track, 2, 10, QLatin1Char('0'));
 }

@@ -2,7 +2,7 @@
 #include "link/boardlink.h"
 #include "link/portdiagnosis.h"
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "engine/wiretext.h"
 #include "logging/logger.h"
 #include "session/appsettings.h"
@@ -43,8 +43,8 @@ bool isDevicePath(const QString& name)
 }
 } // namespace
 
-BoardLink::BoardLink(Interface& engine, const AppSettings& settings, QObject* parent)
-    : QObject(parent), engine(engine), settings(settings)
+BoardLink::BoardLink(DriveEngine& engine, const AppSettings& settings, QObject* parent)
+    : QObject(parent), engine(engine), settings(settings), decoder(engine, *this, connectionString)
 {
     connect(&serialPort, &QSerialPort::readyRead, this, &BoardLink::onDataAvailable);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &BoardLink::onPortError);
@@ -221,15 +221,10 @@ void BoardLink::onDataAvailable()
         checkConnectionLine();
     if (isConnected) {
         emit boardRequestsStarted();
-        decodeBoardBytes();
+        decoder.decode(receiveBuffer, RequestDecoder::Source::Board);
         emit boardRequestsFinished();
     } else if (receiveBuffer.size() > maxPendingBytes)
         receiveBuffer = receiveBuffer.right(maxPendingBytes);
-}
-
-const QByteArray& BoardLink::connectionLineStart()
-{
-    return connectionString;
 }
 
 bool BoardLink::checkConnectionLine()
@@ -248,8 +243,7 @@ bool BoardLink::checkConnectionLine()
     if (!valid)
         version = 0;
     receiveBuffer.clear();
-    boardLineScanned = 0;
-    droppingLongLine = false;
+    decoder.restart();
 
     if (version != PROTOCOL_VERSION) {
         Log(facility, Logging::error,
@@ -285,6 +279,24 @@ bool BoardLink::checkConnectionLine()
     boardFacilities.clear();
     engine.boardConnected();
     return true;
+}
+
+void BoardLink::decodeRequests(QByteArray& buffer)
+{
+    decoder.decode(buffer, RequestDecoder::Source::Composed);
+}
+
+void BoardLink::boardLogLine(const QString& line)
+{
+    if (line.at(0) == QLatin1Char('!'))
+        registerBoardFacility(line);
+    else
+        logBoardMessage(line);
+}
+
+void BoardLink::takeConnectionLine()
+{
+    checkConnectionLine();
 }
 
 void BoardLink::registerBoardFacility(const QString& line)

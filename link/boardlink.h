@@ -1,6 +1,8 @@
-// The serial link to the board: port, receive buffer, handshake, board log lines and the
-// request decoder that hands each request to the drive engine.
+// The serial link to the board: port, receive buffer, handshake and board log lines; its request
+// decoder hands each request to the drive engine.
 #pragma once
+
+#include "link/requestdecoder.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -13,15 +15,15 @@
 #include <QString>
 #include <QTimer>
 
-class Interface;
+class DriveEngine;
 struct AppSettings;
 
-class BoardLink : public QObject
+class BoardLink : public QObject, private RequestDecoder::Host
 {
     Q_OBJECT
 public:
     // The link reads the device number, the pins, the port name and the speed from settings.
-    BoardLink(Interface& engine, const AppSettings& settings, QObject* parent = nullptr);
+    BoardLink(DriveEngine& engine, const AppSettings& settings, QObject* parent = nullptr);
 
     // Start-up, in this order: line format, port list (before the settings are loaded),
     // then baud rate, port selection, open and the start-up log line (false: the open failed).
@@ -62,26 +64,14 @@ public slots:
     void onDataAvailable();
 
 private:
-    enum class Source
-    {
-        Board,
-        Composed
-    };
+    // RequestDecoder::Host
+    void boardLogLine(const QString& line) override;
+    void takeConnectionLine() override;
 
     bool checkConnectionLine();
-    static const QByteArray& connectionLineStart();
     void registerBoardFacility(const QString& line);
     void logBoardMessage(const QString& line);
     void selectPortByName(const QString& name);
-    void decodeBoardBytes();
-    void decodeAll(QByteArray& buffer, Source source);
-    bool decodeOneRequest(QByteArray& buffer, Source source);
-    // A board log line ('D' or '!') at the front: true when it was taken (whole or cut at the
-    // cap), false while its end has not arrived.
-    bool takeBoardLogLine(QByteArray& buffer, Source source);
-    // Drops the rest of a board log line that went past the cap; false while its end is still
-    // to come (everything that arrived is dropped).
-    bool dropRestOfLongLine(QByteArray& buffer);
     bool openPort();
     qint64 writeDirectly(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
@@ -89,7 +79,7 @@ private:
     void tryReopen();
     void endOutage();
 
-    Interface& engine;
+    DriveEngine& engine;
     const AppSettings& settings;
     QSerialPort serialPort;
     QByteArray receiveBuffer;
@@ -102,9 +92,5 @@ private:
     bool outage = false;
     // Since the port came back during an outage; invalid while it is not open again.
     QElapsedTimer reopened;
-    // How far the unfinished board log line at the front of the receive buffer was scanned, so
-    // a line that arrives in many reads is scanned once.
-    int boardLineScanned = 0;
-    // The board log line at the front went past the cap: its rest is dropped up to its end.
-    bool droppingLongLine = false;
+    RequestDecoder decoder;
 };

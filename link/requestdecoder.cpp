@@ -1,7 +1,9 @@
 // The request decoder: cuts whole requests off the front of a buffer and hands each to the engine.
-#include "engine/interface.h"
-#include "link/boardlink.h"
+#include "link/requestdecoder.h"
+#include "engine/driveengine.h"
 #include "logging/logger.h"
+
+#include <utility>
 
 namespace {
 
@@ -53,17 +55,18 @@ int unknownRunLength(const QByteArray& buffer, const QByteArray& heldLine)
 
 } // namespace
 
-void BoardLink::decodeBoardBytes()
+RequestDecoder::RequestDecoder(DriveEngine& engine, Host& host, QByteArray connectionLineStart)
+    : engine(engine), host(host), connectionLineStart(std::move(connectionLineStart))
 {
-    decodeAll(receiveBuffer, Source::Board);
 }
 
-void BoardLink::decodeRequests(QByteArray& buffer)
+void RequestDecoder::restart()
 {
-    decodeAll(buffer, Source::Composed);
+    boardLineScanned = 0;
+    droppingLongLine = false;
 }
 
-void BoardLink::decodeAll(QByteArray& buffer, Source source)
+void RequestDecoder::decode(QByteArray& buffer, Source source)
 {
     if (source == Source::Board && droppingLongLine) {
         droppingLongLine = !dropRestOfLongLine(buffer);
@@ -71,18 +74,18 @@ void BoardLink::decodeAll(QByteArray& buffer, Source source)
             return;
     }
     // Every pass either consumes at least one byte or leaves an incomplete request waiting.
-    while (!buffer.isEmpty() && decodeOneRequest(buffer, source)) {
+    while (!buffer.isEmpty() && decodeOne(buffer, source)) {
     }
 }
 
-bool BoardLink::dropRestOfLongLine(QByteArray& buffer)
+bool RequestDecoder::dropRestOfLongLine(QByteArray& buffer)
 {
     const int end = textLineEnd(buffer, 0);
     buffer.remove(0, end < 0 ? buffer.size() : end + 1);
     return end >= 0;
 }
 
-bool BoardLink::takeBoardLogLine(QByteArray& buffer, Source source)
+bool RequestDecoder::takeBoardLogLine(QByteArray& buffer, Source source)
 {
     // A NUL ends a line as its CR would; the line could never complete otherwise. Only the
     // bytes that arrived since the last look are scanned, and never more than the cap.
@@ -100,10 +103,7 @@ bool BoardLink::takeBoardLogLine(QByteArray& buffer, Source source)
     const int length = overLong ? maxBoardLineBytes : end;
     const QString line = QString::fromLatin1(buffer.left(length));
     buffer.remove(0, overLong ? length : length + 1);
-    if (line.at(0) == QLatin1Char('!'))
-        registerBoardFacility(line);
-    else
-        logBoardMessage(line);
+    host.boardLogLine(line);
     if (overLong) {
         Logging::Log(QStringLiteral("MAIN"), Logging::warning,
                      QStringLiteral("A board log line ran past %1 bytes without an end: the "
@@ -116,7 +116,7 @@ bool BoardLink::takeBoardLogLine(QByteArray& buffer, Source source)
 }
 
 // Returns false when the request at the front is still incomplete.
-bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
+bool RequestDecoder::decodeOne(QByteArray& buffer, Source source)
 {
     const int size = buffer.size();
     // A NUL in front reads as no request at all, like an empty text view.
@@ -188,29 +188,33 @@ bool BoardLink::decodeOneRequest(QByteArray& buffer, Source source)
         engine.processWriteFileRequest(data);
         return true;
     }
-    default: {
-        const int lineEnd = crLineEnd(buffer, 0);
-        // Connection lines come only from the board, never from a composed buffer; one counts
-        // when it starts in this stretch of non-request bytes.
-        if (source == Source::Board) {
-            const int start = buffer.indexOf(connectionLineStart());
-            const bool lineHere = start >= 0 && (lineEnd < 0 || start < lineEnd);
-            // An incomplete line, or the first bytes of one, wait for the rest.
-            if ((lineHere || connectionLineStart().startsWith(buffer)) && lineEnd < 0)
-                return false;
-            if (lineHere) {
-                checkConnectionLine(); // takes the line (and what came before it) off
-                return true;
-            }
-        }
-        if (lineEnd >= 0) {
-            buffer.remove(0, lineEnd + 1);
+    default:
+        return takeUnknownBytes(buffer, source);
+    }
+}
+
+bool RequestDecoder::takeUnknownBytes(QByteArray& buffer, Source source)
+{
+    const int lineEnd = crLineEnd(buffer, 0);
+    // Connection lines come only from the board, never from a composed buffer; one counts
+    // when it starts in this stretch of non-request bytes.
+    if (source == Source::Board) {
+        const int start = buffer.indexOf(connectionLineStart);
+        const bool lineHere = start >= 0 && (lineEnd < 0 || start < lineEnd);
+        // An incomplete line, or the first bytes of one, wait for the rest.
+        if ((lineHere || connectionLineStart.startsWith(buffer)) && lineEnd < 0)
+            return false;
+        if (lineHere) {
+            host.takeConnectionLine();
             return true;
         }
-        const int run = unknownRunLength(buffer, source == Source::Board ? connectionLineStart()
-                                                                         : QByteArray());
-        buffer.remove(0, run);
+    }
+    if (lineEnd >= 0) {
+        buffer.remove(0, lineEnd + 1);
         return true;
     }
-    }
+    const int run =
+        unknownRunLength(buffer, source == Source::Board ? connectionLineStart : QByteArray());
+    buffer.remove(0, run);
+    return true;
 }

@@ -256,13 +256,13 @@ void DriveSession::imageUnmounted()
     tellObservers([this] { emit unmounted(); });
 }
 
-void DriveSession::loadAnswered(const QString& name, int outcome, int status)
+void DriveSession::loadAnswered(const QString& name, OpenOutcome outcome, int status)
 {
     // A LOAD that found nothing is the computer's everyday business, not a fault of the drive.
-    if (outcome == NoOperation || outcome == OpenError)
+    if (outcome == OpenOutcome::NotFound || outcome == OpenOutcome::Failed)
         Log(facility, Logging::info,
-            QStringLiteral("LOAD \"%1\": %2").arg(name, Interface::dosStatusText(status)));
-    else if (outcome == DirectoryListing && name.startsWith(QLatin1Char('$')))
+            QStringLiteral("LOAD \"%1\": %2").arg(name, StatusTable::text(status)));
+    else if (outcome == OpenOutcome::Directory && name.startsWith(QLatin1Char('$')))
         Log(facility, Logging::info,
             QStringLiteral("%1 loaded the directory of %2").arg(computerName(), mediumName()));
     tellObservers([this, name, outcome, status] { emit loadRequested(name, outcome, status); });
@@ -300,7 +300,7 @@ void DriveSession::fileSaving(const QString& fileName)
 void DriveSession::fileSaveRefused(const QString& fileName, int code)
 {
     Log(facility, Logging::info,
-        QStringLiteral("SAVE \"%1\" refused: %2").arg(fileName, Interface::dosStatusText(code)));
+        QStringLiteral("SAVE \"%1\" refused: %2").arg(fileName, StatusTable::text(code)));
     tellObservers([this, fileName, code] { emit saveRefused(fileName, code); });
 }
 

@@ -2,7 +2,7 @@
 // window and the headless server observe it through its signals.
 #pragma once
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "session/appsettings.h"
 #include "session/transferreport.h"
@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class DriveSession : public QObject, public Interface::IFileOpsNotify
+class DriveSession : public QObject, public IFileOpsNotify
 {
     Q_OBJECT
 public:
@@ -62,7 +62,7 @@ public:
     // While set, every reply goes to composedReply(), also one to a request of the board.
     void setCapturingReplies(bool capture) { capturing = capture; }
 
-    // Interface::IFileOpsNotify
+    // IFileOpsNotify
     void hostDirectoryChanged(const QString& path) override;
     void imageMounted(const QString& imageName, FileDriverBase* driver) override;
     void imageUnmounted() override;
@@ -70,7 +70,7 @@ public:
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
     void imageChanged(FileDriverBase* driver) override;
-    void loadAnswered(const QString& name, int outcome, int status) override;
+    void loadAnswered(const QString& name, OpenOutcome outcome, int status) override;
     void loadBrokenOff() override;
     void filesScratched(const QStringList& names) override;
     void diskSetChanged(int disk, int count) override;
@@ -90,8 +90,8 @@ signals:
     void unmounted();
     // The mounted image is disk (from 1) of a set of count; count 0: no set is mounted.
     void diskOfSetChanged(int disk, int count);
-    // The computer's LOAD of name was answered with outcome (a LastOperation) and status.
-    void loadRequested(const QString& name, int outcome, int status);
+    // The computer's LOAD of name was answered with outcome and status.
+    void loadRequested(const QString& name, OpenOutcome outcome, int status);
     void loadStarted(const QString& fileName, qint64 fileSize);
     void saveStarted(const QString& fileName);
     void saveRefused(const QString& fileName, int code);
@@ -118,7 +118,7 @@ private:
     QString computerName() const;
 
     AppSettings current;
-    Interface driveEngine;
+    DriveEngine driveEngine;
     BoardLink boardLink{driveEngine, current, this};
     QVector<std::function<void()>> waitingTells;
     bool answeringBoard = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drivers/isendline.h"
+#include "engine/openoutcome.h"
 #include "logging/ilogtransport.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
@@ -105,7 +106,7 @@ private:
     void imageMounted(const QString& imageName, FileDriverBase* driver);
     void imageUnmounted();
     void imageChanged(FileDriverBase* driver);
-    void loadRequested(const QString& name, int outcome);
+    void loadRequested(const QString& name, OpenOutcome outcome);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void loadGivenUp();
     void fileSaving(const QString& fileName);

@@ -2,7 +2,7 @@
 // directory, status read or DOS command against the drive session.
 #include "ui/simulation.h"
 
-#include "engine/interface.h"
+#include "engine/openoutcome.h"
 #include "engine/wiretext.h"
 #include "link/requests.h"
 #include "logging/logger.h"
@@ -259,21 +259,21 @@ void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
 {
     if (bytes.at(0) != '>')
         return;
-    switch (byteAt(bytes, 1)) {
-    case NoOperation:
+    switch (static_cast<OpenOutcome>(byteAt(bytes, 1))) {
+    case OpenOutcome::NotFound:
         finishSimulation(QStringLiteral("?FILE NOT FOUND\n"));
         emit screenText(readyText);
         break;
-    case OpenError:
+    case OpenOutcome::Failed:
         finishSimulation(QStringLiteral("?FILE ERROR\n"));
         emit screenText(readyText);
         break;
-    case MediaInfo:
-    case DirectoryListing:
+    case OpenOutcome::MediaInfo:
+    case OpenOutcome::Directory:
         enter(Listing);
         composeRequest(QByteArrayLiteral("L"));
         break;
-    case FileOpen:
+    case OpenOutcome::File:
         enter(Loading);
         composeRequest(Requests::readChunk(readChunkSize));
         break;

@@ -87,23 +87,23 @@ void MainWindow::showLocalFolder()
 
 // The computer's screen after a LOAD: the command as typed, the search for what was typed,
 // then what the drive answered.
-void MainWindow::loadRequested(const QString& name, int outcome)
+void MainWindow::loadRequested(const QString& name, OpenOutcome outcome)
 {
     // A mount's listing has replaced the screen already, READY. under it.
     if (std::exchange(listingJustShown, false))
         return;
     // A simulated listing or failure prints its own texts; a simulated load is echoed.
-    if (simulation.isRunning() && outcome != FileOpen)
+    if (simulation.isRunning() && outcome != OpenOutcome::File)
         return;
     const QString search = QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\n")
                                .arg(name, QString::number(settings.deviceNumber));
     switch (outcome) {
-    case FileOpen:
+    case OpenOutcome::File:
         // LOADING follows with the file's size.
         echoOnScreen(search.chopped(1));
         break;
-    case DirectoryListing:
-    case MediaInfo:
+    case OpenOutcome::Directory:
+    case OpenOutcome::MediaInfo:
         echoOnScreen(search + QStringLiteral("LOADING\nREADY."));
         break;
     default:
@@ -135,7 +135,7 @@ void MainWindow::fileSaving(const QString& fileName)
 
 void MainWindow::fileSaveRefused(const QString& fileName, int code)
 {
-    const QString status = Interface::dosStatusText(code);
+    const QString status = StatusTable::text(code);
     transfer = {Transfer::Idle, fileName, 0, 0};
     ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
     echoOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")

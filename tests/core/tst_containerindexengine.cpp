@@ -1,5 +1,5 @@
 // LOAD of a cbmconvert-made P00 and SAVE then LOAD on an M2I index, through the drive engine.
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "recordingnotify.h"
@@ -22,7 +22,7 @@ QByteArray programBytes(int length)
 }
 
 // Pulls the open file in chunks, as the board does, until the chunk marked as the last one.
-QByteArray loadThroughEngine(Interface& engine, TestSupport::RecordingNotify& notify)
+QByteArray loadThroughEngine(DriveEngine& engine, TestSupport::RecordingNotify& notify)
 {
     QByteArray delivered;
     for (int chunk = 0; chunk < 10000; ++chunk) {
@@ -65,11 +65,11 @@ private slots:
         QVERIFY(QFile::exists("game.p00"));
 
         TestSupport::RecordingNotify notify;
-        Interface engine;
+        DriveEngine engine;
         engine.setFileOpsNotify(&notify);
         notify.takeReplies();
         engine.processOpenCommand(0, "game.p00", false);
-        QCOMPARE(notify.takeReplies(), openReply(FileOpen));
+        QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::File)));
         engine.processGetOpenFileSize();
         const int hostSize = 26 + program.size();
         QCOMPARE(notify.takeReplies(),
@@ -84,10 +84,10 @@ private slots:
     {
         QVERIFY(writeHostFile("DISK.M2I", "DISK\r\n"));
         TestSupport::RecordingNotify notify;
-        Interface engine;
+        DriveEngine engine;
         engine.setFileOpsNotify(&notify);
         engine.processOpenCommand(0, "DISK.M2I", false);
-        QCOMPARE(notify.takeReplies(), openReply(DirectoryListing));
+        QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::Directory)));
         QCOMPARE(engine.activeDriver()->extensionsJoined(), QStringLiteral("M2I"));
 
         const QByteArray program = programBytes(600);
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(readHostFile("NEW"), program);
 
         engine.processOpenCommand(0, "NEW", false);
-        QCOMPARE(notify.takeReplies(), openReply(FileOpen));
+        QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::File)));
         QCOMPARE(loadThroughEngine(engine, notify), program);
         engine.processCloseFile();
         QCOMPARE(notify.takeReplies(), QByteArray("N\x03NEW", 5));
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(notify.takeReplies(), openReply(30));
         QVERIFY(!QFile::exists(QDir(m_dir.path()).filePath("../ESCAPE")));
         engine.processOpenCommand(0, "NEW", false);
-        QCOMPARE(notify.takeReplies(), openReply(FileOpen));
+        QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::File)));
     }
 
 private:

@@ -1,5 +1,5 @@
 // DOS commands sent on channel 15 and read back as drive status, acting on a host folder.
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "link/requests.h"
 #include "recordingnotify.h"
@@ -80,7 +80,7 @@ private:
     TestSupport::TestDataHome m_dataHome; // the trash of the scratches
     QString m_startFolder;
     QScopedPointer<QTemporaryDir> m_root;
-    QScopedPointer<Interface> m_engine;
+    QScopedPointer<DriveEngine> m_engine;
     AppSettings m_settings;
     QScopedPointer<BoardLink> m_link;
     TestSupport::RecordingNotify m_target;
@@ -110,7 +110,7 @@ void TestDosCommands::init()
     QVERIFY(QDir::setCurrent(disk()));
 
     m_target = TestSupport::RecordingNotify();
-    m_engine.reset(new Interface);
+    m_engine.reset(new DriveEngine);
     m_engine->setFileOpsNotify(&m_target);
     m_link.reset(new BoardLink(*m_engine, m_settings));
     m_log.reset(new TestSupport::LogCapture);
@@ -431,7 +431,8 @@ void TestDosCommands::changeDirectory()
 
     QCOMPARE(command("CD_"), 0);
     QCOMPARE(QDir::currentPath(), QDir(disk()).absolutePath());
-    QCOMPARE(m_engine->lastOpenOutcome(), int(CommandChannel));
+    // The folder's listing is for a load; the command channel leaves none open.
+    QCOMPARE(m_engine->listingKind(), Listing::Kind::None);
 }
 
 void TestDosCommands::otherCommands_data()

@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <typeinfo>
 
+Q_DECLARE_METATYPE(FileTransfer::State)
+
 using namespace TestSupport;
 
 namespace {
@@ -25,7 +27,7 @@ void recordDebug(QtMsgType, const QMessageLogContext&, const QString& message)
     debugLines << message;
 }
 
-bool nativeIsCurrent(const Interface& engine)
+bool nativeIsCurrent(const DriveEngine& engine)
 {
     const FileDriverBase* driver = engine.activeDriver();
     return typeid(*driver) == typeid(NativeFS);
@@ -42,13 +44,14 @@ private slots:
         LogCapture log;
         debugLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
-        Interface engine;
+        DriveEngine engine;
         qInstallMessageHandler(previous);
         // Nothing on the console: what the user should see goes to the event log.
         QVERIFY2(debugLines.isEmpty(), qPrintable(debugLines.join('|')));
         QVERIFY(nativeIsCurrent(engine));
         QCOMPARE(engine.status(), 73);
-        QCOMPARE(engine.lastOpenOutcome(), int(MediaInfo));
+        QCOMPARE(engine.listingKind(), Listing::Kind::MediaInfo);
+        QCOMPARE(engine.transferState(), FileTransfer::State::None);
         QCOMPARE(engine.ram(), QByteArray(2048, '\0'));
         QCOMPARE(engine.io(), QByteArray(16, '\0'));
         QVERIFY(log.records.isEmpty());
@@ -88,10 +91,10 @@ private slots:
         QFETCH(int, lineNumber);
         QFETCH(QString, text);
         QFETCH(QByteArray, frame);
-        EngineFixture f;
-        f.engine.sendLine(static_cast<short>(lineNumber), text);
-        f.engine.processLineRequest(); // the fresh engine's last open is the media info
-        QCOMPARE(f.notify.takeReplies(), frame);
+        Listing listing;
+        listing.open(Listing::Kind::MediaInfo);
+        listing.sendLine(static_cast<short>(lineNumber), text);
+        QCOMPARE(listing.nextLine(), frame);
     }
 
     void driverForName_data()
@@ -117,7 +120,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, driver);
-        Interface engine;
+        DriveEngine engine;
         FileDriverBase* found = engine.driverForName(name);
         QCOMPARE(found ? found->extensionsJoined() : QString(), driver);
     }
@@ -149,7 +152,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, ram);
         QFETCH(QByteArray, io);
-        Interface engine;
+        DriveEngine engine;
         engine.writeDriveMemory(static_cast<quint16>(address), data);
         QCOMPARE(engine.ram(), ram);
         QCOMPARE(engine.io(), io);
@@ -200,7 +203,9 @@ private slots:
 
         QCOMPARE(f.open(0, name), openResponse(response));
         QCOMPARE(f.engine.status(), status);
-        QCOMPARE(f.engine.lastOpenOutcome(), response);
+        // A file found is open for the load, a listing or media info for line requests.
+        QCOMPARE(f.engine.transferState() == FileTransfer::State::Loading, response == 2);
+        QCOMPARE(f.engine.listingKind() != Listing::Kind::None, response == 1 || response == 3);
         QCOMPARE(QDir::currentPath(), f.path(folderAfter));
         QVERIFY(nativeIsCurrent(f.engine));
     }
@@ -239,7 +244,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.open(2, "PROGRAM").isEmpty());
         QCOMPARE(f.engine.status(), 73);
-        QCOMPARE(f.engine.lastOpenOutcome(), int(MediaInfo));
+        QCOMPARE(f.engine.listingKind(), Listing::Kind::MediaInfo);
         QVERIFY(
             f.log.contains("IFACE", Logging::warning,
                            "processOpenCommand: got open for channel: 2, not yet implemented."));
@@ -250,35 +255,41 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("writeProtected");
         QTest::addColumn<int>("response");
-        QTest::addColumn<int>("lastOperation");
+        QTest::addColumn<FileTransfer::State>("transfer");
         QTest::addColumn<QString>("createdFile");
-        QTest::newRow("new") << QByteArray("NEW") << false << 0 << int(SaveFile) << "NEW";
+        QTest::newRow("new") << QByteArray("NEW") << false << 0 << FileTransfer::State::Saving
+                             << "NEW";
         QTest::newRow("at sign and colon")
-            << QByteArray("@:NEW") << false << 0 << int(SaveReplace) << "NEW";
-        QTest::newRow("colon") << QByteArray(":NEW") << false << 0 << int(SaveFile) << "NEW";
+            << QByteArray("@:NEW") << false << 0 << FileTransfer::State::Saving << "NEW";
+        QTest::newRow("colon") << QByteArray(":NEW") << false << 0 << FileTransfer::State::Saving
+                               << "NEW";
         QTest::newRow("at sign, colon, existing")
-            << QByteArray("@:OLD") << false << 0 << int(SaveReplace) << "OLD";
-        QTest::newRow("only colons") << QByteArray("@::") << false << 34 << int(OpenError) << "";
-        QTest::newRow("existing") << QByteArray("OLD") << false << 63 << int(OpenError) << "";
+            << QByteArray("@:OLD") << false << 0 << FileTransfer::State::Saving << "OLD";
+        QTest::newRow("only colons")
+            << QByteArray("@::") << false << 34 << FileTransfer::State::Refused << "";
+        QTest::newRow("existing") << QByteArray("OLD") << false << 63
+                                  << FileTransfer::State::Refused << "";
         QTest::newRow("existing, replaced")
-            << QByteArray("@OLD") << false << 0 << int(SaveReplace) << "OLD";
-        QTest::newRow("empty") << QByteArray() << false << 34 << int(OpenError) << "";
-        QTest::newRow("only the at sign") << QByteArray("@") << false << 34 << int(OpenError) << "";
-        QTest::newRow("write protected") << QByteArray("NEW") << true << 26 << int(OpenError) << "";
+            << QByteArray("@OLD") << false << 0 << FileTransfer::State::Saving << "OLD";
+        QTest::newRow("empty") << QByteArray() << false << 34 << FileTransfer::State::Refused << "";
+        QTest::newRow("only the at sign")
+            << QByteArray("@") << false << 34 << FileTransfer::State::Refused << "";
+        QTest::newRow("write protected")
+            << QByteArray("NEW") << true << 26 << FileTransfer::State::Refused << "";
     }
     void saveNames()
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, writeProtected);
         QFETCH(int, response);
-        QFETCH(int, lastOperation);
+        QFETCH(FileTransfer::State, transfer);
         QFETCH(QString, createdFile);
         EngineFixture f;
         f.writeFile("OLD", "old contents");
         f.notify.writeProtected = writeProtected;
         QCOMPARE(f.open(1, name), openResponse(response));
         QCOMPARE(f.engine.status(), response);
-        QCOMPARE(f.engine.lastOpenOutcome(), lastOperation);
+        QCOMPARE(f.engine.transferState(), transfer);
         if (createdFile.isEmpty()) {
             QCOMPARE(f.readFile("OLD"), QByteArray("old contents"));
             QCOMPARE(QDir(f.path()).entryList(QDir::Files), QStringList({"OLD"}));
@@ -309,7 +320,8 @@ private slots:
         QCOMPARE(f.open(15, QByteArray()), openResponse(73));
         QVERIFY(f.log.contains("IFACE", Logging::debug,
                                "CmdChannel Status Response code: 73 = '73,KORVENT DOS V0.2'"));
-        QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
+        // The command channel ends the media info the fresh drive had open.
+        QCOMPARE(f.engine.listingKind(), Listing::Kind::None);
         QCOMPARE(f.open(15, "\r"), openResponse(0));
 
         f.notify.writeProtected = true;
@@ -350,7 +362,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.open(15, "XYZZY \r").isEmpty());
         QCOMPARE(f.engine.status(), 39);
-        QCOMPARE(f.engine.lastOpenOutcome(), int(CommandChannel));
+        QCOMPARE(f.engine.listingKind(), Listing::Kind::None);
         // A command the drive does not know is the computer's mistake, not the drive's fault.
         QVERIFY(f.log.contains("IFACE", Logging::info, "DOS command XYZZY: 39,SYNTAX ERROR"));
         QCOMPARE(f.open(15, "  \r\r "), QByteArray()); // only blanks and CRs: nothing to run

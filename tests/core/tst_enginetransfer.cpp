@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(f.notify.takeReplies(), reply);
         QCOMPARE(f.notify.events.contains(QStringLiteral("fileClosed ") + reply.mid(2)),
                  closedNotified);
-        QCOMPARE(f.engine.lastOpenOutcome(), int(NoOperation));
+        QCOMPARE(f.engine.transferState(), FileTransfer::State::None);
         f.engine.processCloseFile(); // a second close has nothing to close
         QCOMPARE(f.notify.takeReplies(), QByteArray("C\x09"));
     }
@@ -181,7 +181,7 @@ private slots:
         f.open(0, "GAME");
         f.engine.setFileOpsNotify(nullptr);
         f.engine.processCloseFile();
-        QCOMPARE(f.engine.lastOpenOutcome(), int(NoOperation));
+        QCOMPARE(f.engine.transferState(), FileTransfer::State::None);
         f.engine.setFileOpsNotify(&f.notify);
         f.engine.processCloseFile();
         QCOMPARE(f.notify.takeReplies(), QByteArray("C\x08"));

@@ -228,8 +228,7 @@ private slots:
         QVERIFY(watcher);
         QCOMPARE(watcher->directories(), QStringList{folder});
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
-            .hostDirectoryChanged(folder + "/GAMES");
+        static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(folder + "/GAMES");
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 
@@ -278,7 +277,7 @@ private slots:
             QCOMPARE(column(*view, 0), expected);
         }
         for (const QString& name : giana) {
-            static_cast<Interface::IFileOpsNotify&>(window->session())
+            static_cast<IFileOpsNotify&>(window->session())
                 .imageMounted(folder + '/' + name, nullptr);
             const QModelIndexList selected = view->selectionModel()->selectedRows(0);
             QCOMPARE(selected.size(), 1);

@@ -14,9 +14,9 @@ using namespace WindowFixture;
 
 namespace {
 
-Interface::IFileOpsNotify& notify(MainWindow& window)
+IFileOpsNotify& notify(MainWindow& window)
 {
-    return static_cast<Interface::IFileOpsNotify&>(window.session());
+    return static_cast<IFileOpsNotify&>(window.session());
 }
 
 } // namespace

@@ -139,7 +139,7 @@ private slots:
         selectAndPress(QStringLiteral("castle.d64"), Qt::Key_Return);
         list()->scrollToTop();
         // The board mounts another image by name, in its own letter case.
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("ZORK.D64"), nullptr);
         QCOMPARE(selectedNames(*list()), QStringList{"zork.d64"});
         const QModelIndex zork = list()->selectionModel()->selectedRows(0).first();
@@ -165,8 +165,7 @@ private slots:
         QVERIFY(!names(*list()).contains(QStringLiteral("sub")));
         // The board changes into the subfolder.
         QVERIFY(QDir::setCurrent(folder + QStringLiteral("/sub")));
-        static_cast<Interface::IFileOpsNotify&>(window->session())
-            .hostDirectoryChanged(QDir::currentPath());
+        static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(QDir::currentPath());
         // The list is re-read once the request that moved the folder has its reply.
         QTRY_COMPARE(names(*list()), (QStringList{"..", "inner.prg"}));
         // The filter finds names; the way up stays.
@@ -185,8 +184,7 @@ private slots:
         QCOMPARE(QDir::currentPath(), folder);
 
         QVERIFY(QDir::setCurrent(folder + QStringLiteral("/sub")));
-        static_cast<Interface::IFileOpsNotify&>(window->session())
-            .hostDirectoryChanged(QDir::currentPath());
+        static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(QDir::currentPath());
         window->close();
         QCOMPARE(storedValue(QStringLiteral("imageDirectory")).toString(), folder);
     }

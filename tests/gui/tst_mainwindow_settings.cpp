@@ -96,7 +96,7 @@ private slots:
         const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({total / 3, total - total / 3});
         const QList<int> paneSizes = splitter->sizes();
-        Interface::IFileOpsNotify& notify = window->session();
+        IFileOpsNotify& notify = window->session();
         notify.setDeviceNumber(11);
         notify.hostDirectoryChanged(sub);
         window->close();
@@ -112,8 +112,8 @@ private slots:
         QCOMPARE(widget<QSplitter>(*window, "splitter")->sizes(), paneSizes);
         QVERIFY(widget<QAction>(*window, "actionVic_20")->isChecked());
         QVERIFY(widget<QAction>(*window, "actionFrodo")->isChecked());
-        QVERIFY(static_cast<Interface::IFileOpsNotify&>(window->session()).isWriteProtected());
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 11);
+        QVERIFY(static_cast<IFileOpsNotify&>(window->session()).isWriteProtected());
+        QCOMPARE(static_cast<IFileOpsNotify&>(window->session()).deviceNumber(), 11);
         QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(),
                  QStringLiteral("None, Local FS: ") + folder);
         QCOMPARE(widget<QLineEdit>(*window, "imageFilter")->text(), QStringLiteral("^a"));
@@ -200,7 +200,7 @@ private slots:
     {
         resetStore({{"imageDirectory", folder}, {"deviceNumber", "eight"}});
         window = openWindow(folder);
-        QCOMPARE(static_cast<Interface::IFileOpsNotify&>(window->session()).deviceNumber(), 0);
+        QCOMPARE(static_cast<IFileOpsNotify&>(window->session()).deviceNumber(), 0);
     }
 
     void versionNoticeOpensOncePerNewVersion_data()

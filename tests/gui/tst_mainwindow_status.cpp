@@ -54,7 +54,7 @@ private slots:
     {
         resetStore({{"imageDirectory", images.path()}, {"deviceNumber", 9}});
         window = openWindow(images.path());
-        Interface::IFileOpsNotify& notify = window->session();
+        IFileOpsNotify& notify = window->session();
         QCOMPARE(text("statusDevice"), QStringLiteral("Device 9"));
         QCOMPARE(text("statusProtection"), QStringLiteral("Writable"));
         QCOMPARE(text("statusImage"), QStringLiteral("Folder: ") + images.path());

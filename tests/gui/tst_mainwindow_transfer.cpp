@@ -45,7 +45,7 @@ private slots:
     void loadIsEchoedAndCounted()
     {
         const int bootLines = screen->document()->blockCount();
-        notify->loadAnswered(QStringLiteral("DEMO"), FileOpen, 0);
+        notify->loadAnswered(QStringLiteral("DEMO"), OpenOutcome::File, 0);
         notify->fileLoading(QStringLiteral("DEMO"), 300);
         QTRY_VERIFY(progress->isEnabled());
         QVERIFY(label->isEnabled());
@@ -94,14 +94,14 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("tail");
         const QStringList found{"LOADING", "READY."};
-        QTest::newRow("directory") << "$" << int(DirectoryListing) << 0 << found;
-        QTest::newRow("folder") << "GAMES" << int(DirectoryListing) << 0 << found;
-        QTest::newRow("media info") << "!!" << int(MediaInfo) << 0 << found;
-        QTest::newRow("pattern") << "*" << int(FileOpen) << 0 << found;
-        QTest::newRow("not found")
-            << "NOPE" << int(NoOperation) << 62 << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
-        QTest::newRow("broken image")
-            << "BAD.D64" << int(OpenError) << 74 << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+        QTest::newRow("directory") << "$" << int(OpenOutcome::Directory) << 0 << found;
+        QTest::newRow("folder") << "GAMES" << int(OpenOutcome::Directory) << 0 << found;
+        QTest::newRow("media info") << "!!" << int(OpenOutcome::MediaInfo) << 0 << found;
+        QTest::newRow("pattern") << "*" << int(OpenOutcome::File) << 0 << found;
+        QTest::newRow("not found") << "NOPE" << int(OpenOutcome::NotFound) << 62
+                                   << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
+        QTest::newRow("broken image") << "BAD.D64" << int(OpenOutcome::Failed) << 74
+                                      << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
     }
     void loadEchoesWhatWasTyped()
     {
@@ -109,8 +109,8 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(int, status);
         QFETCH(QStringList, tail);
-        notify->loadAnswered(typed, outcome, status);
-        if (outcome == FileOpen) {
+        notify->loadAnswered(typed, static_cast<OpenOutcome>(outcome), status);
+        if (outcome == int(OpenOutcome::File)) {
             notify->fileLoading(QStringLiteral("BOULDER DASH"), 10);
             notify->bytesRead(10);
             notify->fileClosed(QStringLiteral("BOULDER DASH"));
@@ -290,7 +290,7 @@ private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;
     std::unique_ptr<MainWindow> window;
-    Interface::IFileOpsNotify* notify = nullptr;
+    IFileOpsNotify* notify = nullptr;
     QTextEdit* screen = nullptr;
     QLabel* label = nullptr;
     QProgressBar* progress = nullptr;

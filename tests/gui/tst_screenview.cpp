@@ -295,7 +295,7 @@ private slots:
         for (short i = 0; i < 80; ++i)
             driver.lines.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i)});
         driver.lines.append({500, QStringLiteral("BLOCKS FREE.")});
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("BIG.D64"), &driver);
         QCoreApplication::processEvents();
 
@@ -456,7 +456,7 @@ private slots:
         ListingDriver driver;
         driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), &driver);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
@@ -499,7 +499,7 @@ private slots:
             driver.lines.append({1, QStringLiteral("  \"%1\"  PRG").arg(name)});
         }
 
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), &driver);
 
         const QFontMetrics metrics(screen->font());
@@ -523,7 +523,7 @@ private slots:
         ListingDriver driver;
         driver.lines = {{0, QStringLiteral("\x12\"HALF\"")}};
         driver.listingWorks = false;
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("X.D64"), &driver);
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(),
                  QStringLiteral("READY.\n"));
@@ -544,7 +544,7 @@ private slots:
         screen->moveCursor(QTextCursor::End);
 
         // The close of a transfer prints READY. over the cursor line.
-        static_cast<Interface::IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
+        static_cast<IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
         QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
         QCoreApplication::processEvents();
 
@@ -561,7 +561,7 @@ private slots:
         ListingDriver driver;
         for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
             driver.lines.append({short(i), QStringLiteral("\"ROW\" PRG")});
-        static_cast<Interface::IFileOpsNotify&>(window->session())
+        static_cast<IFileOpsNotify&>(window->session())
             .imageMounted(QStringLiteral("HUGE.T64"), &driver);
         QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));

@@ -1,6 +1,6 @@
 // Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
 #include "app/singlefilemount.h"
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "modalfiledialog.h"
 
 #include <QFile>
@@ -111,7 +111,7 @@ private slots:
         const QString other = folder.filePath(QStringLiteral("other.t64"));
         QVERIFY(touch(current) && touch(other));
         // The engine's own list: every image and container it mounts is offered.
-        MountSpecificFile dialog(current, Interface().imageExtensions());
+        MountSpecificFile dialog(current, DriveEngine().imageExtensions());
 
         QString openedIn;
         QString nameFilter;

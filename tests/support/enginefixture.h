@@ -1,7 +1,7 @@
 // An engine serving a fresh temporary folder, with a recording notification target and log.
 #pragma once
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "recordingnotify.h"
 #include "testdatahome.h"
 
@@ -31,7 +31,7 @@ public:
     TestDataHome dataHome; // where a scratch's trash goes
     QTemporaryDir dir;
     RecordingNotify notify;
-    Interface engine;
+    DriveEngine engine;
 
 private:
     QString previousDirectory;

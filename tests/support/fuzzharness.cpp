@@ -14,7 +14,7 @@
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "link/boardlink.h"
 #include "logging/logger.h"
 #include "session/appsettings.h"
@@ -291,7 +291,7 @@ QStringList surroundings()
     return state;
 }
 
-void checkDriveMemory(const char* target, const Interface& engine)
+void checkDriveMemory(const char* target, const DriveEngine& engine)
 {
     if (engine.ram().size() != 2048 || engine.io().size() != 16)
         violation(target, QStringLiteral("drive memory resized to %1 + %2 bytes")
@@ -336,7 +336,7 @@ QString malformedReply(const QByteArray& reply)
 }
 
 // The notification target: never write protected, checks every reply the engine sends.
-class CheckingTarget : public Interface::IFileOpsNotify
+class CheckingTarget : public IFileOpsNotify
 {
 public:
     // replyBudget < 0: the engine must not send anything at all.
@@ -352,13 +352,8 @@ public:
         if (!driver)
             violation(m_target, QStringLiteral("mount without a driver"));
     }
-    void imageUnmounted() override {}
-    void fileLoading(const QString&, qint64) override {}
-    void fileSaving(const QString&) override {}
     void bytesRead(int count) override { checkCount(count, 254); }
     void bytesWritten(int count) override { checkCount(count, 253); }
-    void fileClosed(const QString&) override {}
-    bool isWriteProtected() const override { return false; }
     int deviceNumber() const override { return m_device; }
     void setDeviceNumber(int number) override
     {
@@ -366,7 +361,6 @@ public:
             violation(m_target, QStringLiteral("device number set to %1").arg(number));
         m_device = number;
     }
-    void deviceReset() override {}
     void writeResponse(const QByteArray& bytes) override
     {
         const QString hex = QString::fromLatin1(bytes.left(16).toHex(' '));
@@ -592,7 +586,7 @@ bool knownStatusCode(int code)
     static const std::array<bool, 99> known = [] {
         std::array<bool, 99> codes{};
         for (int i = 0; i < int(codes.size()); ++i)
-            codes[size_t(i)] = Interface::dosStatusText(i).startsWith(
+            codes[size_t(i)] = StatusTable::text(i).startsWith(
                 QStringLiteral("%1,").arg(i, 2, 10, QLatin1Char('0')));
         return codes;
     }();
@@ -714,7 +708,7 @@ void runDecoder(const QByteArray& input)
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
         // Made in the scratch folder, the engine takes it for its image folder.
-        Interface engine;
+        DriveEngine engine;
         // A scratch deletes: inputs by the million must not fill a trash.
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, stream.size() + probe.size());
@@ -743,7 +737,7 @@ void runDosCommands(const QByteArray& input)
     prepareScratch(Fixtures::Folder);
     {
         // Made in the scratch folder, the engine takes it for its image folder.
-        Interface engine;
+        DriveEngine engine;
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);

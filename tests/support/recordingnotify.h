@@ -1,7 +1,7 @@
 // Test doubles that record what the engine and the logger report.
 #pragma once
 
-#include "engine/interface.h"
+#include "engine/driveengine.h"
 #include "logging/ilogtransport.h"
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 namespace TestSupport {
 
 // Records every engine notification as one text line and every reply to the board.
-class RecordingNotify : public Interface::IFileOpsNotify
+class RecordingNotify : public IFileOpsNotify
 {
 public:
     void hostDirectoryChanged(const QString& path) override;

@@ -1,13 +1,16 @@
 // File transfer requests: size, read chunks, written data and the close reply.
-#include "drivers/devicenumber.h"
+#include "engine/filetransfer.h"
 #include "drivers/dosstatus.h"
-#include "engine/interface.h"
+#include "engine/ifileopsnotify.h"
+#include "engine/openresolver.h"
+#include "engine/statustable.h"
 #include "logging/logger.h"
 
 using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
+constexpr quint16 defaultChunkSize = 256;
 constexpr int chunkHeaderBytes = 2;
 // The count byte of a chunk reply: at most 254 data bytes travel in one chunk.
 constexpr int maxChunkData = 254;
@@ -27,21 +30,27 @@ QByteArray closeReplyName(const QString& name)
 }
 } // namespace
 
-void Interface::processGetOpenFileSize()
+void FileTransfer::resetChunkSize()
 {
-    const qint64 size = currentDriver->openedFileSize();
-    QByteArray reply(1, 'S');
-    reply.append(static_cast<char>((size >> 8) & 0xFF)).append(static_cast<char>(size & 0xFF));
-    respond(reply);
-    Log(facility, Logging::debug,
-        QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(size));
+    readChunkSize = defaultChunkSize;
 }
 
-void Interface::processReadFileRequest(quint16 chunkSize)
+QByteArray FileTransfer::sizeReply() const
+{
+    const qint64 size = media.current().openedFileSize();
+    QByteArray reply(1, 'S');
+    reply.append(static_cast<char>((size >> 8) & 0xFF)).append(static_cast<char>(size & 0xFF));
+    Log(facility, Logging::debug,
+        QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(size));
+    return reply;
+}
+
+QByteArray FileTransfer::readChunk(quint16 chunkSize)
 {
     // A size that leaves no room for data would never end the load: the last good one stays.
     if (chunkSize > chunkHeaderBytes)
         readChunkSize = chunkSize;
+    FileDriverBase& medium = media.current();
     QByteArray data;
     bool atEnd = false;
     if (readChunkSize > chunkHeaderBytes) {
@@ -49,104 +58,94 @@ void Interface::processReadFileRequest(quint16 chunkSize)
         data.reserve(limit);
         // The first byte is read without asking for the end: a chunk always carries one.
         do {
-            data.append(currentDriver->getc());
-            atEnd = currentDriver->isEOF();
+            data.append(medium.getc());
+            atEnd = medium.isEOF();
         } while (data.size() < limit && !atEnd);
     }
-    if (fileOpsNotify)
-        fileOpsNotify->bytesRead(data.size());
+    notify->bytesRead(data.size());
     QByteArray reply(1, atEnd ? 'E' : 'B');
     reply.append(static_cast<char>(data.size())).append(data);
-    respond(reply);
+    return reply;
 }
 
-void Interface::processWriteFileRequest(const QByteArray& data)
+void FileTransfer::write(const QByteArray& data)
 {
-    if (lastOperation == OpenError) {
+    if (current == State::Refused) {
         // Data for a refused save: the refusal's code is what the computer reads, so it stays.
         Log(facility, Logging::debug,
             QStringLiteral("Write of %1 byte(s) for a refused save ignored.").arg(data.size()));
         return;
     }
+    FileDriverBase& medium = media.current();
     int refused = 0;
     for (const char c : data) {
-        if (!currentDriver->putc(c))
+        if (!medium.putc(c))
             ++refused;
     }
-    if (fileOpsNotify)
-        fileOpsNotify->bytesWritten(data.size());
+    notify->bytesWritten(data.size());
     if (refused > 0) {
         // The board gets no reply to a write; the computer learns of the loss from the status.
-        dosStatus = DosStatus::writeError;
+        status.set(DosStatus::writeError);
         Log(facility, Logging::error,
             QStringLiteral("Write error: %1 of %2 byte(s) could not be stored in %3.")
                 .arg(refused)
                 .arg(data.size())
-                .arg(currentDriver->openedFileName()));
+                .arg(medium.openedFileName()));
     }
 }
 
-void Interface::processCloseFile()
+QByteArray FileTransfer::close()
 {
-    const QString name = currentDriver->openedFileName();
+    FileDriverBase& closing = media.current();
+    const QString name = closing.openedFileName();
     QByteArray reply;
-    if (dataFileOpen()) {
+    if (fileOpen()) {
+        const bool loading = current == State::Loading;
         const QByteArray nameBytes = closeReplyName(name);
-        reply.append(lastOperation == FileOpen ? 'N' : 'n')
+        reply.append(loading ? 'N' : 'n')
             .append(static_cast<char>(nameBytes.size()))
             .append(nameBytes);
-        if (lastOperation == FileOpen && !currentDriver->isEOF() && fileOpsNotify)
-            fileOpsNotify->loadBrokenOff();
+        if (loading && !closing.isEOF())
+            notify->loadBrokenOff();
         Log(facility, Logging::debug,
             QStringLiteral("Close: Returning last opened file name: %1").arg(name));
-        FileDriverBase* const closing = currentDriver;
-        if (!closing->close()) {
-            currentDriver = &nativeFs;
-            if (fileOpsNotify)
-                fileOpsNotify->imageUnmounted();
-            dropDiskSet();
-        }
-        if (lastOperation != FileOpen && closing->saveStatus() != DosStatus::ok) {
-            dosStatus = closing->saveStatus();
+        if (!closing.close())
+            media.dropMedium();
+        if (!loading && closing.saveStatus() != DosStatus::ok) {
+            status.set(closing.saveStatus());
             Log(facility, Logging::error,
-                QStringLiteral("Save of %1 failed: %2").arg(name, dosStatusText(dosStatus)));
-        } else if (lastOperation != FileOpen) {
-            announceImageChange();
+                QStringLiteral("Save of %1 failed: %2")
+                    .arg(name, StatusTable::text(status.code())));
+        } else if (!loading) {
+            media.announceImageChange();
         }
         // Told once the save's outcome is in the drive status.
-        if (fileOpsNotify)
-            fileOpsNotify->fileClosed(name);
+        notify->fileClosed(name);
     } else {
-        reply.append('C').append(fileOpsNotify ? static_cast<char>(fileOpsNotify->deviceNumber())
-                                               : static_cast<char>(DeviceNumber::standard));
+        reply.append('C').append(static_cast<char>(notify->deviceNumber()));
     }
-    respond(reply);
-    lastOperation = NoOperation;
-    swapWaitingDisk();
+    current = State::None;
+    return reply;
 }
 
-void Interface::abandonTransfer()
+void FileTransfer::abandon()
 {
-    if (!dataFileOpen())
+    if (!fileOpen())
         return;
-    const QString name = currentDriver->openedFileName();
+    FileDriverBase& medium = media.current();
+    const QString name = medium.openedFileName();
     Log(facility, Logging::warning,
         QStringLiteral("Transfer of %1 abandoned, the board went away.").arg(name));
     // A load ends for the display and the log as one the computer broke off.
     const bool loading = !saving();
-    if (loading && fileOpsNotify)
-        fileOpsNotify->loadBrokenOff();
+    if (loading)
+        notify->loadBrokenOff();
     if (saving())
-        currentDriver->cancelSave();
-    if (!currentDriver->close()) {
-        currentDriver = &nativeFs;
-        if (fileOpsNotify)
-            fileOpsNotify->imageUnmounted();
-        dropDiskSet();
-    }
-    lastOperation = NoOperation;
-    dosStatus = DosStatus::driveNotReady;
-    if (loading && fileOpsNotify)
-        fileOpsNotify->fileClosed(name);
-    swapWaitingDisk();
+        medium.cancelSave();
+    if (!medium.close())
+        media.dropMedium();
+    current = State::None;
+    status.set(DosStatus::driveNotReady);
+    if (loading)
+        notify->fileClosed(name);
 }

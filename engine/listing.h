@@ -1,0 +1,46 @@
+// The listing the computer reads line by line: a medium's directory or media info, queued as
+// frames and handed out one per line request.
+#pragma once
+
+#include "drivers/dosname.h"
+#include "drivers/isendline.h"
+
+#include <QByteArray>
+#include <QList>
+
+class FileDriverBase;
+
+class Listing : public ISendLine
+{
+public:
+    enum class Kind
+    {
+        None,
+        Directory,
+        MediaInfo
+    };
+
+    // Line requests are answered while a listing is open, from an open on the load channel
+    // until the next open or close ends it.
+    void open(Kind kind) { openKind = kind; }
+    void close() { openKind = Kind::None; }
+    Kind kind() const { return openKind; }
+    bool isOpen() const { return openKind != Kind::None; }
+
+    // The entries the next directory listing shows, as the last "$" open asked for them.
+    void setFilter(const ListingFilter& filter) { listingFilter = filter; }
+
+    // Queues the open listing's lines from medium; false when the medium reported an error
+    // (the lines produced so far are still served).
+    bool produce(FileDriverBase& medium);
+    // The reply to a line request: the next line, the end mark after the last one, or nothing
+    // (empty) while no listing is open.
+    QByteArray nextLine();
+
+    void sendLine(short lineNumber, const QString& text) override;
+
+private:
+    Kind openKind = Kind::None;
+    ListingFilter listingFilter;
+    QList<QByteArray> queue;
+};

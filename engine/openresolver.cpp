@@ -1,0 +1,405 @@
+// Name resolution for opens: mounting by extension, folder moves, listings and SAVE targets.
+#include "engine/openresolver.h"
+#include "engine/ifileopsnotify.h"
+#include "logging/logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using Logging::Log;
+
+namespace {
+const QString facility = QStringLiteral("IFACE");
+const QString twoUnderscores = QStringLiteral("__");
+
+// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
+QString withoutLeadingSlash(QString path)
+{
+    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
+        path.remove(0, 1);
+    return path;
+}
+
+// A medium that keeps file types answers a request for another type as a 1541 does.
+bool typeMismatch(const DosName& request, CbmFileType opened)
+{
+    return request.type != CbmFileType::None && opened != CbmFileType::None &&
+           request.type != opened;
+}
+
+OpenResolver::Resolution found(OpenOutcome outcome)
+{
+    OpenResolver::Resolution resolution;
+    resolution.outcome = outcome;
+    return resolution;
+}
+} // namespace
+
+OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
+{
+    hostPath.setRoot(QDir::currentPath());
+    nativeFs.setConfinement(&hostPath);
+    x00fs.setConfinement(&hostPath);
+    m2i.setConfinement(&hostPath);
+}
+
+QStringList OpenResolver::imageExtensions() const
+{
+    QStringList extensions;
+    for (const FileDriverBase* driver : drivers) {
+        if (driver != &nativeFs)
+            extensions += driver->extensions();
+    }
+    return extensions << DiskSet::swapListExtension();
+}
+
+void OpenResolver::setImageFilters(const QString& filters, bool showDirectories)
+{
+    nativeFs.setListingOptions(filters, showDirectories);
+}
+
+void OpenResolver::setScratchDeletesForGood(bool forGood)
+{
+    nativeFs.setScratchDeletesForGood(forGood);
+    x00fs.setScratchDeletesForGood(forGood);
+}
+
+bool OpenResolver::setImageDirectory(const QString& path)
+{
+    if (!nativeFs.setCurrentDirectory(path))
+        return false;
+    hostPath.setRoot(QDir::currentPath());
+    nativeFs.setTopFolder(hostPath.root());
+    return true;
+}
+
+QString OpenResolver::confinedHostName(const QString& name) const
+{
+    const QString resolved = hostPath.resolve(name);
+    if (resolved.isNull())
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
+                .arg(name, hostPath.root()));
+    return resolved;
+}
+
+FileDriverBase* OpenResolver::driverForName(const QString& fileName)
+{
+    for (FileDriverBase* driver : qAsConst(drivers)) {
+        if (driver->matchesExtension(fileName))
+            return driver;
+    }
+    return nullptr;
+}
+
+void OpenResolver::unmountAll()
+{
+    currentDriver = &nativeFs;
+    for (FileDriverBase* driver : qAsConst(drivers))
+        driver->unmountHostImage();
+    dropDiskSet();
+}
+
+void OpenResolver::serveHostFolder()
+{
+    currentDriver->unmountHostImage();
+    currentDriver = &nativeFs;
+}
+
+void OpenResolver::dropMedium()
+{
+    currentDriver = &nativeFs;
+    notify->imageUnmounted();
+    dropDiskSet();
+}
+
+bool OpenResolver::reinitialize()
+{
+    return currentDriver != &nativeFs && currentDriver->reinitialize();
+}
+
+OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
+{
+    QString path = withoutLeadingSlash(
+        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
+    bool movedFolder = false;
+    if (path.startsWith(QStringLiteral("//"))) {
+        path.remove(0, 2);
+        leaveDirectory(true);
+        movedFolder = true;
+    }
+    if (path.startsWith(QLatin1Char('_')) && path != twoUnderscores) {
+        leaveDirectory(false);
+        path.remove(0, 1);
+        movedFolder = true;
+    }
+
+    if (path == twoUnderscores) {
+        Resolution reset = found(OpenOutcome::MediaInfo);
+        reset.resetsDrive = true;
+        return reset;
+    }
+    if (path == QStringLiteral("!!"))
+        return found(currentDriver->supportsMediaInfo() ? OpenOutcome::MediaInfo
+                                                        : OpenOutcome::NotFound);
+    const bool imageMounted = currentDriver != &nativeFs;
+    if (path.isEmpty() && !imageMounted)
+        return movedFolder ? found(OpenOutcome::Directory) : notFound(path);
+    if (path.startsWith(QLatin1Char('$'))) {
+        Resolution listing = found(OpenOutcome::Directory);
+        listing.filter = ListingFilter::parse(path.mid(1));
+        return listing;
+    }
+    const DosName request = DosName::parse(path);
+    return imageMounted ? openOnImage(request) : openOnHost(request, confined);
+}
+
+OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
+{
+    DosName picked;
+    picked.name = hostName;
+    return openOnHost(picked, false);
+}
+
+OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
+{
+    Log(facility, Logging::debug,
+        QStringLiteral("Trying open FS file: %1 on FS: %2")
+            .arg(request.name, currentDriver->extensionsJoined()));
+    Resolution result;
+    if (!currentDriver->fopen(request.name)) {
+        result.status = DosStatus::fileNotFound;
+    } else if (typeMismatch(request, currentDriver->openedFileType())) {
+        currentDriver->close();
+        result.status = DosStatus::fileTypeMismatch;
+    } else {
+        result.outcome = OpenOutcome::File;
+    }
+    return result;
+}
+
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
+{
+    const QString confinedName = confined ? confinedHostName(request.name) : request.name;
+    if (confinedName.isNull())
+        return notFound(request.name);
+    const QString name = nativeFs.hostNameFor(confinedName);
+    if (name.isEmpty())
+        return notFound(request.name);
+    if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
+        Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
+        announceHostDirectory();
+        return found(OpenOutcome::Directory);
+    }
+    if (DiskSet::isSwapList(name))
+        return mountSwapList(name, confined);
+    if (!nativeFs.mountHostImage(name))
+        return notFound(name);
+
+    FileDriverBase* driver = driverForName(name);
+    if (!driver) {
+        currentDriver = &nativeFs;
+        Log(facility, Logging::debug,
+            QStringLiteral("No specific file format for the names extension: %1, assuming .PRG "
+                           "in native file mode.")
+                .arg(name));
+        return found(OpenOutcome::File);
+    }
+
+    nativeFs.unmountHostImage();
+    currentDriver = driver;
+    Log(facility, Logging::debug,
+        QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
+    if (driver->mountHostImage(name)) {
+        const OpenOutcome outcome =
+            driver->supportsListing() ? OpenOutcome::Directory : OpenOutcome::File;
+        if (outcome == OpenOutcome::File && typeMismatch(request, driver->openedFileType())) {
+            driver->unmountHostImage();
+            currentDriver = &nativeFs;
+            Resolution mismatch;
+            mismatch.status = DosStatus::fileTypeMismatch;
+            return mismatch;
+        }
+        notify->imageMounted(name, driver);
+        if (outcome == OpenOutcome::Directory)
+            followMountedImage(name, confined);
+        else
+            dropDiskSet();
+        Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
+        return found(outcome);
+    }
+    Log(facility, Logging::error,
+        QStringLiteral("Error initializing driver for FS.ext: %1. Going back to Native FS.")
+            .arg(driver->extensionsJoined()));
+    currentDriver = &nativeFs;
+    Resolution failed = found(OpenOutcome::Failed);
+    failed.status = DosStatus::driveNotReady;
+    return failed;
+}
+
+OpenResolver::Resolution OpenResolver::notFound(const QString& name)
+{
+    Log(facility, Logging::debug,
+        QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
+    Resolution result;
+    result.status = DosStatus::fileNotFound;
+    return result;
+}
+
+int OpenResolver::openSave(const DosName& request, bool writeProtected)
+{
+    const QString& fileName = request.name;
+    FileDriverBase* target = currentDriver;
+    const bool onHost = target == &nativeFs;
+    QString targetName = fileName;
+    if (fileName.isEmpty())
+        targetName = QLatin1String("");
+    else if (onHost) {
+        targetName = confinedHostName(withoutLeadingSlash(fileName));
+        // A container name saves a container, so the program loads again under that name.
+        if (x00fs.matchesExtension(targetName))
+            target = &x00fs;
+    }
+    if (targetName.isNull())
+        return HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+    if (targetName.isEmpty() || targetName == QStringLiteral("."))
+        return DosStatus::noName;
+    if (request.hasWildcards())
+        return DosStatus::invalidName;
+    if (onHost && targetName.contains(QLatin1Char('/')) && !QFileInfo(targetName).dir().exists()) {
+        // On the host a '/' separates folders: a name with one cannot be a file of its own.
+        Log(facility, Logging::error,
+            QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
+                           "hold '/'.")
+                .arg(fileName, QFileInfo(targetName).path()));
+        return DosStatus::invalidName;
+    }
+    if (writeProtected)
+        return DosStatus::writeProtectOn;
+    const int status = request.append
+                           ? target->fopenAppend(targetName, request.type)
+                           : target->fopenWrite(targetName, request.replace, request.type);
+    if (status == DosStatus::ok)
+        currentDriver = target;
+    return status;
+}
+
+void OpenResolver::leaveDirectory(bool toRoot)
+{
+    if (currentDriver == &nativeFs) {
+        // The image folder is the floor: going up from it stays there.
+        const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
+        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
+        announceHostDirectory();
+        return;
+    }
+    // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
+    // memory, and a command meant for the folder never reaches the disk that was left.
+    currentDriver->unmountHostImage();
+    currentDriver = &nativeFs;
+    notify->imageUnmounted();
+    dropDiskSet();
+    if (toRoot) {
+        nativeFs.setCurrentDirectory(hostPath.root());
+        announceHostDirectory();
+    }
+}
+
+bool OpenResolver::leaveContainer()
+{
+    if (currentDriver != &x00fs)
+        return false;
+    x00fs.unmountHostImage();
+    currentDriver = &nativeFs;
+    return true;
+}
+
+void OpenResolver::announceImageChange()
+{
+    if (currentDriver != &nativeFs && currentDriver->supportsListing())
+        notify->imageChanged(currentDriver);
+}
+
+void OpenResolver::announceHostDirectory()
+{
+    notify->hostDirectoryChanged(QDir::currentPath());
+}
+
+DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
+{
+    QStringList diskExtensions;
+    for (const FileDriverBase* driver : drivers) {
+        if (driver != &nativeFs && driver->supportsListing())
+            diskExtensions += driver->extensions();
+    }
+    const DiskSet set = DiskSet::fromList(listPath, diskExtensions, confined ? &hostPath : nullptr);
+    if (set.isEmpty())
+        Log(facility, Logging::error,
+            QStringLiteral("Swap list %1 names no disk that can be mounted.").arg(listPath));
+    return set;
+}
+
+DiskSet OpenResolver::swapListNamed(const QString& name) const
+{
+    const QString listName =
+        DiskSet::isSwapList(name) ? name : name + QLatin1Char('.') + DiskSet::swapListExtension();
+    const QString confinedName = confinedHostName(listName);
+    const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
+    if (hostName.isEmpty() || !QFileInfo(hostName).isFile()) {
+        Log(facility, Logging::warning, QStringLiteral("No swap list %1 here.").arg(listName));
+        return DiskSet();
+    }
+    return listedDisks(hostName, true);
+}
+
+OpenResolver::Resolution OpenResolver::mountSwapList(const QString& listPath, bool confined)
+{
+    const DiskSet set = listedDisks(listPath, confined);
+    return set.isEmpty() ? notFound(listPath) : mountDisk(set);
+}
+
+OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
+{
+    currentSet = set;
+    const QString disk = set.currentDisk();
+    Log(facility, Logging::info,
+        QStringLiteral("Disk %1 of %2: %3")
+            .arg(set.position() + 1)
+            .arg(set.count())
+            .arg(QFileInfo(disk).fileName()));
+    const bool imageWasMounted = currentDriver != &nativeFs;
+    serveHostFolder();
+    // The disk was vetted when the set was found: it is taken as it stands.
+    const Resolution resolution = openPicked(disk);
+    if (currentDriver == &nativeFs) {
+        if (imageWasMounted)
+            notify->imageUnmounted();
+        dropDiskSet();
+    }
+    return resolution;
+}
+
+void OpenResolver::followMountedImage(const QString& hostName, bool confined)
+{
+    const int position = currentSet.indexOf(hostName);
+    if (position >= 0)
+        currentSet.setPosition(position);
+    else
+        currentSet = DiskSet::fromNames(hostName, confined ? &hostPath : nullptr);
+    announceDiskSet();
+}
+
+void OpenResolver::dropDiskSet()
+{
+    if (currentSet.isEmpty())
+        return;
+    currentSet = DiskSet();
+    announceDiskSet();
+}
+
+void OpenResolver::announceDiskSet()
+{
+    if (notify)
+        notify->diskSetChanged(currentSet.isEmpty() ? 0 : currentSet.position() + 1,
+                               currentSet.count());
+}

@@ -1,0 +1,113 @@
+// The media of the drive and the road from a name to what it opens: a file, a folder move, a
+// listing or a mounted image.
+#pragma once
+
+#include "drivers/d64.h"
+#include "drivers/d71.h"
+#include "drivers/d81.h"
+#include "drivers/diskset.h"
+#include "drivers/dosname.h"
+#include "drivers/dosstatus.h"
+#include "drivers/hostpath.h"
+#include "drivers/m2i.h"
+#include "drivers/nativefs.h"
+#include "drivers/t64.h"
+#include "drivers/x00fs.h"
+#include "engine/openoutcome.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IFileOpsNotify;
+
+class OpenResolver
+{
+public:
+    // What a name opened, and the DOS status it leaves.
+    struct Resolution
+    {
+        int status = DosStatus::ok;
+        OpenOutcome outcome = OpenOutcome::NotFound;
+        // The entries a directory listing shows.
+        ListingFilter filter;
+        // The name asked for the drive's reset ("__"), which the engine carries out.
+        bool resetsDrive = false;
+    };
+
+    OpenResolver();
+    OpenResolver(const OpenResolver&) = delete;
+    OpenResolver& operator=(const OpenResolver&) = delete;
+
+    // Set by the engine before any request.
+    void setNotify(IFileOpsNotify& target) { notify = &target; }
+    void setImageFilters(const QString& filters, bool showDirectories);
+    void setScratchDeletesForGood(bool forGood);
+    bool setImageDirectory(const QString& path);
+
+    FileDriverBase* driverForName(const QString& fileName);
+    QStringList imageExtensions() const;
+    // A host name the board sent, resolved inside the image folder; null (and logged) when it
+    // would leave that folder.
+    QString confinedHostName(const QString& name) const;
+
+    FileDriverBase& current() const { return *currentDriver; }
+    bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
+    bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
+
+    // confined: the name came from the board and must stay inside the image folder.
+    Resolution resolve(const QString& name, bool confined);
+    // A file the user picked on the PC, taken as it stands.
+    Resolution openPicked(const QString& hostName);
+    // Opens request for a SAVE on the current medium (a container name on the host folder saves
+    // a container) and makes that medium current; the result is the DOS status.
+    int openSave(const DosName& request, bool writeProtected);
+
+    // Every medium unmounted, the host folder current (nobody is told).
+    void unmountAll();
+    // The current medium unmounted, the host folder current (nobody is told).
+    void serveHostFolder();
+    // A medium that failed to close is given up: the host folder is current again.
+    void dropMedium();
+    // Ends a container's load: it serves only that load. False when no container is current.
+    bool leaveContainer();
+    // Reads the mounted image again in place; false when the host folder is current.
+    bool reinitialize();
+    // The mounted image's directory changed: its observers are told.
+    void announceImageChange();
+
+    // The disk set the mounted image belongs to: the one a swap list made, while the image is
+    // one of its disks, else the one its name and its neighbours' make; empty when none.
+    const DiskSet& diskSet() const { return currentSet; }
+    // The swap list of this name in the current folder, read; empty (and logged) when there
+    // is none or it names no disk.
+    DiskSet swapListNamed(const QString& name) const;
+    // Makes set the current one and mounts its current disk in place of the medium.
+    Resolution mountDisk(const DiskSet& set);
+    // No set is current (the user picked a folder or a file that is no disk).
+    void dropDiskSet();
+
+private:
+    Resolution openOnImage(const DosName& request);
+    Resolution openOnHost(const DosName& request, bool confined);
+    Resolution notFound(const QString& name);
+    void leaveDirectory(bool toRoot);
+    void announceHostDirectory();
+    DiskSet listedDisks(const QString& listPath, bool confined) const;
+    Resolution mountSwapList(const QString& listPath, bool confined);
+    void followMountedImage(const QString& hostName, bool confined);
+    void announceDiskSet();
+
+    D64 d64;
+    D71 d71;
+    D81 d81;
+    T64 t64;
+    M2I m2i;
+    x00FS x00fs;
+    NativeFS nativeFs;
+    HostPath hostPath;
+    QList<FileDriverBase*> drivers;
+    FileDriverBase* currentDriver = &nativeFs;
+    DiskSet currentSet;
+    IFileOpsNotify* notify = nullptr;
+};
