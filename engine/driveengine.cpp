@@ -397,7 +397,11 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             code = command->execute(params, *this);
         }
         dosStatus.set(code);
-        if (code == DosStatus::ok || code == DosStatus::filesScratched)
+        // Only a command that changes the medium changes what its listing shows: telling the
+        // observers after any other would have the window read the disk again in the middle of
+        // a SAVE open on it.
+        if (command && command->changesMedium() &&
+            (code == DosStatus::ok || code == DosStatus::filesScratched))
             resolver.announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.

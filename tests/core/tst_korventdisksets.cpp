@@ -147,19 +147,24 @@ private slots:
             QVERIFY(program.output().contains("Disk 2 of 3 goes in when ONE is closed."));
     }
 
-    // A SAVE goes onto the disk in the drive, and stays there when the next one goes in.
-    void saveGoesToTheMountedDisk()
+    // A SAVE goes onto the disk it was opened on, whole, also when the next disk is asked for
+    // in its middle; that disk goes in after the close.
+    void swapDuringASaveWaitsForTheClose()
     {
         QCOMPARE(session.open(1, "HISCORE"), 0);
-        session.write("high scores");
-        QCOMPARE(session.close(), QByteArray("n\x07HISCORE"));
+        session.write("high ");
+        // Neither a command that leaves the disk as it is nor the swap breaks the SAVE off.
+        session.command(QByteArray("M-W\x00\x05\x01\x41", 7));
         QCOMPARE(session.readStatus(), 0);
         session.command("XS:+");
         QCOMPARE(session.readStatus(), 0);
-        QCOMPARE(cc1541Names(disks.at(1).fileName), QStringList({"two", "hiscore"}));
+        session.write("scores");
+        QCOMPARE(session.close(), QByteArray("n\x07HISCORE"));
+        QCOMPARE(session.readStatus(), 0);
+        QCOMPARE(diskName(), QByteArray("QUEST THREE"));
+        QCOMPARE(cbmconvertExtract(images.filePath(disks.at(1).fileName)).value("hiscore.prg"),
+                 QByteArray("high scores"));
         QCOMPARE(cc1541Names(disks.at(2).fileName), QStringList({"three"}));
-        QCOMPARE(session.open(0, "HISCORE"), 0);
-        QCOMPARE(session.readStatus(), 62);
     }
 
     // A swap list by LOAD: its first disk, the missing one skipped; XS:NAME names a list too.
