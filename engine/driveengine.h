@@ -16,7 +16,7 @@
 #include <optional>
 
 // The DOS commands reach the drive only through CBMDos::Drive.
-class DriveEngine : public CBMDos::Drive
+class DriveEngine final : public CBMDos::Drive
 {
 public:
     DriveEngine();
@@ -77,7 +77,6 @@ public:
     int stepDisk(int delta) override;
     int chooseDisk(int number) override;
     int mountSwapList(const QString& name) override;
-    const DiskSet& diskSet() const { return resolver.diskSet(); }
 
 private:
     void respond(const QByteArray& bytes);

@@ -225,6 +225,25 @@ private slots:
         QCOMPARE(diskName(), QByteArray("LOOSE"));
     }
 
+    // A disk that went from the folder after its set was found: the drive keeps its disk.
+    void diskGoneSinceTheSetWasFound()
+    {
+        QCOMPARE(session.open(0, "_"), 3);
+        QList<ListingLine> lines;
+        QVERIFY2(session.listing(lines), qPrintable(session.error()));
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+        QCOMPARE(session.open(0, "QUEST (DISK 1 OF 3).D64"), 3);
+        QVERIFY2(session.listing(lines), qPrintable(session.error()));
+        QCOMPARE(session.close(), QByteArray("C\x08"));
+        const QString second = images.filePath(disks.at(1).fileName);
+        QVERIFY(QFile::rename(second, second + ".away"));
+        session.command("XS:+");
+        const int status = session.readStatus();
+        QVERIFY(QFile::rename(second + ".away", second));
+        QCOMPARE(status, 62);
+        QCOMPARE(diskName(), QByteArray("QUEST ONE"));
+    }
+
     void signalsOfKorventServe()
     {
         if (!serving())
