@@ -4,13 +4,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr double budgetMegabytes = 90.0;
@@ -28,6 +29,25 @@ qint64 statusKilobytes(qint64 pid, const QByteArray& key)
             return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Whether the process watches the folder for changes (an inotify watch on its inode), as the
+// window does for the folder it serves.
+bool watchesFolder(qint64 pid, const QString& folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const QByteArray inode = "ino:" + QByteArray::number(qulonglong(info.st_ino), 16) + ' ';
+    const QDir fdinfo(QStringLiteral("/proc/%1/fdinfo").arg(pid));
+    for (const QString& entry : fdinfo.entryList(QDir::Files)) {
+        QFile file(fdinfo.filePath(entry));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(inode))
+            return true;
+    }
+    return false;
 }
 
 // VmRSS in MB of the program idle over imageFolder, on the given display (empty: offscreen);
@@ -71,14 +91,13 @@ double idleMegabytes(const QString& program, const QString& imageFolder, int set
         return 0;
     }
     const qint64 kilobytes = statusKilobytes(process.processId(), "VmRSS");
-    // The settings were read when the image folder became the working directory.
-    const QString workingDirectory =
-        QFileInfo(QStringLiteral("/proc/%1/cwd").arg(process.processId())).canonicalFilePath();
+    // The settings were read when the folder they name is the one watched.
+    const bool servesFolder = watchesFolder(process.processId(), imageFolder);
     process.kill();
     process.waitForFinished();
     if (kilobytes < 0)
         error = "no VmRSS";
-    else if (workingDirectory != QFileInfo(imageFolder).canonicalFilePath())
+    else if (!servesFolder)
         error = "the program did not take the image folder from its settings";
     return kilobytes / 1024.0;
 }

@@ -143,7 +143,7 @@ int NewDisk::execute(const QByteArray& params, Drive& drive)
                                  : name + QLatin1Char('.') + driver->extensions().constFirst();
     if (!staysInImageFolder(drive, hostName))
         return syntaxError;
-    return medium ? medium->createImage(name, id) : driver->newDisk(name, id);
+    return medium ? medium->createImage(drive.hostFilePath(name), id) : driver->newDisk(name, id);
 }
 
 int MemoryWrite::execute(const QByteArray& params, Drive& drive)

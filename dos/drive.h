@@ -18,6 +18,8 @@ public:
     virtual FileDriverBase* driverForName(const QString& fileName) = 0;
     // A host name resolved inside the image folder; null (and logged) when it would leave it.
     virtual QString confinedHostName(const QString& name) const = 0;
+    // The absolute host path of a name in the drive's current folder.
+    virtual QString hostFilePath(const QString& name) const = 0;
     // Enters a folder or mounts an image, as an open of name on the load channel would; the
     // result is the DOS status.
     virtual int changeMedium(const QString& name) = 0;

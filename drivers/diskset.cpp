@@ -1,7 +1,7 @@
 // Disk sets: the side and disk markers of collection names, and swap lists.
 #include "drivers/diskset.h"
 
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -100,7 +100,7 @@ QStringList DiskSet::membersAmong(const QString& member, const QStringList& name
     return members;
 }
 
-DiskSet DiskSet::fromNames(const QString& imagePath, const HostPath* confinement)
+DiskSet DiskSet::fromNames(const QString& imagePath, const HostFolder* confinement)
 {
     const QFileInfo image(imagePath);
     const QDir folder = image.absoluteDir();
@@ -124,7 +124,7 @@ bool DiskSet::isSwapList(const QString& fileName)
 }
 
 DiskSet DiskSet::fromList(const QString& listPath, const QStringList& diskExtensions,
-                          const HostPath* confinement)
+                          const HostFolder* confinement)
 {
     DiskSet set;
     QFile file(listPath);

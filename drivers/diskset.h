@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class HostPath;
+class HostFolder;
 
 class DiskSet
 {
@@ -17,7 +17,7 @@ public:
     static QStringList membersAmong(const QString& member, const QStringList& names);
     // The set of the image at imagePath among the files of its folder; empty when it has none.
     // With a confinement, files outside it (through a symbolic link) are left out.
-    static DiskSet fromNames(const QString& imagePath, const HostPath* confinement = nullptr);
+    static DiskSet fromNames(const QString& imagePath, const HostFolder* confinement = nullptr);
     // The extension of a swap list's file name, and whether a name has it.
     static QString swapListExtension() { return QStringLiteral("LST"); }
     static bool isSwapList(const QString& fileName);
@@ -25,7 +25,7 @@ public:
     // starts a comment line, blank lines are skipped). A missing image, a file without one of
     // the disk extensions or one outside the confinement is logged and skipped.
     static DiskSet fromList(const QString& listPath, const QStringList& diskExtensions,
-                            const HostPath* confinement = nullptr);
+                            const HostFolder* confinement = nullptr);
 
     bool isEmpty() const { return disks.isEmpty(); }
     int count() const { return disks.size(); }

@@ -83,11 +83,6 @@ void FileDriverBase::cancelSave()
     close();
 }
 
-bool FileDriverBase::setCurrentDirectory(const QString&)
-{
-    return false;
-}
-
 bool FileDriverBase::reinitialize()
 {
     return false;
@@ -98,9 +93,9 @@ int FileDriverBase::newDisk(const QString&, const QString&)
     return DosStatus::notImplemented;
 }
 
-int FileDriverBase::createImage(const QString& hostName, const QString& id)
+int FileDriverBase::createImage(const QString&, const QString&)
 {
-    return newDisk(hostName.left(hostName.lastIndexOf(QLatin1Char('.'))), id);
+    return DosStatus::notImplemented;
 }
 
 int FileDriverBase::validateDisk()

@@ -57,13 +57,11 @@ public:
     virtual int saveStatus() const;
     // Drops a save in progress, keeping nothing of what arrived (or whatever it replaces).
     virtual void cancelSave();
-    virtual bool setCurrentDirectory(const QString& dir);
     // Formats the medium in the drive with a new name (and ID).
     virtual int newDisk(const QString& name, const QString& id);
-    // Creates a new empty medium of this driver's type as the host file hostName in the current
-    // folder (N:NAME.EXT,ID); 63 when a file of that name exists. By default the driver's new
-    // disk is such a file, named after the part before the extension.
-    virtual int createImage(const QString& hostName, const QString& id);
+    // Creates a new empty medium of this driver's type as the host file hostPath (N:NAME.EXT,ID,
+    // an absolute path in the current folder); 63 when a file of that name exists.
+    virtual int createImage(const QString& hostPath, const QString& id);
     // Reads the medium again from its host file; false when the driver keeps nothing to re-read.
     virtual bool reinitialize();
     // Rebuilds the medium's allocation from its files (the V command).

@@ -2,7 +2,6 @@
 #include "drivers/hostsave.h"
 
 #include "drivers/dosstatus.h"
-#include "drivers/hostpath.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -81,9 +80,9 @@ int codeOfErrno(int error)
 
 int HostSave::failureCode(const QFileDevice& file)
 {
-    // A full disk, a folder that cannot be written, a current folder that is gone, or another
-    // write error.
-    if (!HostPath::currentFolderExists())
+    // A full disk, a folder that cannot be written, a folder that is gone, or another write
+    // error.
+    if (!QFileInfo(QFileInfo(file.fileName()).absolutePath()).isDir())
         return DosStatus::driveNotReady;
     switch (file.error()) {
     case QFileDevice::ResourceError:

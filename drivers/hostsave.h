@@ -10,7 +10,7 @@ class HostSave
 public:
     explicit HostSave(const QString& facility) : m_facility(facility) {}
 
-    // The DOS code of a host file that could not be written: 74 when the current folder is gone,
+    // The DOS code of a host file that could not be written: 74 when its folder is gone,
     // 72 for a full disk, 26 when it cannot be written at all, else 25.
     static int failureCode(const QFileDevice& file);
 

@@ -4,7 +4,7 @@
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
@@ -254,7 +254,7 @@ QString M2I::hostPath(const QString& dosName) const
     return path;
 }
 
-void M2I::setConfinement(const HostPath* confinement)
+void M2I::setConfinement(const HostFolder* confinement)
 {
     m_confinement = confinement;
 }
@@ -534,14 +534,22 @@ void M2I::cancelSave()
     m_status &= ~FILE_OPEN;
 }
 
-int M2I::newDisk(const QString& name, const QString&)
+int M2I::newDisk(const QString& name, const QString& id)
 {
+    if (!acceptableNewName(name))
+        return DosStatus::syntaxError;
+    return createImage(QDir(indexFolder()).filePath(name + QStringLiteral(".M2I")), id);
+}
+
+int M2I::createImage(const QString& hostPath, const QString&)
+{
+    const QString name = QFileInfo(hostPath).completeBaseName();
     if (!acceptableNewName(name))
         return DosStatus::syntaxError;
     // Created only where no file has the name: an existing index keeps its entries, and the
     // index mounted now stays mounted.
     HostSave newIndex(facility);
-    if (const int refusal = newIndex.openNew(name + QStringLiteral(".M2I")))
+    if (const int refusal = newIndex.openNew(hostPath))
         return refusal;
     // Cut as the mount reads it back: a longer title would make the disk unmountable.
     newIndex.write((name.toUpper().left(CbmFile::nameLength) + QStringLiteral("\r\n")).toUtf8());

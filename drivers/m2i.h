@@ -8,7 +8,7 @@
 #include <QList>
 #include <optional>
 
-class HostPath;
+class HostFolder;
 
 class M2I : public FileDriverBase
 {
@@ -16,7 +16,7 @@ public:
     M2I() = default;
 
     // The folder the host files an index names must stay in (through symbolic links too).
-    void setConfinement(const HostPath* confinement);
+    void setConfinement(const HostFolder* confinement);
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -38,7 +38,9 @@ public:
     bool close() override;
     int saveStatus() const override;
     void cancelSave() override;
+    // A new, empty index beside the mounted one (which stays mounted).
     int newDisk(const QString& name, const QString& id) override;
+    int createImage(const QString& hostPath, const QString& id) override;
 
 private:
     enum EntryType
@@ -92,5 +94,5 @@ private:
     HostSave m_save{QStringLiteral("M2I")};
     std::optional<Entry> m_newEntry;
     QString m_openCbmName;
-    const HostPath* m_confinement = nullptr;
+    const HostFolder* m_confinement = nullptr;
 };

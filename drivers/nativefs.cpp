@@ -1,18 +1,17 @@
-// The host folder driver: the process's current directory served as a disk.
+// The host folder driver: the engine's current host folder served as a disk.
 #include "drivers/nativefs.h"
 
 #include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
+#include "drivers/folderentries.h"
 #include "drivers/hostfilesizes.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -34,69 +33,15 @@ struct ListedEntry
     bool isDir;
 };
 
-// The host name patterns of the listing, matched without regard to case. The common form
-// "*.EXT" is a plain suffix test; the others are wildcard expressions.
-class NamePatterns
-{
-public:
-    explicit NamePatterns(const QString& nameFilters)
-    {
-        static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
-        QStringList expressions;
-        const QStringList patterns = nameFilters.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString& pattern : patterns) {
-            if (pattern.startsWith(QLatin1Char('*')) && !pattern.mid(1).contains(wildcard))
-                suffixes << pattern.mid(1);
-            else
-                expressions << QRegularExpression::wildcardToRegularExpression(pattern);
-        }
-        matchAll = patterns.isEmpty();
-        if (!expressions.isEmpty())
-            others = QRegularExpression(expressions.join(QLatin1Char('|')),
-                                        QRegularExpression::CaseInsensitiveOption);
-    }
-
-    bool matches(const QString& name) const
-    {
-        if (matchAll)
-            return true;
-        for (const QString& suffix : suffixes) {
-            if (name.endsWith(suffix, Qt::CaseInsensitive))
-                return true;
-        }
-        return !others.pattern().isEmpty() && others.match(name).hasMatch();
-    }
-
-private:
-    bool matchAll = false;
-    QStringList suffixes;
-    QRegularExpression others;
-};
-
 // The current folder's entries in listing order: folders first, then names without regard to
-// case (names that differ only in case in their own order); folders ignore the patterns, and
-// links that lead out of the confinement are left out. The patterns are compiled once and no
-// size is looked up: the caller looks up all sizes at once.
-std::vector<ListedEntry> listedEntries(const QString& nameFilters, bool showDirectories,
-                                       const HostPath* confinement)
+// case (names that differ only in case in their own order). No size is looked up: the caller
+// looks up all sizes at once.
+std::vector<ListedEntry> listedEntries(const HostFolder& folder, const QString& nameFilters,
+                                       bool showDirectories)
 {
-    QDir::Filters filters = QDir::Files | QDir::NoDot;
-    if (showDirectories)
-        filters |= QDir::AllDirs;
-    const NamePatterns patterns(nameFilters);
     std::vector<ListedEntry> entries;
-    QDirIterator it(QDir::currentPath(), filters);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        // A link that leads out of the served folder is no entry of it: nothing finds it.
-        if (confinement && info.isSymLink() && !confinement->isInside(info.absoluteFilePath()))
-            continue;
-        const bool isDir = info.isDir();
-        QString name = info.fileName();
-        if (isDir || patterns.matches(name))
-            entries.push_back({std::move(name), isDir});
-    }
+    for (const QFileInfo& info : FolderEntries(nameFilters, showDirectories).of(folder))
+        entries.push_back({info.fileName(), info.isDir()});
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
@@ -114,9 +59,9 @@ bool homeTrashCanExist()
     return !dataHome.isEmpty() && QDir().mkpath(dataHome);
 }
 
-QString listingHeader()
+QString listingHeader(const QString& folder)
 {
-    QString name = QDir(QDir::currentPath()).dirName().toUpper().left(headerNameLength);
+    QString name = QDir(folder).dirName().toUpper().left(headerNameLength);
     name = name.leftJustified(headerNameLength, QLatin1Char(' '));
     QString header = QChar(CbmFile::reverseOn) + QStringLiteral("\"");
     for (int i = 0; i < headerNameLength; ++i) {
@@ -133,21 +78,17 @@ QString listingHeader()
 // The free space of the folder's file system in the listing's kilobyte blocks, as a line
 // number can carry it. Asks the file system alone: QStorageInfo would first read the whole
 // mount table to find the mount point, on every listing.
-unsigned short freeBlocks()
+unsigned short freeBlocks(const QString& folder)
 {
     struct statvfs info
     {
     };
-    const qint64 available =
-        statvfs(".", &info) == 0 ? qint64(info.f_bavail) * qint64(info.f_frsize) : 0;
+    const qint64 available = statvfs(QFile::encodeName(folder).constData(), &info) == 0
+                                 ? qint64(info.f_bavail) * qint64(info.f_frsize)
+                                 : 0;
     return static_cast<unsigned short>(qBound<qint64>(0, available / 1024, largestLineNumber));
 }
 } // namespace
-
-void NativeFS::setConfinement(const HostPath* confinement)
-{
-    m_confinement = confinement;
-}
 
 void NativeFS::setScratchDeletesForGood(bool forGood)
 {
@@ -191,12 +132,12 @@ QString NativeFS::hostNameFor(const QString& dosName) const
     if (dosName.isEmpty())
         return QString();
     if (!DosName::isPattern(dosName)) {
-        if (QFileInfo::exists(dosName))
+        if (QFileInfo::exists(hostFile(dosName)))
             return dosName;
         // A path into another folder is taken as it is written.
         if (dosName.contains(QLatin1Char('/')))
             return QString();
-        for (const ListedEntry& entry : listedEntries(QString(), true, m_confinement)) {
+        for (const ListedEntry& entry : listedEntries(m_folder, QString(), true)) {
             if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
                 return entry.name;
         }
@@ -209,7 +150,7 @@ QString NativeFS::hostNameFor(const QString& dosName) const
 QStringList NativeFS::filesMatching(const QString& pattern) const
 {
     QStringList names;
-    for (const ListedEntry& entry : listedEntries(m_nameFilters, false, m_confinement)) {
+    for (const ListedEntry& entry : listedEntries(m_folder, m_nameFilters, false)) {
         if (!entry.isDir && DosName::matches(pattern, entry.name, Qt::CaseInsensitive))
             names.append(entry.name);
     }
@@ -218,15 +159,11 @@ QStringList NativeFS::filesMatching(const QString& pattern) const
 
 bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
 {
-    out.sendLine(0, listingHeader());
+    out.sendLine(0, listingHeader(m_folder.current()));
 
-    std::vector<ListedEntry> entries =
-        listedEntries(m_nameFilters, m_showDirectories, m_confinement);
-    const bool atTop = !m_topFolder.isEmpty() && QDir::current() == QDir(m_topFolder);
+    std::vector<ListedEntry> entries = listedEntries(m_folder, m_nameFilters, m_showDirectories);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&filter, atTop](const ListedEntry& entry) {
-                                     if (atTop && entry.isDir && entry.name == QLatin1String(".."))
-                                         return true;
+                                 [&filter](const ListedEntry& entry) {
                                      const CbmFileType type =
                                          entry.isDir ? CbmFileType::None : CbmFileType::Prg;
                                      return !filter.accepts(entry.name, type, Qt::CaseInsensitive);
@@ -238,7 +175,7 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
     QStringList paths;
     paths.reserve(entries.size());
     for (const ListedEntry& entry : entries)
-        paths.append(entry.name); // relative to the current folder, which is the one listed
+        paths.append(hostFile(entry.name));
     const QVector<qint64> sizes = hostFileSizes(paths);
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -252,7 +189,7 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
         const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
         out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
     }
-    out.sendLine(static_cast<short>(freeBlocks()),
+    out.sendLine(static_cast<short>(freeBlocks(m_folder.current())),
                  QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' ')));
     return true;
 }
@@ -266,7 +203,7 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
 {
     Log(facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("NATIVE FS ACTIVE."));
-    out.sendLine(1, QStringLiteral("CURRENT DIR: %1").arg(QDir::currentPath().toUpper()));
+    out.sendLine(1, QStringLiteral("CURRENT DIR: %1").arg(m_folder.current().toUpper()));
     // The greeting the computer has always been shown; programs on its side may look for it.
     out.sendLine(2, QStringLiteral("HELLO FROM ARDUINO!"));
     return true;
@@ -275,7 +212,8 @@ bool NativeFS::sendMediaInfo(ISendLine& out)
 bool NativeFS::fopen(const QString& name)
 {
     unmountHostImage();
-    const bool opened = RegularFile::openForReading(m_file, name, facility);
+    m_openedName = name;
+    const bool opened = RegularFile::openForReading(m_file, hostFile(name), facility);
     m_status = opened ? FILE_OPEN : 0;
     return opened;
 }
@@ -288,7 +226,8 @@ int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
     const QString existing = hostNameFor(name);
     if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
-    const int code = m_save.open(existing.isEmpty() ? name : existing);
+    m_openedName = existing.isEmpty() ? name : existing;
+    const int code = m_save.open(hostFile(m_openedName));
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
 }
@@ -299,7 +238,9 @@ int NativeFS::fopenAppend(const QString& name, CbmFileType)
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
     const QString existing = hostNameFor(name);
-    const int code = existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(existing);
+    m_openedName = existing;
+    const int code =
+        existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(hostFile(existing));
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
 }
@@ -311,7 +252,12 @@ bool NativeFS::writeSaved(const QByteArray& bytes)
 
 QString NativeFS::openedFileName() const
 {
-    return m_save.isOpen() ? m_save.fileName() : m_file.fileName();
+    return m_openedName;
+}
+
+QString NativeFS::hostFile(const QString& name) const
+{
+    return m_folder.filePath(name);
 }
 
 qint64 NativeFS::openedFileSize() const
@@ -329,14 +275,15 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
     const QString existing = hostNameFor(oldName);
     if (existing.isEmpty())
         return DosStatus::fileNotFound;
-    QFile file(existing);
-    if (file.rename(newName))
+    QFile file(hostFile(existing));
+    if (file.rename(hostFile(newName)))
         return DosStatus::ok;
     Log(facility, Logging::error,
         QStringLiteral("Could not rename %1 to %2 in %3: %4")
-            .arg(existing, newName, QDir::currentPath(), file.errorString()));
+            .arg(existing, newName, m_folder.current(), file.errorString()));
     // The file is there: what stopped it is the folder.
-    return QFileInfo::exists(existing) ? DosStatus::writeProtectOn : DosStatus::fileNotFound;
+    return QFileInfo::exists(hostFile(existing)) ? DosStatus::writeProtectOn
+                                                 : DosStatus::fileNotFound;
 }
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
@@ -344,12 +291,12 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     // Written beside the target, which gets its name only when complete: a missing source, a
     // full disk or a write error leaves nothing under that name.
     HostSave target(facility);
-    if (const int refusal = target.open(destination))
+    if (const int refusal = target.open(hostFile(destination)))
         return refusal;
     for (const QString& source : sources) {
         QFile input;
         const QString name = hostNameFor(source);
-        if (name.isEmpty() || !RegularFile::openForReading(input, name, facility)) {
+        if (name.isEmpty() || !RegularFile::openForReading(input, hostFile(name), facility)) {
             target.cancel();
             return DosStatus::fileNotFound;
         }
@@ -395,11 +342,11 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
     names.removeDuplicates();
     int status = DosStatus::ok;
     for (const QString& name : qAsConst(names)) {
-        if (QFileInfo(name).isDir())
+        if (QFileInfo(hostFile(name)).isDir())
             continue;
         if (removeScratched(name))
             removed.append(name);
-        else if (QFileInfo::exists(name))
+        else if (QFileInfo::exists(hostFile(name)))
             status = DosStatus::writeProtectOn; // the folder keeps it
     }
     return status;
@@ -409,8 +356,8 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
 // for good where there is no trash or where that was asked for.
 bool NativeFS::removeScratched(const QString& name)
 {
-    const QString folder = QDir::currentPath();
-    QFile file(name);
+    const QString folder = m_folder.current();
+    QFile file(hostFile(name));
     if (!m_scratchDeletesForGood && homeTrashCanExist() && file.moveToTrash()) {
         Log(facility, Logging::info,
             QStringLiteral("Scratched %1 in %2: moved to the trash.").arg(name, folder));
@@ -471,16 +418,4 @@ void NativeFS::cancelSave()
         return;
     m_save.cancel();
     m_status = 0;
-}
-
-bool NativeFS::setCurrentDirectory(const QString& dir)
-{
-    if (QDir::setCurrent(dir)) {
-        Log(facility, Logging::debug,
-            QStringLiteral("Changing current directory to: %1").arg(QDir::currentPath()));
-        return true;
-    }
-    Log(facility, Logging::debug,
-        QStringLiteral("Failed changing current directory to: %1 (this may be just OK)").arg(dir));
-    return false;
 }

@@ -1,4 +1,4 @@
-// The host folder driver: the process's current directory served as a disk.
+// The host folder driver: the engine's current host folder served as a disk.
 #pragma once
 
 #include "drivers/filedriverbase.h"
@@ -6,21 +6,19 @@
 #include "drivers/hostsave.h"
 #include <QFile>
 
-class HostPath;
+class HostFolder;
 
 class NativeFS : public FileDriverBase
 {
 public:
-    NativeFS() = default;
+    // Names are taken against the folder's current folder, and may not lead out of its top: a
+    // symbolic link that does is neither listed nor found by a name or a pattern. The top's
+    // listing has no way up ("..") in it.
+    explicit NativeFS(const HostFolder& folder) : m_folder(folder) {}
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
-    // The folder names may not lead out of: a symbolic link that does is neither listed nor
-    // found by a name or a pattern.
-    void setConfinement(const HostPath* confinement);
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
-    // The folder served as the top: its listing has no way up ("..") in it.
-    void setTopFolder(const QString& folder) { m_topFolder = folder; }
 
     // The entry of the current folder a DOS name refers to: the exact name, else the first entry
     // in listing order that equals it regardless of case; a pattern finds the first listed file
@@ -49,14 +47,18 @@ public:
     bool close() override;
     int saveStatus() const override;
     void cancelSave() override;
-    bool setCurrentDirectory(const QString& dir) override;
     bool namesAreHostPaths() const override { return true; }
 
 protected:
     // Bytes for the file being saved; false when they could not be stored.
     bool writeSaved(const QByteArray& bytes);
+    // The host path of a name in the current folder.
+    QString hostFile(const QString& name) const;
 
+    const HostFolder& m_folder;
     QFile m_file;
+    // The open file's name as it was asked for, relative to the current folder.
+    QString m_openedName;
 
 private:
     // The listed files a pattern matches regardless of case, in listing order.
@@ -68,7 +70,5 @@ private:
     HostSave m_save{QStringLiteral("NATIVEFS")};
     QString m_nameFilters;
     bool m_showDirectories = false;
-    const HostPath* m_confinement = nullptr;
     bool m_scratchDeletesForGood = false;
-    QString m_topFolder;
 };

@@ -8,7 +8,7 @@
 class x00FS : public NativeFS
 {
 public:
-    x00FS() = default;
+    using NativeFS::NativeFS;
 
     const QStringList& extensions() const override;
     void unmountHostImage() override;

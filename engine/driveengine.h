@@ -28,7 +28,12 @@ public:
     void setImageFilters(const QString& filters, bool showDirectories);
     // A scratch on the host folder deletes for good instead of moving files to the trash.
     void setScratchDeletesForGood(bool forGood);
+    // Serves the folder as the top the board may not leave, and as the current folder; false,
+    // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
+    // The host folder the drive is in (absolute; empty while none is served). The process's own
+    // working directory plays no part.
+    QString currentFolder() const { return resolver.currentFolder(); }
     int reset(bool notifyUnmount);
     // Reads the mounted medium again in place (the disk's BAM and directory); false when it
     // has nothing to read again, and the drive is left as it was.
@@ -56,6 +61,7 @@ public:
     // A host name the board sent, resolved inside the image folder; null (and logged) when it
     // would leave that folder.
     QString confinedHostName(const QString& name) const override;
+    QString hostFilePath(const QString& name) const override { return resolver.hostFilePath(name); }
     void writeDriveMemory(quint16 address, const QByteArray& data) override;
 
     // Read-only views for callers that observe the drive (tests, benchmarks).

@@ -12,9 +12,12 @@ namespace {
 const QString facility = QStringLiteral("IFACE");
 const QString twoUnderscores = QStringLiteral("__");
 
-// A name that starts with one '/' is taken from the current folder, for a LOAD as for a SAVE.
-QString withoutLeadingSlash(QString path)
+// A name without its drive prefix, as a path: a LOAD and a SAVE read it alike. "/:" is a folder
+// separator with an empty drive part after it, and a name that starts with one '/' is taken
+// from the current folder.
+QString pathOf(const QString& name)
 {
+    QString path = QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"));
     if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
         path.remove(0, 1);
     return path;
@@ -37,10 +40,7 @@ OpenResolver::Resolution found(OpenOutcome outcome)
 
 OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
 {
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setConfinement(&hostPath);
-    x00fs.setConfinement(&hostPath);
-    m2i.setConfinement(&hostPath);
+    m2i.setConfinement(&hostFolder);
 }
 
 QStringList OpenResolver::imageExtensions() const
@@ -66,20 +66,22 @@ void OpenResolver::setScratchDeletesForGood(bool forGood)
 
 bool OpenResolver::setImageDirectory(const QString& path)
 {
-    if (!nativeFs.setCurrentDirectory(path))
+    if (!hostFolder.serve(path)) {
+        Log(facility, Logging::debug,
+            QStringLiteral("Cannot serve %1: it is no folder that can be entered.").arg(path));
         return false;
-    hostPath.setRoot(QDir::currentPath());
-    nativeFs.setTopFolder(hostPath.root());
+    }
+    Log(facility, Logging::debug, QStringLiteral("Serving the folder %1").arg(hostFolder.root()));
     return true;
 }
 
 QString OpenResolver::confinedHostName(const QString& name) const
 {
-    const QString resolved = hostPath.resolve(name);
+    const QString resolved = hostFolder.resolve(name);
     if (resolved.isNull())
         Log(facility, Logging::warning,
             QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
-                .arg(name, hostPath.root()));
+                .arg(name, hostFolder.root()));
     return resolved;
 }
 
@@ -120,8 +122,7 @@ bool OpenResolver::reinitialize()
 
 OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
 {
-    QString path = withoutLeadingSlash(
-        DosName::withoutDrive(QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"))));
+    QString path = pathOf(DosName::withoutDrive(name));
     bool movedFolder = false;
     if (path.startsWith(QStringLiteral("//"))) {
         path.remove(0, 2);
@@ -186,13 +187,14 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     const QString name = nativeFs.hostNameFor(confinedName);
     if (name.isEmpty())
         return notFound(request.name);
-    if (QFileInfo(name).isDir() && nativeFs.setCurrentDirectory(name)) {
+    const QString hostPath = hostFolder.filePath(name);
+    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         return found(OpenOutcome::Directory);
     }
     if (DiskSet::isSwapList(name))
-        return mountSwapList(name, confined);
+        return mountSwapList(hostPath, confined);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
 
@@ -210,7 +212,8 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     currentDriver = driver;
     Log(facility, Logging::debug,
         QStringLiteral("Trying image mount using driver: %1").arg(driver->extensionsJoined()));
-    if (driver->mountHostImage(name)) {
+    // A driver of host files takes the name in the current folder; an image its host path.
+    if (driver->mountHostImage(driver->namesAreHostPaths() ? name : hostPath)) {
         const OpenOutcome outcome =
             driver->supportsListing() ? OpenOutcome::Directory : OpenOutcome::File;
         if (outcome == OpenOutcome::File && typeMismatch(request, driver->openedFileType())) {
@@ -220,9 +223,9 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
             mismatch.status = DosStatus::fileTypeMismatch;
             return mismatch;
         }
-        notify->imageMounted(name, driver);
+        notify->imageMounted(hostPath, driver);
         if (outcome == OpenOutcome::Directory)
-            followMountedImage(name, confined);
+            followMountedImage(hostPath, confined);
         else
             dropDiskSet();
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
@@ -255,18 +258,19 @@ int OpenResolver::openSave(const DosName& request, bool writeProtected)
     if (fileName.isEmpty())
         targetName = QLatin1String("");
     else if (onHost) {
-        targetName = confinedHostName(withoutLeadingSlash(fileName));
+        targetName = confinedHostName(pathOf(fileName));
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;
     }
     if (targetName.isNull())
-        return HostPath::currentFolderExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+        return hostFolder.currentExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
     if (targetName.isEmpty() || targetName == QStringLiteral("."))
         return DosStatus::noName;
     if (request.hasWildcards())
         return DosStatus::invalidName;
-    if (onHost && targetName.contains(QLatin1Char('/')) && !QFileInfo(targetName).dir().exists()) {
+    if (onHost && targetName.contains(QLatin1Char('/')) &&
+        !QFileInfo(hostFolder.filePath(targetName)).dir().exists()) {
         // On the host a '/' separates folders: a name with one cannot be a file of its own.
         Log(facility, Logging::error,
             QStringLiteral("Cannot save %1: there is no folder %2, and a host file name cannot "
@@ -289,7 +293,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
-        nativeFs.setCurrentDirectory(parent.isNull() ? hostPath.root() : parent);
+        enterFolder(parent.isNull() ? hostFolder.root() : parent);
         announceHostDirectory();
         return;
     }
@@ -300,9 +304,22 @@ void OpenResolver::leaveDirectory(bool toRoot)
     notify->imageUnmounted();
     dropDiskSet();
     if (toRoot) {
-        nativeFs.setCurrentDirectory(hostPath.root());
+        enterFolder(hostFolder.root());
         announceHostDirectory();
     }
+}
+
+bool OpenResolver::enterFolder(const QString& folder)
+{
+    if (hostFolder.enter(folder)) {
+        Log(facility, Logging::debug,
+            QStringLiteral("Changing current directory to: %1").arg(hostFolder.current()));
+        return true;
+    }
+    Log(facility, Logging::debug,
+        QStringLiteral("Failed changing current directory to: %1 (this may be just OK)")
+            .arg(folder));
+    return false;
 }
 
 bool OpenResolver::leaveContainer()
@@ -322,7 +339,7 @@ void OpenResolver::announceImageChange()
 
 void OpenResolver::announceHostDirectory()
 {
-    notify->hostDirectoryChanged(QDir::currentPath());
+    notify->hostDirectoryChanged(hostFolder.current());
 }
 
 DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
@@ -332,7 +349,8 @@ DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
         if (driver != &nativeFs && driver->supportsListing())
             diskExtensions += driver->extensions();
     }
-    const DiskSet set = DiskSet::fromList(listPath, diskExtensions, confined ? &hostPath : nullptr);
+    const DiskSet set =
+        DiskSet::fromList(listPath, diskExtensions, confined ? &hostFolder : nullptr);
     if (set.isEmpty())
         Log(facility, Logging::error,
             QStringLiteral("Swap list %1 names no disk that can be mounted.").arg(listPath));
@@ -345,11 +363,12 @@ DiskSet OpenResolver::swapListNamed(const QString& name) const
         DiskSet::isSwapList(name) ? name : name + QLatin1Char('.') + DiskSet::swapListExtension();
     const QString confinedName = confinedHostName(listName);
     const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
-    if (hostName.isEmpty() || !QFileInfo(hostName).isFile()) {
+    const QString listPath = hostName.isEmpty() ? QString() : hostFolder.filePath(hostName);
+    if (listPath.isEmpty() || !QFileInfo(listPath).isFile()) {
         Log(facility, Logging::warning, QStringLiteral("No swap list %1 here.").arg(listName));
         return DiskSet();
     }
-    return listedDisks(hostName, true);
+    return listedDisks(listPath, true);
 }
 
 OpenResolver::Resolution OpenResolver::mountSwapList(const QString& listPath, bool confined)
@@ -385,7 +404,7 @@ void OpenResolver::followMountedImage(const QString& hostName, bool confined)
     if (position >= 0)
         currentSet.setPosition(position);
     else
-        currentSet = DiskSet::fromNames(hostName, confined ? &hostPath : nullptr);
+        currentSet = DiskSet::fromNames(hostName, confined ? &hostFolder : nullptr);
     announceDiskSet();
 }
 

@@ -8,7 +8,7 @@
 #include "drivers/diskset.h"
 #include "drivers/dosname.h"
 #include "drivers/dosstatus.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "drivers/m2i.h"
 #include "drivers/nativefs.h"
 #include "drivers/t64.h"
@@ -43,7 +43,13 @@ public:
     void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
+    // Serves the folder as the top the board may not leave, and as the current folder; false,
+    // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
+    // The host folder the drive is in: absolute, empty while none is served.
+    QString currentFolder() const { return hostFolder.current(); }
+    // The absolute host path of a name in the current folder.
+    QString hostFilePath(const QString& name) const { return hostFolder.filePath(name); }
 
     FileDriverBase* driverForName(const QString& fileName);
     QStringList imageExtensions() const;
@@ -92,20 +98,22 @@ private:
     Resolution openOnHost(const DosName& request, bool confined);
     Resolution notFound(const QString& name);
     void leaveDirectory(bool toRoot);
+    bool enterFolder(const QString& folder);
     void announceHostDirectory();
     DiskSet listedDisks(const QString& listPath, bool confined) const;
     Resolution mountSwapList(const QString& listPath, bool confined);
     void followMountedImage(const QString& hostName, bool confined);
     void announceDiskSet();
 
+    // Every host name is taken against this folder; the drivers of host files read it.
+    HostFolder hostFolder;
     D64 d64;
     D71 d71;
     D81 d81;
     T64 t64;
     M2I m2i;
-    x00FS x00fs;
-    NativeFS nativeFs;
-    HostPath hostPath;
+    x00FS x00fs{hostFolder};
+    NativeFS nativeFs{hostFolder};
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     DiskSet currentSet;

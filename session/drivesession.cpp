@@ -223,9 +223,9 @@ void DriveSession::writeResponse(const QByteArray& bytes)
 
 QString DriveSession::mediumName() const
 {
-    return mountedImage.isEmpty()
-               ? QStringLiteral("the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath()))
-               : mountedImage;
+    return mountedImage.isEmpty() ? QStringLiteral("the folder %1")
+                                        .arg(QDir::toNativeSeparators(driveEngine.currentFolder()))
+                                  : mountedImage;
 }
 
 QString DriveSession::computerName() const

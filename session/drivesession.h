@@ -36,6 +36,8 @@ public:
     bool start();
     // Mounts a host path as if the user picked it ("__" goes back to the host folder).
     void mount(const QString& path);
+    // The host folder the drive is in (absolute; below the configured folder or that folder).
+    QString currentFolder() const { return driveEngine.currentFolder(); }
     // Whether files of this name mount (a driver claims the extension, or it is a swap list).
     bool mounts(const QString& fileName);
     // The extensions of every image, container and swap list the engine mounts (D64, P00, ...).

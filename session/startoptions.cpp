@@ -25,7 +25,7 @@ void addCommon(QCommandLineParser& parser)
 
 StartOverrides overrides(const QCommandLineParser& parser)
 {
-    return {parser.value(folderOption), parser.value(portOption)};
+    return {parser.value(folderOption), parser.value(portOption), QDir::currentPath()};
 }
 
 void apply(const StartOverrides& given, AppSettings& settings)

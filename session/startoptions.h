@@ -13,6 +13,8 @@ struct StartOverrides
 {
     QString folder;
     QString port;
+    // The folder a first start serves when none is stored: where the program was started.
+    QString startFolder;
 };
 
 namespace StartOptions {

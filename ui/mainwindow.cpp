@@ -5,6 +5,8 @@
 #include "app/aboutdialog.h"
 #include "app/settingsdialog.h"
 #include "app/singlefilemount.h"
+#include "drivers/folderentries.h"
+#include "drivers/hostfolder.h"
 #include "logging/logfiltersetup.h"
 #include "logging/logger.h"
 #include "ui/browserfilter.h"
@@ -26,7 +28,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -374,24 +375,16 @@ void MainWindow::refreshImageList(bool reloadFromDisk)
         return;
 
     if (reloadFromDisk) {
-        const QStringList patterns =
-            settings.imageFilters.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        const QDir::Filters filters = settings.showDirectories
-                                          ? QDir::Files | QDir::AllDirs | QDir::NoDot
-                                          : QDir::Files | QDir::NoDot;
-        const QDir folder(browsedFolder);
-        folderEntries = folder.entryInfoList(patterns, filters, QDir::Unsorted);
-        // The image folder is the top: no way up from it. Without folders in the list a
-        // subfolder still needs its way back up.
-        const bool top = !browsingSubfolder();
-        if (top)
-            folderEntries.erase(std::remove_if(folderEntries.begin(), folderEntries.end(),
-                                               [](const QFileInfo& entry) {
-                                                   return entry.fileName() == parentFolder;
-                                               }),
-                                folderEntries.end());
-        if (!settings.showDirectories && !top)
-            folderEntries.prepend(QFileInfo(folder, parentFolder));
+        // The entries the drive shows of the folder, below the image folder as the top.
+        HostFolder shown;
+        if (shown.serve(settings.imageDirectory) && shown.enter(browsedFolder))
+            folderEntries =
+                FolderEntries(settings.imageFilters, settings.showDirectories).of(shown);
+        else
+            folderEntries.clear();
+        // Without folders in the list a subfolder still needs its way back up.
+        if (!settings.showDirectories && browsingSubfolder())
+            folderEntries.prepend(QFileInfo(QDir(browsedFolder), parentFolder));
         browserOrder.sort(folderEntries);
     }
 
@@ -701,7 +694,7 @@ void MainWindow::on_actionSettings_triggered()
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
         drive.serveConfiguredFolder();
-        hostDirectoryChanged(QDir::currentPath());
+        hostDirectoryChanged(drive.currentFolder());
         // The user's own change: the list follows at once.
         reloadImageList();
     } else if (welcomed) {

@@ -5,7 +5,6 @@
 #include "logging/logger.h"
 #include "session/settingsstore.h"
 
-#include <QDir>
 #include <QSerialPortInfo>
 #include <QSettings>
 
@@ -34,7 +33,7 @@ void MainWindow::loadSettings()
     QSettings store;
     firstRun = !store.contains(QStringLiteral("imageDirectory")) && overrides.folder.isEmpty();
     storedValues = SettingsStore::load(store, firstUsbSerialPort(drive.link().availablePorts()),
-                                       QDir::currentPath());
+                                       overrides.startFolder);
     settings = storedValues;
     StartOptions::apply(overrides, settings);
     ui->imageFilter->setText(store.value(QStringLiteral("imageFilter")).toString());

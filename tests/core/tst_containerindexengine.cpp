@@ -49,23 +49,20 @@ class TestContainerIndexEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-    }
+    void init() { QVERIFY(m_dir.isValid()); }
 
     void loadOfP00DeliversTheContainedProgram()
     {
         const QByteArray program = programBytes(700);
-        QVERIFY(writeHostFile("game.prg", program));
+        QVERIFY(writeHostFile(m_dir.filePath("game.prg"), program));
         const auto tool =
             TestSupport::runTool("cbmconvert", {"-P", "-n", "game.prg"}, m_dir.path());
         QVERIFY2(tool.started && tool.exitCode == 0, qPrintable(tool.output));
-        QVERIFY(QFile::exists("game.p00"));
+        QVERIFY(QFile::exists(m_dir.filePath("game.p00")));
 
         TestSupport::RecordingNotify notify;
         DriveEngine engine;
+        QVERIFY(engine.setImageDirectory(m_dir.path()));
         engine.setFileOpsNotify(&notify);
         notify.takeReplies();
         engine.processOpenCommand(0, "game.p00", false);
@@ -82,9 +79,10 @@ private slots:
 
     void saveOnM2IThenLoadGivesBackTheBytes()
     {
-        QVERIFY(writeHostFile("DISK.M2I", "DISK\r\n"));
+        QVERIFY(writeHostFile(m_dir.filePath("DISK.M2I"), "DISK\r\n"));
         TestSupport::RecordingNotify notify;
         DriveEngine engine;
+        QVERIFY(engine.setImageDirectory(m_dir.path()));
         engine.setFileOpsNotify(&notify);
         engine.processOpenCommand(0, "DISK.M2I", false);
         QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::Directory)));
@@ -98,7 +96,7 @@ private slots:
         engine.processCloseFile();
         QCOMPARE(notify.takeReplies(), QByteArray("n\x03NEW", 5));
         QCOMPARE(engine.status(), 0);
-        QCOMPARE(readHostFile("NEW"), program);
+        QCOMPARE(readHostFile(m_dir.filePath("NEW")), program);
 
         engine.processOpenCommand(0, "NEW", false);
         QCOMPARE(notify.takeReplies(), openReply(int(OpenOutcome::File)));

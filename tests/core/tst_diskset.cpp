@@ -1,6 +1,6 @@
 // DiskSet: which collection names make one set and in what order, and what a swap list yields.
 #include "drivers/diskset.h"
-#include "drivers/hostpath.h"
+#include "drivers/hostfolder.h"
 #include "hostfiles.h"
 #include "recordingnotify.h"
 
@@ -125,8 +125,8 @@ private slots:
         QVERIFY(writeHostFile(outside.filePath("Game (Side 4).d64"), "disk"));
         QVERIFY(QFile::link(outside.filePath("Game (Side 4).d64"),
                             served.filePath("Game (Side 4).d64")));
-        HostPath confinement;
-        confinement.setRoot(served.path());
+        HostFolder confinement;
+        QVERIFY(confinement.serve(served.path()));
 
         const DiskSet set = DiskSet::fromNames(served.filePath("Game (Side 2).d64"), &confinement);
         QCOMPARE(set.count(), 3);
@@ -166,8 +166,8 @@ private slots:
                               "# two disks\r\n\r\ndata two.d81\r\n  disks/boot.d64  \n"
                               "missing.d64\nnotes.txt\n" +
                                   outside.filePath("far.d64").toUtf8() + "\n#disks/boot.d64"));
-        HostPath confinement;
-        confinement.setRoot(served.path());
+        HostFolder confinement;
+        QVERIFY(confinement.serve(served.path()));
         LogCapture log;
 
         const DiskSet set =

@@ -41,8 +41,6 @@ class TestDosCommands : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -78,7 +76,6 @@ private:
     QStringList commandRecords() const;
 
     TestSupport::TestDataHome m_dataHome; // the trash of the scratches
-    QString m_startFolder;
     QScopedPointer<QTemporaryDir> m_root;
     QScopedPointer<DriveEngine> m_engine;
     AppSettings m_settings;
@@ -86,16 +83,6 @@ private:
     TestSupport::RecordingNotify m_target;
     QScopedPointer<TestSupport::LogCapture> m_log;
 };
-
-void TestDosCommands::initTestCase()
-{
-    m_startFolder = QDir::currentPath();
-}
-
-void TestDosCommands::cleanupTestCase()
-{
-    QDir::setCurrent(m_startFolder);
-}
 
 // The current folder is disk/ with the files A (1 byte), B (2) and SUB/X; OUT sits beside it.
 void TestDosCommands::init()
@@ -107,10 +94,10 @@ void TestDosCommands::init()
     createFile(QStringLiteral("disk/A"), "a");
     createFile(QStringLiteral("disk/B"), "bb");
     createFile(QStringLiteral("disk/SUB/X"), "x");
-    QVERIFY(QDir::setCurrent(disk()));
 
     m_target = TestSupport::RecordingNotify();
     m_engine.reset(new DriveEngine);
+    QVERIFY(m_engine->setImageDirectory(disk()));
     m_engine->setFileOpsNotify(&m_target);
     m_link.reset(new BoardLink(*m_engine, m_settings));
     m_log.reset(new TestSupport::LogCapture);
@@ -121,7 +108,6 @@ void TestDosCommands::cleanup()
     m_log.reset();
     m_link.reset();
     m_engine.reset();
-    QDir::setCurrent(m_startFolder);
     m_root.reset();
 }
 
@@ -287,7 +273,7 @@ void TestDosCommands::copy()
     QTEST(code, "code");
     QTEST(filesBelow(disk()), "files");
     if (code == 0)
-        QCOMPARE(contentOf(QStringLiteral("NEW")), QByteArray("bbabb"));
+        QCOMPARE(contentOf(QDir(disk()).filePath(QStringLiteral("NEW"))), QByteArray("bbabb"));
     QCOMPARE(contentOf(m_root->filePath(QStringLiteral("OUT"))), QByteArray("o"));
 }
 
@@ -389,7 +375,7 @@ void TestDosCommands::deviceAddress()
 void TestDosCommands::newDiskOfAnotherType()
 {
     QCOMPARE(command("N:DISK.M2I,01"), 0);
-    QCOMPARE(contentOf(QStringLiteral("DISK.M2I")), QByteArray("DISK\r\n"));
+    QCOMPARE(contentOf(QDir(disk()).filePath(QStringLiteral("DISK.M2I"))), QByteArray("DISK\r\n"));
     // Created by the index driver, but the native file system stays current.
     QCOMPARE(m_engine->activeDriver()->extensionsJoined(), QString());
     QCOMPARE(m_target.events, QStringList());
@@ -410,7 +396,8 @@ void TestDosCommands::initializeLeavesImage()
     createFile(QStringLiteral("disk/DISK.M2I"), "DISK\r\nP:A:A\r\n");
     QCOMPARE(command("CD:DISK.M2I"), 0);
     QCOMPARE(m_engine->activeDriver()->extensionsJoined(), QStringLiteral("M2I"));
-    QCOMPARE(m_target.events, QStringList{QStringLiteral("imageMounted DISK.M2I M2I")});
+    QCOMPARE(m_target.events,
+             QStringList{"imageMounted " + m_engine->currentFolder() + "/DISK.M2I M2I"});
     m_target.events.clear();
 
     QCOMPARE(command("I"), 73);
@@ -422,15 +409,15 @@ void TestDosCommands::changeDirectory()
 {
     const QString sub = QDir(disk()).absoluteFilePath(QStringLiteral("SUB"));
     QCOMPARE(command("CD:SUB"), 0);
-    QCOMPARE(QDir::currentPath(), sub);
+    QCOMPARE(m_engine->currentFolder(), sub);
     QCOMPARE(m_target.events, QStringList{QStringLiteral("hostDirectoryChanged ") + sub});
     QCOMPARE(commandRecords(), QStringList{QStringLiteral("D|Changing to directory: :SUB")});
 
     QCOMPARE(command("CD:NOPE"), 62);
-    QCOMPARE(QDir::currentPath(), sub);
+    QCOMPARE(m_engine->currentFolder(), sub);
 
     QCOMPARE(command("CD_"), 0);
-    QCOMPARE(QDir::currentPath(), QDir(disk()).absolutePath());
+    QCOMPARE(m_engine->currentFolder(), QDir(disk()).absolutePath());
     // The folder's listing is for a load; the command channel leaves none open.
     QCOMPARE(m_engine->listingKind(), Listing::Kind::None);
 }

@@ -199,14 +199,15 @@ private slots:
         f.makeFolder("GAMES");
         f.writeFile("GAMES/PACMAN", "\x01\x08\x00");
         f.writeFile("BAD.D64", "not an image");
-        QDir::setCurrent(f.path(startIn));
+        if (!startIn.isEmpty())
+            f.open(0, startIn.toLatin1());
 
         QCOMPARE(f.open(0, name), openResponse(response));
         QCOMPARE(f.engine.status(), status);
         // A file found is open for the load, a listing or media info for line requests.
         QCOMPARE(f.engine.transferState() == FileTransfer::State::Loading, response == 2);
         QCOMPARE(f.engine.listingKind() != Listing::Kind::None, response == 1 || response == 3);
-        QCOMPARE(QDir::currentPath(), f.path(folderAfter));
+        QCOMPARE(f.engine.currentFolder(), f.path(folderAfter));
         QVERIFY(nativeIsCurrent(f.engine));
     }
 
@@ -303,6 +304,29 @@ private slots:
             QCOMPARE(f.readFile(createdFile), QByteArray());
             QCOMPARE(QDir(f.path()).entryList(QDir::Files).size(), createdFile == "OLD" ? 1 : 2);
         }
+    }
+
+    // A SAVE reads a path as a LOAD does: the file it writes is the one the same name loads.
+    void saveAndLoadReadAPathAlike_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain path") << QByteArray("SUB/NEW");
+        QTest::newRow("leading slash") << QByteArray("/SUB/NEW");
+        QTest::newRow("drive and slash") << QByteArray("0:/SUB/NEW");
+        QTest::newRow("colon after the folder") << QByteArray("/SUB/:NEW");
+    }
+    void saveAndLoadReadAPathAlike()
+    {
+        QFETCH(QByteArray, name);
+        EngineFixture f;
+        f.makeFolder("SUB");
+        QCOMPARE(f.open(1, name), openResponse(0));
+        f.engine.processWriteFileRequest("saved");
+        f.engine.processCloseFile();
+        QCOMPARE(f.readFile("SUB/NEW"), QByteArray("saved"));
+        QCOMPARE(QDir(f.path("SUB")).entryList(QDir::Files), QStringList{"NEW"});
+        QCOMPARE(f.open(0, name), openResponse(2));
+        QCOMPARE(f.engine.transferState(), FileTransfer::State::Loading);
     }
 
     void saveWithoutTargetIsProtected()

@@ -68,8 +68,6 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        // Listing sizes and fileExists look in the current directory.
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
 
     void refusesMalformedIndexAtItsLine_data()
@@ -107,13 +105,15 @@ private slots:
         QFETCH(QByteArray, index);
         QFETCH(int, line);
         QFETCH(QString, reason);
-        QVERIFY(writeHostFile("BAD.M2I", index));
+        QVERIFY(writeHostFile(at("BAD.M2I"), index));
 
         LogCapture log;
         M2I driver;
-        QVERIFY(!driver.mountHostImage("BAD.M2I"));
-        const QString failure =
-            QStringLiteral("Parsing file BAD.M2I at line %1 failed, %2").arg(line).arg(reason);
+        QVERIFY(!driver.mountHostImage(at("BAD.M2I")));
+        const QString failure = QStringLiteral("Parsing file %1 at line %2 failed, %3")
+                                    .arg(at("BAD.M2I"))
+                                    .arg(line)
+                                    .arg(reason);
         QCOMPARE(log.messages(), QStringList{failure});
         QVERIFY(log.contains("M2I", Logging::error, failure));
         bool listed = true;
@@ -123,19 +123,19 @@ private slots:
 
     void listsEntriesWithSizesInBlocks()
     {
-        QVERIFY(writeHostFile("GAMES.M2I", "games\n"
-                                           "p:ELITE.PRG   :elite      \n"
-                                           "D:SEP.PRG     :----------------\n"
-                                           "-:HIDDEN.PRG  :HIDDEN\n"
-                                           "P:BIG.PRG     :BIG\n"
-                                           "P:MID.PRG     :MID\n"
-                                           "P:GONE.PRG    :GONE"));
-        QVERIFY(writeHostFile("ELITE.PRG", QByteArray(300, 'e')));
-        QVERIFY(writeHostFile("BIG.PRG", QByteArray(65536, 'b')));
-        QVERIFY(writeHostFile("MID.PRG", QByteArray(35 * 256 + 40, 'm')));
+        QVERIFY(writeHostFile(at("GAMES.M2I"), "games\n"
+                                               "p:ELITE.PRG   :elite      \n"
+                                               "D:SEP.PRG     :----------------\n"
+                                               "-:HIDDEN.PRG  :HIDDEN\n"
+                                               "P:BIG.PRG     :BIG\n"
+                                               "P:MID.PRG     :MID\n"
+                                               "P:GONE.PRG    :GONE"));
+        QVERIFY(writeHostFile(at("ELITE.PRG"), QByteArray(300, 'e')));
+        QVERIFY(writeHostFile(at("BIG.PRG"), QByteArray(65536, 'b')));
+        QVERIFY(writeHostFile(at("MID.PRG"), QByteArray(35 * 256 + 40, 'm')));
 
         M2I driver;
-        QVERIFY(driver.mountHostImage("GAMES.M2I"));
+        QVERIFY(driver.mountHostImage(at("GAMES.M2I")));
         bool listed = false;
         const QStringList expected{
             "0 \x12\"games\" M2I",
@@ -152,11 +152,11 @@ private slots:
 
     void emptyIndexMountsWithoutEntries()
     {
-        QVERIFY(writeHostFile("EMPTY.M2I", QByteArray()));
+        QVERIFY(writeHostFile(at("EMPTY.M2I"), QByteArray()));
         M2I driver;
-        QVERIFY(driver.mountHostImage("EMPTY.M2I"));
+        QVERIFY(driver.mountHostImage(at("EMPTY.M2I")));
         QCOMPARE(listingOf(driver), (QStringList{"0 \x12\"\" M2I", "0 M2I END."}));
-        QVERIFY(!driver.mountHostImage("MISSING.M2I"));
+        QVERIFY(!driver.mountHostImage(at("MISSING.M2I")));
     }
 
     void opensProgramEntriesByPattern_data()
@@ -178,19 +178,19 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, openedName);
         // The DEL entry matches EL* first; the LOAD still finds the program after it.
-        QVERIFY(writeHostFile("D.M2I", "DISK\r\n"
-                                       "D:ELDEL.PRG:ELDEL\r\n"
-                                       "P:ELITE.PRG:ELITE\r\n"
-                                       "P:ELF.PRG:ELF\r\n"
-                                       "-:SECRET:SECRET\r\n"
-                                       "P:NOFILE:NOFILE\r\n"));
-        QVERIFY(writeHostFile("ELDEL.PRG", "eldel"));
-        QVERIFY(writeHostFile("ELITE.PRG", "elite"));
-        QVERIFY(writeHostFile("ELF.PRG", "elf"));
-        QVERIFY(writeHostFile("SECRET", "secret"));
+        QVERIFY(writeHostFile(at("D.M2I"), "DISK\r\n"
+                                           "D:ELDEL.PRG:ELDEL\r\n"
+                                           "P:ELITE.PRG:ELITE\r\n"
+                                           "P:ELF.PRG:ELF\r\n"
+                                           "-:SECRET:SECRET\r\n"
+                                           "P:NOFILE:NOFILE\r\n"));
+        QVERIFY(writeHostFile(at("ELDEL.PRG"), "eldel"));
+        QVERIFY(writeHostFile(at("ELITE.PRG"), "elite"));
+        QVERIFY(writeHostFile(at("ELF.PRG"), "elf"));
+        QVERIFY(writeHostFile(at("SECRET"), "secret"));
 
         M2I driver;
-        QVERIFY(driver.mountHostImage("D.M2I"));
+        QVERIFY(driver.mountHostImage(at("D.M2I")));
         QCOMPARE(driver.fopen(request), !openedName.isEmpty());
         if (openedName.isEmpty()) {
             QVERIFY(driver.isEOF());
@@ -208,9 +208,9 @@ private slots:
 
     void saveThenLoadGivesBackTheBytes()
     {
-        QVERIFY(writeHostFile("DISK.M2I", "DISK\r\n"));
+        QVERIFY(writeHostFile(at("DISK.M2I"), "DISK\r\n"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("DISK.M2I"));
+        QVERIFY(driver.mountHostImage(at("DISK.M2I")));
         const QByteArray program = everyByteValue();
         // The whole name is the CBM name: a dot is part of it.
         QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 0);
@@ -220,9 +220,9 @@ private slots:
         QVERIFY(driver.close());
         QVERIFY(!driver.putc('x'));
 
-        QCOMPARE(readHostFile("DISK.M2I"),
+        QCOMPARE(readHostFile(at("DISK.M2I")),
                  QByteArray("DISK\r\nP:NEW.PRG     :NEW.PRG         \r\n"));
-        QCOMPARE(readHostFile("NEW.PRG"), program);
+        QCOMPARE(readHostFile(at("NEW.PRG")), program);
         QVERIFY(driver.fopen("NEW.PRG"));
         QCOMPARE(driver.openedFileName(), QStringLiteral("NEW.PRG"));
         QCOMPARE(driver.openedFileSize(), program.size());
@@ -231,10 +231,10 @@ private slots:
 
         QCOMPARE(driver.fopenWrite("NEW.PRG", false, CbmFileType::None), 63);
         QCOMPARE(driver.fopenWrite("new.prg", false, CbmFileType::None), 63); // in any case
-        QCOMPARE(readHostFile("NEW.PRG"), program);
+        QCOMPARE(readHostFile(at("NEW.PRG")), program);
 
         // The rewritten index mounts again and lists the new program.
-        QVERIFY(driver.mountHostImage("DISK.M2I"));
+        QVERIFY(driver.mountHostImage(at("DISK.M2I")));
         QCOMPARE(listingOf(driver).value(1), QStringLiteral("2    \"NEW.PRG\"          PRG"));
     }
 
@@ -250,15 +250,14 @@ private slots:
     void refusesNamesOutsideTheIndex()
     {
         QFETCH(QString, name);
-        QVERIFY(QDir().mkdir("disk"));
-        QVERIFY(QDir().mkdir("disk/sub"));
-        QVERIFY(writeHostFile("disk/D.M2I", gamesIndex));
-        QVERIFY(writeHostFile("disk/OLD.PRG", "old"));
-        QVERIFY(QDir::setCurrent("disk"));
+        QVERIFY(QDir(m_dir->path()).mkdir("disk"));
+        QVERIFY(QDir(m_dir->path()).mkdir("disk/sub"));
+        QVERIFY(writeHostFile(at("disk/D.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("disk/OLD.PRG"), "old"));
 
         LogCapture log;
         M2I driver;
-        QVERIFY(driver.mountHostImage("D.M2I"));
+        QVERIFY(driver.mountHostImage(at("disk/D.M2I")));
         QCOMPARE(driver.fopenWrite(name, true, CbmFileType::None), 30);
         QVERIFY(!driver.putc('x'));
         QCOMPARE(driver.renameFile("OLD", name), 30);
@@ -272,20 +271,21 @@ private slots:
         const QStringList everything =
             QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(everything, QStringList{"disk"});
-        QCOMPARE(QDir("sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(at("disk/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         QVERIFY(!QFile::exists(QDir::tempPath() + "/ESCAPE.PRG"));
-        QCOMPARE(readHostFile("D.M2I"), gamesIndex);
-        QCOMPARE(readHostFile("OLD.PRG"), QByteArray("old"));
+        QCOMPARE(readHostFile(at("disk/D.M2I")), gamesIndex);
+        QCOMPARE(readHostFile(at("disk/OLD.PRG")), QByteArray("old"));
         QVERIFY(driver.fopen("OLD"));
     }
 
     void scratchRemovesFileAndEntry()
     {
-        QVERIFY(writeHostFile("G.M2I", gamesIndex));
-        QVERIFY(writeHostFile("ELITE.PRG", "elite"));
-        QVERIFY(writeHostFile("SEP.PRG", "sep"));
+        QVERIFY(writeHostFile(at("G.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("ELITE.PRG"), "elite"));
+        QVERIFY(writeHostFile(at("SEP.PRG"), "sep"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.mountHostImage(at("G.M2I")));
 
         QStringList scratched;
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("NOPE"), scratched), 0);
@@ -294,55 +294,55 @@ private slots:
         QCOMPARE(scratched, QStringList());
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("E*"), scratched), 0);
         QCOMPARE(scratched, QStringList{"ELITE"});
-        QVERIFY(!QFile::exists("ELITE.PRG"));
-        QVERIFY(QFile::exists("SEP.PRG"));
+        QVERIFY(!QFile::exists(at("ELITE.PRG")));
+        QVERIFY(QFile::exists(at("SEP.PRG")));
         const QByteArray rewritten = "GAMES\r\n"
                                      "D:SEP.PRG     :----------------\r\n"
                                      "-:HIDDEN.PRG  :HIDDEN          \r\n"
                                      "P:OLD.PRG     :OLD             \r\n";
-        QCOMPARE(readHostFile("G.M2I"), rewritten);
+        QCOMPARE(readHostFile(at("G.M2I")), rewritten);
         QVERIFY(!driver.fopen("ELITE"));
 
         // An entry whose host file is already gone is still removed.
         QCOMPARE(driver.scratchFiles(ListingFilter::parsePatterns("OLD"), scratched), 0);
         QCOMPARE(scratched, (QStringList{"ELITE", "OLD"}));
-        QVERIFY(!readHostFile("G.M2I").contains("OLD"));
+        QVERIFY(!readHostFile(at("G.M2I")).contains("OLD"));
     }
 
     void renameChangesEntryAndHostFile()
     {
         // The index sits outside the current directory: the file must stay beside it.
-        QVERIFY(QDir().mkdir("disk"));
-        QVERIFY(writeHostFile("disk/G.M2I", gamesIndex));
-        QVERIFY(writeHostFile("disk/OLD.PRG", "old"));
+        QVERIFY(QDir(m_dir->path()).mkdir("disk"));
+        QVERIFY(writeHostFile(at("disk/G.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("disk/OLD.PRG"), "old"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("disk/G.M2I"));
+        QVERIFY(driver.mountHostImage(at("disk/G.M2I")));
 
         QCOMPARE(driver.renameFile("NOPE", "X"), 62);
         QCOMPARE(driver.renameFile("----------------", "X"), 62);
         QCOMPARE(driver.renameFile("old", "NEWNAME.PRG"), 0);
-        QCOMPARE(readHostFile("disk/NEWNAME.PRG"), QByteArray("old"));
-        QVERIFY(!QFile::exists("disk/OLD.PRG"));
-        QVERIFY(!QFile::exists("NEWNAME.PRG"));
-        QVERIFY(readHostFile("disk/G.M2I").endsWith("P:NEWNAME.PRG :NEWNAME.PRG     \r\n"));
+        QCOMPARE(readHostFile(at("disk/NEWNAME.PRG")), QByteArray("old"));
+        QVERIFY(!QFile::exists(at("disk/OLD.PRG")));
+        QVERIFY(!QFile::exists(at("NEWNAME.PRG")));
+        QVERIFY(readHostFile(at("disk/G.M2I")).endsWith("P:NEWNAME.PRG :NEWNAME.PRG     \r\n"));
         QVERIFY(driver.fopen("NEWNAME.PRG"));
         QCOMPARE(readThrough(driver), QByteArray("old"));
         QVERIFY(driver.close());
 
         // The host refuses (no ELITE.PRG): the entry keeps its name, the index is untouched.
-        const QByteArray before = readHostFile("disk/G.M2I");
+        const QByteArray before = readHostFile(at("disk/G.M2I"));
         QCOMPARE(driver.renameFile("ELITE", "HERO.PRG"), 62);
-        QCOMPARE(readHostFile("disk/G.M2I"), before);
+        QCOMPARE(readHostFile(at("disk/G.M2I")), before);
         QCOMPARE(driver.renameFile("HERO", "X.PRG"), 62);
         QVERIFY(listingOf(driver).value(1).contains("\"ELITE\""));
     }
 
     void existenceLooksAtEntryAndHostFile()
     {
-        QVERIFY(writeHostFile("G.M2I", gamesIndex));
-        QVERIFY(writeHostFile("SEP.PRG", "sep"));
+        QVERIFY(writeHostFile(at("G.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("SEP.PRG"), "sep"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.mountHostImage(at("G.M2I")));
         QVERIFY(driver.fileExists("----------------"));
         QVERIFY(!driver.fileExists("ELITE")); // entry without host file
         QVERIFY(!driver.fileExists("SEP"));   // host file without entry
@@ -352,16 +352,16 @@ private slots:
     // index of the name keeps its entries.
     void newDiskNeverReplacesAnIndex()
     {
-        QVERIFY(writeHostFile("G.M2I", gamesIndex));
-        QVERIFY(writeHostFile("OLD.PRG", "old"));
+        QVERIFY(writeHostFile(at("G.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("OLD.PRG"), "old"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.mountHostImage(at("G.M2I")));
 
         QCOMPARE(driver.newDisk("DISK", "01"), 0);
-        QCOMPARE(readHostFile("DISK.M2I"), QByteArray("DISK\r\n"));
+        QCOMPARE(readHostFile(at("DISK.M2I")), QByteArray("DISK\r\n"));
         QCOMPARE(driver.newDisk("DISK", "01"), 63);
         QCOMPARE(driver.newDisk("G", QString()), 63);
-        QCOMPARE(readHostFile("G.M2I"), gamesIndex);
+        QCOMPARE(readHostFile(at("G.M2I")), gamesIndex);
         QVERIFY(driver.fopen("OLD"));
         QCOMPARE(readThrough(driver), QByteArray("old"));
         QVERIFY(driver.close());
@@ -369,19 +369,21 @@ private slots:
 
     void fileLeftOpenByUnmountDoesNotBlockTheNextOpen()
     {
-        QVERIFY(writeHostFile("G.M2I", gamesIndex));
-        QVERIFY(writeHostFile("OLD.PRG", "old"));
+        QVERIFY(writeHostFile(at("G.M2I"), gamesIndex));
+        QVERIFY(writeHostFile(at("OLD.PRG"), "old"));
         M2I driver;
-        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.mountHostImage(at("G.M2I")));
         QVERIFY(driver.fopen("OLD"));
         driver.unmountHostImage();
         QVERIFY(driver.isEOF());
-        QVERIFY(driver.mountHostImage("G.M2I"));
+        QVERIFY(driver.mountHostImage(at("G.M2I")));
         QVERIFY(driver.fopen("OLD"));
         QCOMPARE(readThrough(driver), QByteArray("old"));
     }
 
 private:
+    QString at(const QString& name) const { return m_dir->filePath(name); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,4 +1,5 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
+#include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
 #include "recordingnotify.h"
 #include "testdatahome.h"
@@ -50,19 +51,19 @@ class TestNativeFS : public QObject
     Q_OBJECT
 
     TestDataHome dataHome; // the trash of the scratches
-    QString previousDirectory;
     QScopedPointer<QTemporaryDir> dir;
     QString root;
+    HostFolder folder; // served at root
+
+    QString path(const QString& name) const { return root + QLatin1Char('/') + name; }
 
 private slots:
     void init()
     {
-        previousDirectory = QDir::currentPath();
         dir.reset(new QTemporaryDir);
         root = QDir(dir->path()).canonicalPath();
-        QDir::setCurrent(root);
+        QVERIFY(folder.serve(root));
     }
-    void cleanup() { QDir::setCurrent(previousDirectory); }
 
     void alignColumns_data()
     {
@@ -88,7 +89,7 @@ private slots:
 
     void headerOfFolderName_data()
     {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::newRow("short") << "games" << header("GAMES           ", "      ");
         QTest::newRow("longer than 23 is cut, 17th is a quote")
@@ -96,11 +97,11 @@ private slots:
     }
     void headerOfFolderName()
     {
-        QFETCH(QString, folder);
+        QFETCH(QString, name);
         QFETCH(QString, expected);
-        QDir(root).mkdir(folder);
-        QDir::setCurrent(root + QLatin1Char('/') + folder);
-        NativeFS fs;
+        QDir(root).mkdir(name);
+        QVERIFY(folder.enter(name));
+        NativeFS fs(folder);
         LineSink sink;
         QVERIFY(fs.sendListing(sink, {})); // empty folder: header and free blocks only
         QCOMPARE(sink.lines.size(), 2);
@@ -110,8 +111,8 @@ private slots:
 
     void headerOfRoot()
     {
-        QDir::setCurrent(QStringLiteral("/"));
-        NativeFS fs;
+        QVERIFY(folder.serve(QStringLiteral("/")));
+        NativeFS fs(folder);
         fs.setListingOptions(QStringLiteral("*.no-such-extension"), false);
         LineSink sink;
         fs.sendListing(sink, {});
@@ -140,8 +141,8 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, lineNumber);
         QFETCH(QString, text);
-        writeFile(name, QByteArray(size, 'x'));
-        NativeFS fs;
+        writeFile(path(name), QByteArray(size, 'x'));
+        NativeFS fs(folder);
         LineSink sink;
         LogCapture log;
         QVERIFY(fs.sendListing(sink, {}));
@@ -173,14 +174,17 @@ private slots:
         QFETCH(bool, showDirectories);
         QFETCH(bool, atTop);
         QFETCH(QStringList, entries);
-        writeFile("C.TXT", "c");
-        writeFile("B.PRG", "b");
-        writeFile("A.D64", "a");
+        writeFile(path("C.TXT"), "c");
+        writeFile(path("B.PRG"), "b");
+        writeFile(path("A.D64"), "a");
         QDir(root).mkdir("SUB");
-        NativeFS fs;
+        // Below the top, the way up is listed.
+        if (!atTop) {
+            QVERIFY(folder.serve(QFileInfo(root).path()));
+            QVERIFY(folder.enter(root));
+        }
+        NativeFS fs(folder);
         fs.setListingOptions(filters, showDirectories);
-        if (atTop)
-            fs.setTopFolder(root);
         LineSink sink;
         fs.sendListing(sink, {});
         QStringList names;
@@ -192,51 +196,9 @@ private slots:
         QCOMPARE(names, entries);
     }
 
-    // The listing's own scan must list exactly what QDir lists with the same patterns and flags,
-    // in the same order when names are sorted without regard to case.
-    void listsWhatQDirLists_data()
-    {
-        QTest::addColumn<QString>("filters");
-        QTest::addColumn<bool>("showDirectories");
-        QTest::newRow("suffix patterns ignore case") << "*.d64,*.PRG" << false;
-        QTest::newRow("question mark") << "GAME?.PRG" << false;
-        QTest::newRow("suffix and prefix") << "*.T64,GAME*" << true;
-        QTest::newRow("character set") << "[AB].*" << false;
-        QTest::newRow("everything") << "" << true;
-    }
-    void listsWhatQDirLists()
-    {
-        QFETCH(QString, filters);
-        QFETCH(bool, showDirectories);
-        for (const char* name : {"a.d64", "B.PRG", "GAME1.PRG", "GAME12.PRG", "X.T64", "C.TXT",
-                                 ".hidden.d64", "game2.prg"})
-            writeFile(name, "x");
-        QDir(root).mkdir("SUB");
-        QDir(root).mkdir(".HIDDEN");
-        QDir::Filters flags = QDir::Files | QDir::NoDot;
-        if (showDirectories)
-            flags |= QDir::AllDirs;
-        QStringList expected;
-        const QFileInfoList entries =
-            QDir(root).entryInfoList(filters.split(QLatin1Char(','), Qt::SkipEmptyParts), flags,
-                                     QDir::Name | QDir::DirsFirst | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            expected << entry.fileName().toUpper();
-
-        NativeFS fs;
-        fs.setListingOptions(filters, showDirectories);
-        LineSink sink;
-        fs.sendListing(sink, {});
-        QStringList names;
-        for (int i = 1; i < sink.lines.size() - 1; ++i)
-            names << sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
-        QCOMPARE(names, expected);
-        QVERIFY(!names.isEmpty());
-    }
-
     void mediaInfo()
     {
-        NativeFS fs;
+        NativeFS fs(folder);
         LineSink sink;
         QVERIFY(fs.sendMediaInfo(sink));
         QCOMPARE(sink.lines.size(), 3);
@@ -248,8 +210,8 @@ private slots:
 
     void readsToTheEnd()
     {
-        writeFile("P", "ab");
-        NativeFS fs;
+        writeFile(path("P"), "ab");
+        NativeFS fs(folder);
         QVERIFY(fs.isEOF()); // nothing open
         QVERIFY(!fs.fopen("MISSING"));
         QVERIFY(fs.isEOF());
@@ -279,45 +241,46 @@ private slots:
         QFETCH(bool, replace);
         QFETCH(int, result);
         QFETCH(QByteArray, contents);
-        writeFile("F", "old");
-        NativeFS fs;
+        writeFile(path("F"), "old");
+        NativeFS fs(folder);
         QCOMPARE(fs.fopenWrite("F", replace, CbmFileType::None), result);
         for (const char c : QByteArray("new"))
             fs.putc(c);
         fs.close();
-        QCOMPARE(readFile("F"), contents);
+        QCOMPARE(readFile(path("F")), contents);
     }
 
     void newFileForWriting()
     {
-        NativeFS fs;
+        NativeFS fs(folder);
         QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
-        QCOMPARE(readFile("N"), QByteArray("\xff"));
-        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 26);
+        QCOMPARE(readFile(path("N")), QByteArray("\xff"));
+        // A folder the file would go in that is not there: the drive cannot reach it.
+        QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 74);
         QVERIFY(!fs.putc('x'));
     }
 
     void copyFiles()
     {
-        writeFile("A", "aa");
-        writeFile("B", "b");
-        NativeFS fs;
+        writeFile(path("A"), "aa");
+        writeFile(path("B"), "b");
+        NativeFS fs(folder);
         QCOMPARE(fs.copyFiles({"A", "B", "A"}, "C"), 0);
-        QCOMPARE(readFile("C"), QByteArray("aabaa"));
+        QCOMPARE(readFile(path("C")), QByteArray("aabaa"));
         QCOMPARE(fs.copyFiles({}, "E"), 0);
-        QVERIFY(QFile::exists("E"));
-        QCOMPARE(readFile("E"), QByteArray());
+        QVERIFY(QFile::exists(path("E")));
+        QCOMPARE(readFile(path("E")), QByteArray());
         QCOMPARE(fs.copyFiles({"A", "MISSING"}, "D"), 62);
-        QVERIFY(!QFile::exists("D"));
-        QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 26);
+        QVERIFY(!QFile::exists(path("D")));
+        QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 74);
     }
 
     void fileCommands()
     {
-        writeFile("A", "a");
-        NativeFS fs;
+        writeFile(path("A"), "a");
+        NativeFS fs(folder);
         QVERIFY(fs.fileExists("A"));
         QCOMPARE(fs.renameFile("A", "B"), 0);
         QCOMPARE(fs.renameFile("A", "C"), 62);
@@ -328,22 +291,6 @@ private slots:
         QVERIFY(!fs.fileExists("B"));
         QVERIFY(fs.extensionsJoined().isEmpty());
         QVERIFY(!fs.matchesExtension("GAME.D64"));
-    }
-
-    void changeFolder()
-    {
-        QDir(root).mkdir("SUB");
-        NativeFS fs;
-        LogCapture log;
-        QVERIFY(fs.setCurrentDirectory("SUB"));
-        QCOMPARE(QDir::currentPath(), root + "/SUB");
-        QVERIFY(log.contains("NATIVEFS", Logging::debug,
-                             "Changing current directory to: " + root + "/SUB"));
-        QVERIFY(!fs.setCurrentDirectory("MISSING"));
-        QVERIFY(
-            log.contains("NATIVEFS", Logging::debug,
-                         "Failed changing current directory to: MISSING (this may be just OK)"));
-        QCOMPARE(QDir::currentPath(), root + "/SUB");
     }
 };
 

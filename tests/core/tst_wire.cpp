@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(w.f.readFile("PRECIOUS.TXT"), precious);
         QCOMPARE(QDir(w.f.path()).entryList(QDir::AllEntries | QDir::System), outside);
         QVERIFY(!QFile::exists(QDir::tempPath() + "/ESCAPED.PRG"));
-        QCOMPARE(QDir::currentPath(), root);
+        QCOMPARE(w.f.engine.currentFolder(), root);
         QCOMPARE(w.load("GAME.PRG"), game); // and the drive serves on
     }
 
@@ -259,14 +259,14 @@ private slots:
             return reply;
         };
         QCOMPARE(move("SUB"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         QCOMPARE(move("_"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
         QCOMPARE(move("_"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
         QCOMPARE(move("SUB"), openReply(3));
         QCOMPARE(move("//"), openReply(3));
-        QCOMPARE(QDir::currentPath(), w.f.path());
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path());
     }
 
     // The window's moves stay below the image folder too: a way up from it is refused, and
@@ -281,22 +281,22 @@ private slots:
         QVERIFY(w.f.engine.setImageDirectory(w.f.path("SUB")));
         QVERIFY(w.handshake());
         w.f.engine.mountLocal("..");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         w.f.engine.mountLocal(w.f.path());
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         // Into a subfolder and back up is fine.
         w.f.engine.mountLocal("INNER");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB/INNER"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB/INNER"));
         w.f.engine.mountLocal("..");
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         QCOMPARE(w.load("GAME.PRG"), game);
         w.board.send("C");
         w.board.receiveCloseReply();
         QVERIFY(w.command("CD:..") != 0);
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
         w.board.send(Requests::open(0, "OUTSIDE.PRG"));
         QCOMPARE(w.board.receive(3), openReply(0));
-        QCOMPARE(QDir::currentPath(), w.f.path("SUB"));
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path("SUB"));
     }
 
     // Data that still arrives after a refused SAVE is dropped; the refusal's code is what the

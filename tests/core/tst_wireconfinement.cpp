@@ -111,7 +111,7 @@ private slots:
         }
         QCOMPARE(w.statusRead(), status);
         QCOMPARE(contentsBelow(w.f.path()), before);
-        QCOMPARE(QDir::currentPath(), root);
+        QCOMPARE(w.f.engine.currentFolder(), root);
         QCOMPARE(w.load(index ? "GAME" : "GAME.PRG"), game); // and the drive serves on
     }
 

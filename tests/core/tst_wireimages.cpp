@@ -167,7 +167,7 @@ void TestWireImages::d64ListsItsDirectory()
     QVERIFY(w.handshake());
     w.board.send(Requests::open(0, "GAME.D64"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QVERIFY(w.f.notify.events.contains("imageMounted GAME.D64 D64"));
+    QVERIFY(w.f.notify.events.contains("imageMounted " + w.f.path("GAME.D64") + " D64"));
 
     // Each text byte is the image's byte: the shifted letter travels as the one byte 0xC1.
     const QList<QByteArray> expected = {

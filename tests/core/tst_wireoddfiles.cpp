@@ -138,8 +138,7 @@ private slots:
         QCOMPARE(w.statusRead(), status);
         QVERIFY2(answered.elapsed() < 5000, "the drive waited for a writer of the FIFO");
         QVERIFY(w.f.log.contains(inIndex ? "M2I" : "NATIVEFS", Logging::error,
-                                 "Refused " + (inIndex ? w.f.path(fifo) : fifo) +
-                                     ": it is not a regular file."));
+                                 "Refused " + w.f.path(fifo) + ": it is not a regular file."));
         if (inIndex) {
             w.board.send(Requests::open(0, "_"));
             QCOMPARE(w.board.receive(3), openReply(3));
@@ -194,9 +193,11 @@ private slots:
         w.board.send(Requests::open(0, name.toLatin1()));
         QCOMPARE(w.board.receive(3, 30000), openReply(4));
         QCOMPARE(w.statusRead(), 74);
-        QVERIFY(w.f.log.contains(
-            facility, Logging::error,
-            QString("Refused %1: %2 bytes is no size of %3.").arg(name).arg(size).arg(what)));
+        QVERIFY(w.f.log.contains(facility, Logging::error,
+                                 QString("Refused %1: %2 bytes is no size of %3.")
+                                     .arg(w.f.path(name))
+                                     .arg(size)
+                                     .arg(what)));
         QVERIFY(residentKiB() - before < 64 * 1024);
         QCOMPARE(w.load("GAME.PRG"), game); // the folder is current again
     }

@@ -1,4 +1,5 @@
 // The P00/R00/S00 container driver on cbmconvert-made containers, damaged headers and new files.
+#include "drivers/hostfolder.h"
 #include "drivers/x00fs.h"
 #include "externaltool.h"
 #include "hostfiles.h"
@@ -57,7 +58,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        QVERIFY(m_folder.serve(m_dir->path()));
     }
 
     void mountsCbmconvertContainer_data()
@@ -76,17 +77,17 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, cbmName);
         const QByteArray program = programBytes(length);
-        QVERIFY(writeHostFile(prgName + ".prg", program));
+        QVERIFY(writeHostFile(m_dir->filePath(prgName + ".prg"), program));
         const auto tool =
             TestSupport::runTool("cbmconvert", {"-P", "-n", prgName + ".prg"}, m_dir->path());
         QVERIFY2(tool.started && tool.exitCode == 0, qPrintable(tool.output));
         // cbmconvert picks the host name itself (it shortens long names to eight letters).
-        const QStringList made = QDir::current().entryList({"*.p00"}, QDir::Files);
+        const QStringList made = QDir(m_dir->path()).entryList({"*.p00"}, QDir::Files);
         QCOMPARE(made.size(), 1);
         const QString container = made.first();
 
         LogCapture log;
-        x00FS driver;
+        x00FS driver(m_folder);
         QVERIFY(driver.matchesExtension(container));
         QVERIFY(driver.mountHostImage(container));
         const QString opened =
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(log.messages(), QStringList{opened});
         QVERIFY(log.contains("X00FS", Logging::debug, opened));
         QCOMPARE(driver.openedFileName(), container);
-        QCOMPARE(driver.openedFileSize(), QFileInfo(container).size());
+        QCOMPARE(driver.openedFileSize(), QFileInfo(m_dir->filePath(container)).size());
         QCOMPARE(driver.openedFileSize(), x00FS::headerSize + program.size());
         QCOMPARE(readAllThrough(driver), program);
         QVERIFY(!driver.close());
@@ -115,10 +116,10 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, warned);
         if (warned)
-            QVERIFY(writeHostFile("X.P00", content));
+            QVERIFY(writeHostFile(m_dir->filePath("X.P00"), content));
 
         LogCapture log;
-        x00FS driver;
+        x00FS driver(m_folder);
         QVERIFY(!driver.mountHostImage("X.P00"));
         const QString refused =
             QStringLiteral("Couldn't open file X.P00, it is not of P00/R00/S00 format.");
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(log.contains("X00FS", Logging::warning, refused), warned);
 
         // The refused file was closed: a valid container mounts on the same driver afterwards.
-        QVERIFY(writeHostFile("GOOD.P00", containerHeader("OK") + "Z"));
+        QVERIFY(writeHostFile(m_dir->filePath("GOOD.P00"), containerHeader("OK") + "Z"));
         QVERIFY(driver.mountHostImage("GOOD.P00"));
         QCOMPARE(readAllThrough(driver), QByteArray("Z"));
     }
@@ -144,12 +145,12 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, header);
-        x00FS driver;
+        x00FS driver(m_folder);
         QCOMPARE(driver.fopenWrite(name, false, CbmFileType::None), 0);
         QVERIFY(driver.putc('A'));
         QVERIFY(driver.putc('\0'));
         QVERIFY(!driver.close());
-        QCOMPARE(readHostFile(name), header + QByteArray("A\0", 2));
+        QCOMPARE(readHostFile(m_dir->filePath(name)), header + QByteArray("A\0", 2));
 
         // What was written reads back as a container.
         QVERIFY(driver.mountHostImage(name));
@@ -158,18 +159,18 @@ private slots:
 
     void fopenWriteKeepsExistingFileWithoutReplace()
     {
-        QVERIFY(writeHostFile("OLD.P00", "keep"));
-        x00FS driver;
+        QVERIFY(writeHostFile(m_dir->filePath("OLD.P00"), "keep"));
+        x00FS driver(m_folder);
         QCOMPARE(driver.fopenWrite("OLD.P00", false, CbmFileType::None), 63);
-        QCOMPARE(readHostFile("OLD.P00"), QByteArray("keep"));
+        QCOMPARE(readHostFile(m_dir->filePath("OLD.P00")), QByteArray("keep"));
         QCOMPARE(driver.fopenWrite("OLD.P00", true, CbmFileType::None), 0);
         QVERIFY(!driver.close());
-        QCOMPARE(readHostFile("OLD.P00"), savedHeader("OLD"));
+        QCOMPARE(readHostFile(m_dir->filePath("OLD.P00")), savedHeader("OLD"));
     }
 
     void describesItselfAsContainer()
     {
-        x00FS driver;
+        x00FS driver(m_folder);
         QCOMPARE(driver.extensionsJoined(), QStringLiteral("P00|R00|S00"));
         QVERIFY(driver.matchesExtension("game.s00"));
         QVERIFY(!driver.supportsListing());
@@ -178,6 +179,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    HostFolder m_folder; // served at m_dir
 };
 
 QTEST_GUILESS_MAIN(TestX00FS)

@@ -232,6 +232,22 @@ private slots:
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
     }
 
+    // The list shows what the drive shows the computer: a link that leads out of the image
+    // folder is no entry of it, a link inside it is.
+    void linksOutOfTheImageFolderAreNotListed()
+    {
+        QTemporaryDir outside;
+        writeFile(outside.filePath(QStringLiteral("away.prg")), 1);
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("away.prg")),
+                            folder + QStringLiteral("/away.prg")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/beta.prg"),
+                            folder + QStringLiteral("/inside.prg")));
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
+        window = openWindow(folder);
+        QCOMPARE(column(*widget<QTreeView>(*window, "dirList"), 0),
+                 (QStringList{"Alpha.D64", "arcade.t64", "beta.prg", "inside.prg"}));
+    }
+
     // The image folder of the settings is the top: neither a row nor Backspace leads above it.
     void neitherKeyNorClickLeavesTheImageFolder()
     {
@@ -242,22 +258,22 @@ private slots:
         QVERIFY(!column(*view, 0).contains(QStringLiteral("..")));
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         QCOMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
 
         const QRect gamesRow = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, gamesRow.center());
         QTRY_COMPARE(column(*view, 0), (QStringList{"..", "inner.prg"}));
-        QCOMPARE(QDir::currentPath(), folder + QStringLiteral("/GAMES"));
+        QCOMPARE(window->session().currentFolder(), folder + QStringLiteral("/GAMES"));
 
         QTest::keyClick(view, Qt::Key_Backspace);
         QTRY_COMPARE(column(*view, 0).first(), QStringLiteral("GAMES"));
         QTest::keyClick(view, Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         // Nor does the engine take a way up from the window at the top.
         window->session().mount(QStringLiteral(".."));
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
     }
 
     // Names that differ only in case are different disks: one order, and the mounted one is
@@ -457,7 +473,7 @@ private slots:
         const QStringList before = column(*view, 0);
         widget<QPushButton>(*window, "mountSelected")->click();
         QCOMPARE(column(*view, 0), before);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
     }
 
     void settingsDialogReloadsOnlyForFolderChanges_data()

@@ -140,7 +140,7 @@ private slots:
         list()->scrollToTop();
         // The board mounts another image by name, in its own letter case.
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("ZORK.D64"), nullptr);
+            .imageMounted(folder + QStringLiteral("/ZORK.D64"), nullptr);
         QCOMPARE(selectedNames(*list()), QStringList{"zork.d64"});
         const QModelIndex zork = list()->selectionModel()->selectedRows(0).first();
         QVERIFY(list()->viewport()->rect().contains(list()->visualRect(zork)));
@@ -163,9 +163,8 @@ private slots:
     {
         openAt(folder);
         QVERIFY(!names(*list()).contains(QStringLiteral("sub")));
-        // The board changes into the subfolder.
-        QVERIFY(QDir::setCurrent(folder + QStringLiteral("/sub")));
-        static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(QDir::currentPath());
+        // The drive changes into the subfolder.
+        window->session().mount(QStringLiteral("sub"));
         // The list is re-read once the request that moved the folder has its reply.
         QTRY_COMPARE(names(*list()), (QStringList{"..", "inner.prg"}));
         // The filter finds names; the way up stays.
@@ -176,15 +175,15 @@ private slots:
 
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         QCOMPARE(label(), QStringLiteral("None, Local FS: ") + folder);
         // At the image folder itself there is nothing further up.
         QTRY_VERIFY(!names(*list()).contains(QStringLiteral("..")));
         QTest::keyClick(list(), Qt::Key_Backspace);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
 
-        QVERIFY(QDir::setCurrent(folder + QStringLiteral("/sub")));
-        static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(QDir::currentPath());
+        window->session().mount(QStringLiteral("sub"));
+        QCOMPARE(window->session().currentFolder(), folder + QStringLiteral("/sub"));
         window->close();
         QCOMPARE(storedValue(QStringLiteral("imageDirectory")).toString(), folder);
     }

@@ -102,10 +102,9 @@ private slots:
         window->close();
         window.reset();
 
-        QDir::setCurrent(folder);
         window = std::make_unique<MainWindow>();
         // A subfolder the drive was in is not the image folder of the next start.
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->session().currentFolder(), folder);
         window->show();
         QCOMPARE(window->size(), windowSize);
         QCOMPARE(windowSize, QSize(900, 720));
@@ -125,8 +124,8 @@ private slots:
     {
         QSettings().clear();
         writeFile(folder + QStringLiteral("/castle.d64"), 10);
-        QDir::setCurrent(folder);
-        window = std::make_unique<MainWindow>();
+        // A first start serves the folder the program was started in.
+        window = std::make_unique<MainWindow>(nullptr, StartOverrides{{}, {}, folder});
         window->show();
         {
             ModalAnswer closer([](QWidget* modal) { modal->close(); });
@@ -170,11 +169,10 @@ private slots:
         QVERIFY(QDir(folder).mkdir(QStringLiteral("given")));
         const QString given = folder + QStringLiteral("/given");
         resetStore({{"imageDirectory", folder}, {"portName", "stored-port"}});
-        QDir::setCurrent(folder);
-        window = std::make_unique<MainWindow>(nullptr, StartOverrides{given, "given-port"});
+        window = std::make_unique<MainWindow>(nullptr, StartOverrides{given, "given-port", {}});
         QCOMPARE(window->session().settings().imageDirectory, given);
         QCOMPARE(window->session().settings().portName, QStringLiteral("given-port"));
-        QCOMPARE(QDir::currentPath(), given);
+        QCOMPARE(window->session().currentFolder(), given);
         window->session().setDeviceNumber(12);
         window->close();
 

@@ -2,6 +2,7 @@
 // engine on a temporary image folder, with the screen texts, "simulated.prg" and "received.txt".
 #include "windowfixture.h"
 
+#include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
 #include "fakeboard.h"
 #include "link/boardlink.h"
@@ -88,7 +89,7 @@ private slots:
     void loadCopiesTheHostFileAndEchoesTheDialogue()
     {
         QFETCH(QString, command);
-        store(QStringLiteral("GAME"), pattern(700));
+        store(images->filePath(QStringLiteral("GAME")), pattern(700));
         issue(command);
         QTRY_VERIFY(endsWith({"LOADING", "READY."}));
         QCOMPARE(tail(5), (QStringList{command, "LOAD\"GAME\",8", "SEARCHING FOR GAME", "LOADING",
@@ -103,12 +104,14 @@ private slots:
 
     void directoryPrintsEveryListingLine()
     {
-        writeFile(QStringLiteral("DEMO.PRG"), 3000);
-        writeFile(QStringLiteral("ZAP.PRG"), 10);
+        writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 3000);
+        writeFile(images->filePath(QStringLiteral("ZAP.PRG")), 10);
         issue(QStringLiteral("@$"));
         QTRY_VERIFY(endsWith({"READY."}));
 
-        NativeFS driver;
+        HostFolder folder;
+        QVERIFY(folder.serve(images->path()));
+        NativeFS driver(folder);
         driver.setListingOptions(AppSettings().imageFilters, false);
         TestSupport::ListingRecorder recorder;
         QVERIFY(driver.sendListing(recorder, {}));
@@ -148,13 +151,13 @@ private slots:
         issue(QStringLiteral("_SAVED"));
         QTRY_VERIFY(endsWith({"SAVING SAVED", "READY."}));
         QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
-        QCOMPARE(contents(QStringLiteral("SAVED")), pattern(size));
+        QCOMPARE(contents(images->filePath(QStringLiteral("SAVED"))), pattern(size));
         QCOMPARE(contents(simulated), pattern(size));
         QTRY_VERIFY(logText().contains(
             QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
 
         issue(QStringLiteral("@S:SAVED"));
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("SAVED")));
+        QTRY_VERIFY(!QFile::exists(images->filePath(QStringLiteral("SAVED"))));
         issue(QStringLiteral("@"));
         // The scratch count travels in the status text, as over the board.
         QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,01,00", "READY."}));
@@ -178,13 +181,13 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QStringList, expected);
-        writeFile(QStringLiteral("BROKEN.D64"), 100);
-        store(QStringLiteral("TAKEN"), "keep");
+        writeFile(images->filePath(QStringLiteral("BROKEN.D64")), 100);
+        store(images->filePath(QStringLiteral("TAKEN")), "keep");
         store(simulated, pattern(300));
         issue(command);
         QTRY_VERIFY(endsWith(expected));
         QCOMPARE(tail(expected.size() + 1), QStringList{command} + expected);
-        QCOMPARE(contents(QStringLiteral("TAKEN")), QByteArray("keep"));
+        QCOMPARE(contents(images->filePath(QStringLiteral("TAKEN"))), QByteArray("keep"));
         // A failed load keeps the last good file for the next save.
         QCOMPARE(contents(simulated), pattern(300));
         QVERIFY(!simulationTakesReplies());
@@ -204,7 +207,7 @@ private slots:
     // A mistyped name does not leave an empty file for the next save.
     void mistypedLoadKeepsTheLastGoodFile()
     {
-        store(QStringLiteral("GAME"), pattern(400));
+        store(images->filePath(QStringLiteral("GAME")), pattern(400));
         issue(QStringLiteral("/GAME"));
         QTRY_VERIFY(endsWith({"LOADING", "READY."}));
         issue(QStringLiteral("/GMAE"));
@@ -212,7 +215,7 @@ private slots:
 
         issue(QStringLiteral("_COPY"));
         QTRY_VERIFY(endsWith({"SAVING COPY", "READY."}));
-        QTRY_COMPARE(contents(QStringLiteral("COPY")), pattern(400));
+        QTRY_COMPARE(contents(images->filePath(QStringLiteral("COPY"))), pattern(400));
     }
 
     void syntaxErrorsSendNothing_data()
@@ -249,7 +252,7 @@ private slots:
         runQueuedRequests();
         QCOMPARE(tail(1), QStringList{"_NOTHING"});
         QVERIFY(!QFile::exists(dump));
-        QVERIFY(!QFile::exists(QStringLiteral("NOTHING")));
+        QVERIFY(!QFile::exists(images->filePath(QStringLiteral("NOTHING"))));
     }
 
     // A command typed while a load runs ends it: none of the load's queued requests is sent.
@@ -266,7 +269,7 @@ private slots:
         QFETCH(int, steps);
         QFETCH(QString, status);
         store(simulated, "earlier");
-        store(QStringLiteral("BIG"), pattern(2000));
+        store(images->filePath(QStringLiteral("BIG")), pattern(2000));
         issue(QStringLiteral("/BIG"));
         for (int i = 0; i < steps; ++i)
             QCoreApplication::sendPostedEvents(window->findChild<CommandLineSimulation*>(),
@@ -286,7 +289,7 @@ private slots:
     // The scratch leaves the engine without a listing, so the next 'L' gets no reply at all.
     void unansweredRequestEndsTheSimulation()
     {
-        writeFile(QStringLiteral("DEMO.PRG"), 10);
+        writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 10);
         issue(QStringLiteral("@$"));
         issue(QStringLiteral("@S:NOFILE"));
         QTRY_VERIFY(endsWith({"@S:NOFILE", "READY."}));

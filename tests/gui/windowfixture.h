@@ -57,7 +57,6 @@ inline void writeFile(const QString& path, int size)
 // A store that names none would be a first start, which welcomes instead of listing.
 inline std::unique_ptr<MainWindow> openWindow(const QString& folder)
 {
-    QDir::setCurrent(folder);
     QSettings store;
     if (!store.contains(QStringLiteral("imageDirectory")))
         store.setValue(QStringLiteral("imageDirectory"), folder);

@@ -6,7 +6,7 @@
 
 namespace TestSupport {
 
-EngineFixture::EngineFixture() : previousDirectory(QDir::currentPath())
+EngineFixture::EngineFixture()
 {
     engine.setImageDirectory(dir.path());
     log.records.clear(); // the move into the folder is set-up, not what a test looks at
@@ -16,7 +16,6 @@ EngineFixture::EngineFixture() : previousDirectory(QDir::currentPath())
 EngineFixture::~EngineFixture()
 {
     engine.setFileOpsNotify(nullptr);
-    QDir::setCurrent(previousDirectory);
 }
 
 QString EngineFixture::path(const QString& relative) const

@@ -12,7 +12,7 @@ namespace TestSupport {
 class EngineFixture
 {
 public:
-    // The temporary folder becomes the process's current directory for the fixture's lifetime.
+    // The engine serves the temporary folder.
     EngineFixture();
     ~EngineFixture();
     EngineFixture(const EngineFixture&) = delete;
@@ -32,9 +32,6 @@ public:
     QTemporaryDir dir;
     RecordingNotify notify;
     DriveEngine engine;
-
-private:
-    QString previousDirectory;
 };
 
 // count bytes of a repeating, position-dependent pattern (every byte value occurs).

@@ -223,8 +223,6 @@ void prepareScratch(Fixtures set)
     // A command run after moving up ('_') may legitimately change the root: restore it too.
     if (!workArea->restore())
         violation("fixture", workArea->failure());
-    if (chdir(QFile::encodeName(scratchPath()).constData()) != 0)
-        violation("fixture", QStringLiteral("cannot enter %1").arg(scratchPath()));
 }
 
 // The work folder's entries as folderEntries() reads them after a restore.
@@ -274,11 +272,11 @@ void checkConfinement(const char* target)
         violation(target, QStringLiteral("the sentinel file beside the image folder changed"));
 }
 
-// The folders around the current one, inside the work root: each folder from the root down
-// to the current folder's parent, with its entries.
-QStringList surroundings()
+// The folders around the drive's current one, inside the work root: each folder from the root
+// down to the current folder's parent, with its entries.
+QStringList surroundings(const DriveEngine& engine)
 {
-    QString folder = QDir::currentPath();
+    QString folder = engine.currentFolder();
     QStringList state;
     if (!folder.startsWith(rootPath() + QLatin1Char('/')))
         return state;
@@ -542,7 +540,7 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     }
 }
 
-std::unique_ptr<FileDriverBase> makeDriver(Image kind)
+std::unique_ptr<FileDriverBase> makeDriver(Image kind, const HostFolder& folder)
 {
     switch (kind) {
     case Image::D64:
@@ -554,7 +552,7 @@ std::unique_ptr<FileDriverBase> makeDriver(Image kind)
     case Image::T64:
         return std::make_unique<T64>();
     case Image::X00:
-        return std::make_unique<x00FS>();
+        return std::make_unique<x00FS>(folder);
     case Image::M2I:
         return std::make_unique<M2I>();
     }
@@ -674,7 +672,6 @@ bool confineWrites()
 
 void releaseWorkArea()
 {
-    QDir::setCurrent(QDir::tempPath());
     for (WorkArea*& area : workAreas) {
         delete area;
         area = nullptr;
@@ -707,8 +704,8 @@ void runDecoder(const QByteArray& input)
     // size: the decoder must answer it and keep nothing back.
     const QByteArray probe = QByteArray(300, 'x') + "\rS";
     {
-        // Made in the scratch folder, the engine takes it for its image folder.
         DriveEngine engine;
+        engine.setImageDirectory(scratchPath());
         // A scratch deletes: inputs by the million must not fill a trash.
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, stream.size() + probe.size());
@@ -736,8 +733,8 @@ void runDosCommands(const QByteArray& input)
     const char* target = "dos";
     prepareScratch(Fixtures::Folder);
     {
-        // Made in the scratch folder, the engine takes it for its image folder.
         DriveEngine engine;
+        engine.setImageDirectory(scratchPath());
         engine.setScratchDeletesForGood(true);
         CheckingTarget notify(target, -1);
         engine.setFileOpsNotify(&notify);
@@ -753,13 +750,13 @@ void runDosCommands(const QByteArray& input)
             if (params.size() > line.size())
                 violation(target, QStringLiteral("parameters longer than the command line"));
             if (folder.isEmpty()) {
-                folder = QDir::currentPath();
-                around = surroundings();
+                folder = engine.currentFolder();
+                around = surroundings(engine);
             }
             const int code = command->execute(params, engine);
             // A command that does not move the drive acts on the current folder only.
-            const QString after = QDir::currentPath();
-            const QStringList now = surroundings();
+            const QString after = engine.currentFolder();
+            const QStringList now = surroundings(engine);
             if (after == folder && now != around)
                 violation(target, QStringLiteral("%1 changed a folder above the current one")
                                       .arg(QString::fromLatin1(line.toHex(' '))));
@@ -789,7 +786,9 @@ void runImageDriver(Image kind, const QByteArray& input)
     const int lineBudget = 256 + input.size() / 8;
     const qint64 byteBudget = (1 << 20) + 2 * qint64(input.size());
     {
-        std::unique_ptr<FileDriverBase> driver = makeDriver(kind);
+        HostFolder folder;
+        folder.serve(scratchPath());
+        std::unique_ptr<FileDriverBase> driver = makeDriver(kind, folder);
         const bool mounted = driver->mountHostImage(path);
         if (kind == Image::X00 && mounted)
             readToEnd(target, *driver, byteBudget);
