@@ -2,6 +2,7 @@
 #include "drivers/diskset.h"
 
 #include "drivers/hostfolder.h"
+#include "drivers/regularfile.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -127,20 +128,10 @@ DiskSet DiskSet::fromList(const QString& listPath, const QStringList& diskExtens
                           const HostFolder* confinement)
 {
     DiskSet set;
-    QFile file(listPath);
-    if (file.size() > maxListBytes) {
-        Logging::Log(facility, Logging::error,
-                     QStringLiteral("Swap list %1 has %2 bytes: too big for a list of disks.")
-                         .arg(listPath)
-                         .arg(file.size()));
+    QFile file;
+    if (!RegularFile::openForReading(file, listPath, facility) ||
+        !RegularFile::sizeWithin(file, 0, maxListBytes, QStringLiteral("a swap list"), facility))
         return set;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logging::Log(
-            facility, Logging::error,
-            QStringLiteral("Swap list %1 cannot be read: %2").arg(listPath, file.errorString()));
-        return set;
-    }
     const QDir folder = QFileInfo(listPath).absoluteDir();
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (int number = 1; number <= lines.size(); ++number) {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -192,15 +194,24 @@ private slots:
         QCOMPARE(DiskSet::fromList(served.filePath("Game.LST"), diskExtensions).count(), 3);
     }
 
+    // Nothing that is no list is read: a file far too big, a FIFO (which would wait for a
+    // writer), one that is not there.
     void swapListThatIsNone()
     {
         QTemporaryDir served;
         QVERIFY(writeHostFile(served.filePath("huge.lst"), QByteArray(65 * 1024, 'x')));
+        QVERIFY(::mkfifo(QFile::encodeName(served.filePath("pipe.lst")).constData(), 0600) == 0);
         LogCapture log;
         QVERIFY(DiskSet::fromList(served.filePath("huge.lst"), diskExtensions).isEmpty());
-        QVERIFY(log.contains("DISKSET", Logging::error,
-                             QString("Swap list %1 has 66560 bytes: too big for a list of disks.")
-                                 .arg(served.filePath("huge.lst"))));
+        QVERIFY2(log.contains("DISKSET", Logging::error,
+                              QString("Refused %1: 66560 bytes is no size of a swap list (0 to "
+                                      "65536 bytes).")
+                                  .arg(served.filePath("huge.lst"))),
+                 qPrintable(log.messages().join('\n')));
+        QVERIFY(DiskSet::fromList(served.filePath("pipe.lst"), diskExtensions).isEmpty());
+        QVERIFY(log.contains(
+            "DISKSET", Logging::error,
+            QString("Refused %1: it is not a regular file.").arg(served.filePath("pipe.lst"))));
         QVERIFY(DiskSet::fromList(served.filePath("absent.lst"), diskExtensions).isEmpty());
         QVERIFY(DiskSet::isSwapList("GAME.LST"));
         QVERIFY(!DiskSet::isSwapList("GAMELST"));
