@@ -39,6 +39,6 @@ private:
     QuietNotify notify;
     DriveEngine engine;
     AppSettings settings;
-    BoardLink link{engine, settings};
+    BoardLink link{engine, settings.handshake()};
     QByteArray buffer;
 };

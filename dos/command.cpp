@@ -1,8 +1,8 @@
 // Helpers the DOS commands share: the text view of parameters, the name check, protection.
 #include "dos/command.h"
 
+#include "dos/wiretext.h"
 #include "drivers/filedriverbase.h"
-#include "engine/wiretext.h"
 #include "logging/logger.h"
 
 #include <QRegularExpression>

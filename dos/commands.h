@@ -12,7 +12,6 @@ class InitDrive final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("INITIALIZE|I|I0"); }
-    QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Drive& drive) override;
 };
@@ -22,7 +21,6 @@ class ResetDrive final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("UJ"); }
-    QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Drive& drive) override;
 };
@@ -32,7 +30,6 @@ class ValidateDisk final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("VALIDATE|V|V0"); }
-    QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Drive& drive) override;
 };
@@ -82,7 +79,6 @@ class MemoryWrite final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("M-W"); }
-    QChar separator() const override { return QChar(); }
     int execute(const QByteArray& params, Drive& drive) override;
 };
 
@@ -109,7 +105,6 @@ class DeviceAddress final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("U0>"); }
-    QChar separator() const override { return QChar(); }
     int execute(const QByteArray& params, Drive& drive) override;
 };
 
@@ -118,7 +113,6 @@ class ChangeDirectory final : public Command
 {
 public:
     QString keywords() const override { return QStringLiteral("CHDIR|CD"); }
-    QChar separator() const override { return QChar(); }
     bool changesMedium() const override { return true; }
     int execute(const QByteArray& params, Drive& drive) override;
 };

@@ -2,8 +2,9 @@
 // the status, and the command channel's DOS commands.
 #include "engine/driveengine.h"
 #include "dos/command.h"
+#include "dos/wiretext.h"
 #include "drivers/dosstatus.h"
-#include "engine/wiretext.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 #include <QDir>
@@ -109,7 +110,7 @@ void DriveEngine::respond(const QByteArray& bytes)
 
 void DriveEngine::sendOpenResponse(int code)
 {
-    respond(QByteArray(1, '>') + static_cast<char>(code) + '\r');
+    respond(Replies::open(code));
 }
 
 void DriveEngine::closeChannels()
@@ -362,7 +363,7 @@ void DriveEngine::processLineRequest()
 
 void DriveEngine::processStatusTextRequest(int code)
 {
-    respond(QByteArray(1, ':') + dosStatus.fullText(code).toUtf8() + '\r');
+    respond(Replies::statusText(dosStatus.fullText(code)));
 }
 
 void DriveEngine::processStatusRead()
@@ -413,7 +414,7 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             QStringLiteral("DOS command %1: %2%3")
                 .arg(QString::fromLatin1(line), StatusTable::text(code), scratchCount));
     }
-    // A data file open on its own channel stays open: its close still answers for it.
-    if (!transfer.fileOpen())
-        closeChannels();
+    // A listing ends. A data file open on its own channel stays open, and a refused SAVE stays
+    // refused: its close still answers for it, and its data are still dropped.
+    listing.close();
 }

@@ -3,6 +3,7 @@
 #include "drivers/dosstatus.h"
 #include "engine/ifileopsnotify.h"
 #include "engine/openresolver.h"
+#include "engine/replies.h"
 #include "engine/statustable.h"
 #include "logging/logger.h"
 
@@ -11,23 +12,8 @@ using Logging::Log;
 namespace {
 const QString facility = QStringLiteral("IFACE");
 constexpr quint16 defaultChunkSize = 256;
+// A read's chunk size counts the reply's two header bytes.
 constexpr int chunkHeaderBytes = 2;
-// The count byte of a chunk reply: at most 254 data bytes travel in one chunk.
-constexpr int maxChunkData = 254;
-constexpr int maxNameBytes = 255;
-
-// The name's UTF-8 bytes, cut at a character boundary so that the length byte can hold them.
-QByteArray closeReplyName(const QString& name)
-{
-    QByteArray bytes = name.toUtf8();
-    if (bytes.size() > maxNameBytes) {
-        int cut = maxNameBytes;
-        while (cut > 0 && (static_cast<uchar>(bytes.at(cut)) & 0xC0) == 0x80)
-            --cut;
-        bytes.truncate(cut);
-    }
-    return bytes;
-}
 } // namespace
 
 void FileTransfer::resetChunkSize()
@@ -38,11 +24,9 @@ void FileTransfer::resetChunkSize()
 QByteArray FileTransfer::sizeReply() const
 {
     const qint64 size = media.current().openedFileSize();
-    QByteArray reply(1, 'S');
-    reply.append(static_cast<char>((size >> 8) & 0xFF)).append(static_cast<char>(size & 0xFF));
     Log(facility, Logging::debug,
         QStringLiteral("GetOpenFileSize: Returning file size: %1").arg(size));
-    return reply;
+    return Replies::fileSize(size);
 }
 
 QByteArray FileTransfer::readChunk(quint16 chunkSize)
@@ -54,7 +38,7 @@ QByteArray FileTransfer::readChunk(quint16 chunkSize)
     QByteArray data;
     bool atEnd = false;
     if (readChunkSize > chunkHeaderBytes) {
-        const int limit = qMin(readChunkSize - chunkHeaderBytes, maxChunkData);
+        const int limit = qMin(readChunkSize - chunkHeaderBytes, Replies::maxChunkData);
         data.reserve(limit);
         // The first byte is read without asking for the end: a chunk always carries one.
         do {
@@ -63,9 +47,7 @@ QByteArray FileTransfer::readChunk(quint16 chunkSize)
         } while (data.size() < limit && !atEnd);
     }
     notify->bytesRead(data.size());
-    QByteArray reply(1, atEnd ? 'E' : 'B');
-    reply.append(static_cast<char>(data.size())).append(data);
-    return reply;
+    return Replies::chunk(data, atEnd);
 }
 
 void FileTransfer::write(const QByteArray& data)
@@ -101,10 +83,7 @@ QByteArray FileTransfer::close()
     QByteArray reply;
     if (fileOpen()) {
         const bool loading = current == State::Loading;
-        const QByteArray nameBytes = closeReplyName(name);
-        reply.append(loading ? 'N' : 'n')
-            .append(static_cast<char>(nameBytes.size()))
-            .append(nameBytes);
+        reply = Replies::fileClosed(loading, name);
         if (loading && !closing.isEOF())
             notify->loadBrokenOff();
         Log(facility, Logging::debug,
@@ -122,7 +101,7 @@ QByteArray FileTransfer::close()
         // Told once the save's outcome is in the drive status.
         notify->fileClosed(name);
     } else {
-        reply.append('C').append(static_cast<char>(notify->deviceNumber()));
+        reply = Replies::nothingClosed(notify->deviceNumber());
     }
     current = State::None;
     return reply;

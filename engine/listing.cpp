@@ -1,14 +1,13 @@
 // Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
 #include "engine/listing.h"
 #include "drivers/filedriverbase.h"
+#include "engine/replies.h"
 #include "logging/logger.h"
 
 using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-// The frame's length byte also counts the two line number bytes.
-constexpr int maxLineTextBytes = 255 - 2;
 
 struct ListingTexts
 {
@@ -54,23 +53,12 @@ QByteArray Listing::nextLine()
     }
     if (queue.isEmpty()) {
         Log(facility, Logging::debug, QStringLiteral("Last directory line written to the board."));
-        return QByteArray(1, 'l');
+        return Replies::listingEnd();
     }
     return queue.takeFirst();
 }
 
 void Listing::sendLine(short lineNumber, const QString& text)
 {
-    // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
-    // travels as the one byte of the same code, whatever the host's locale encoding is.
-    const QByteArray bytes = text.toLatin1().left(maxLineTextBytes);
-    const auto number = static_cast<quint16>(lineNumber);
-    QByteArray frame;
-    frame.reserve(bytes.size() + 4);
-    frame.append('L')
-        .append(static_cast<char>(bytes.size() + 2))
-        .append(static_cast<char>(number & 0xFF))
-        .append(static_cast<char>(number >> 8))
-        .append(bytes);
-    queue.append(frame);
+    queue.append(Replies::listingLine(lineNumber, text));
 }

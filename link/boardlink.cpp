@@ -2,10 +2,9 @@
 #include "link/boardlink.h"
 #include "link/portdiagnosis.h"
 
+#include "dos/wiretext.h"
 #include "engine/driveengine.h"
-#include "engine/wiretext.h"
 #include "logging/logger.h"
-#include "session/appsettings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -43,8 +42,9 @@ bool isDevicePath(const QString& name)
 }
 } // namespace
 
-BoardLink::BoardLink(DriveEngine& engine, const AppSettings& settings, QObject* parent)
-    : QObject(parent), engine(engine), settings(settings), decoder(engine, *this, connectionString)
+BoardLink::BoardLink(DriveEngine& engine, const BoardHandshake& handshake, QObject* parent)
+    : QObject(parent), engine(engine), handshake(handshake),
+      decoder(engine, *this, connectionString)
 {
     connect(&serialPort, &QSerialPort::readyRead, this, &BoardLink::onDataAvailable);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &BoardLink::onPortError);
@@ -65,11 +65,13 @@ void BoardLink::refreshPorts()
     portList = QSerialPortInfo::availablePorts();
 }
 
-bool BoardLink::openConfiguredPort()
+bool BoardLink::openPort(const QString& name, quint32 speed)
 {
-    serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
-    selectPortByName(settings.portName);
-    if (!openPort())
+    portName = name;
+    baudRate = speed;
+    serialPort.setBaudRate(static_cast<qint32>(baudRate), QSerialPort::AllDirections);
+    selectPortByName(portName);
+    if (!openSelectedPort())
         return false;
     Log(facility, Logging::success,
         QStringLiteral("Application Started, using port %1 @ %2")
@@ -82,20 +84,18 @@ void BoardLink::waitForPort()
 {
     if (serialPort.isOpen() || outage)
         return;
-    Log(facility, Logging::warning,
-        QStringLiteral("Waiting for port %1 to appear.").arg(settings.portName));
+    Log(facility, Logging::warning, QStringLiteral("Waiting for port %1 to appear.").arg(portName));
     outage = true;
     reopenDelayMs = firstReopenDelayMs;
     scheduleReopen();
 }
 
-bool BoardLink::openPort()
+bool BoardLink::openSelectedPort()
 {
     if (serialPort.open(QIODevice::ReadWrite))
         return true;
     // A configured device that is neither listed nor present never reached the port.
-    const QString name =
-        serialPort.portName().isEmpty() ? settings.portName : serialPort.portName();
+    const QString name = serialPort.portName().isEmpty() ? portName : serialPort.portName();
     const PortDiagnosis diagnosis(name, serialPort.error(), serialPort.errorString(),
                                   PortDiagnosis::systemPortNames());
     Log(facility, Logging::error,
@@ -142,7 +142,7 @@ void BoardLink::scheduleReopen()
 void BoardLink::tryReopen()
 {
     // A board plugged back in may come back under a new device behind the same name.
-    selectPortByName(settings.portName);
+    selectPortByName(portName);
     if (serialPort.open(QIODevice::ReadWrite))
         reopened.start();
     else
@@ -265,17 +265,7 @@ bool BoardLink::checkConnectionLine()
         Log(facility, Logging::success, QStringLiteral("Now connected to the board."));
         emit connectionChanged();
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString reply = QStringLiteral("OK>%1|%2|%3|%4|%5|%6|%7.%8\r")
-                              .arg(settings.deviceNumber)
-                              .arg(settings.atnPin)
-                              .arg(settings.clockPin)
-                              .arg(settings.dataPin)
-                              .arg(settings.resetPin)
-                              .arg(settings.srqInPin)
-                              .arg(now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                                   now.time().toString(QStringLiteral("hh:mm:ss")));
-    serialPort.write(reply.toLatin1());
+    serialPort.write(handshake.acceptLine(QDateTime::currentDateTime()));
     boardFacilities.clear();
     engine.boardConnected();
     return true;
@@ -335,21 +325,24 @@ void BoardLink::resetBoard()
     reopenTimer.stop();
     engine.reset(false);
     serialPort.close();
-    openPort();
+    openSelectedPort();
 }
 
-void BoardLink::applySettingsChange(const AppSettings& before)
+void BoardLink::changePort(const QString& name, quint32 speed)
 {
-    if (settings.baudRate != before.baudRate)
-        serialPort.setBaudRate(static_cast<qint32>(settings.baudRate), QSerialPort::AllDirections);
-    if (settings.portName != before.portName) {
+    if (speed != baudRate) {
+        baudRate = speed;
+        serialPort.setBaudRate(static_cast<qint32>(baudRate), QSerialPort::AllDirections);
+    }
+    if (name != portName) {
+        portName = name;
         isConnected = false;
         outage = false;
         reopenTimer.stop();
         if (serialPort.isOpen())
             serialPort.close();
-        selectPortByName(settings.portName);
-        openPort();
+        selectPortByName(portName);
+        openSelectedPort();
         Log(facility, Logging::info,
             QStringLiteral("Port name changed to %1").arg(serialPort.portName()));
     }

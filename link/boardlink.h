@@ -2,6 +2,7 @@
 // decoder hands each request to the drive engine.
 #pragma once
 
+#include "link/boardhandshake.h"
 #include "link/requestdecoder.h"
 
 #include <QByteArray>
@@ -16,20 +17,22 @@
 #include <QTimer>
 
 class DriveEngine;
-struct AppSettings;
 
 class BoardLink : public QObject, private RequestDecoder::Host
 {
     Q_OBJECT
 public:
-    // The link reads the device number, the pins, the port name and the speed from settings.
-    BoardLink(DriveEngine& engine, const AppSettings& settings, QObject* parent = nullptr);
+    // handshake: what the board is told when it connects, until setHandshake changes it.
+    BoardLink(DriveEngine& engine, const BoardHandshake& handshake, QObject* parent = nullptr);
 
     // Start-up, in this order: line format, port list (before the settings are loaded),
-    // then baud rate, port selection, open and the start-up log line (false: the open failed).
+    // then the port by name at its speed, opened, and the start-up log line (false: the open
+    // failed).
     void setLineFormat();
     void refreshPorts();
-    bool openConfiguredPort();
+    bool openPort(const QString& name, quint32 baudRate);
+    // Takes effect at the board's next connection line.
+    void setHandshake(const BoardHandshake& values) { handshake = values; }
     // After a failed open: the port is tried again as after an outage until it opens.
     void waitForPort();
 
@@ -47,8 +50,8 @@ public:
 
     // The reset button.
     void resetBoard();
-    // After the settings dialog was accepted: reacts to a changed speed or port name.
-    void applySettingsChange(const AppSettings& before);
+    // While serving: a changed speed is set on the port, a changed name opens the other port.
+    void changePort(const QString& name, quint32 baudRate);
 
 signals:
     // The port could not be opened: which, why, and what the user can do (may be empty).
@@ -72,7 +75,7 @@ private:
     void registerBoardFacility(const QString& line);
     void logBoardMessage(const QString& line);
     void selectPortByName(const QString& name);
-    bool openPort();
+    bool openSelectedPort();
     qint64 writeDirectly(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
     void scheduleReopen();
@@ -80,7 +83,9 @@ private:
     void endOutage();
 
     DriveEngine& engine;
-    const AppSettings& settings;
+    BoardHandshake handshake;
+    QString portName;
+    quint32 baudRate = 0;
     QSerialPort serialPort;
     QByteArray receiveBuffer;
     bool isConnected = false;

@@ -40,4 +40,14 @@ QByteArray readChunk(quint8 chunkSize)
     return chunkSize == 0 ? QByteArray(1, 'R') : QByteArray(1, 'N') + static_cast<char>(chunkSize);
 }
 
+QByteArray listingLine()
+{
+    return QByteArray(1, 'L');
+}
+
+QByteArray close()
+{
+    return QByteArray(1, 'C');
+}
+
 } // namespace Requests

@@ -23,5 +23,9 @@ QByteArray writes(const QByteArray& data, int blockSize = maxWriteData);
 QByteArray statusText(qint8 code);
 // 'N' with a chunk size (the size in force stays for later 'R's), or 'R' for size 0.
 QByteArray readChunk(quint8 chunkSize = 0);
+// 'L': the next line of the listing that is open.
+QByteArray listingLine();
+// 'C': the file open on a data channel is closed.
+QByteArray close();
 
 } // namespace Requests

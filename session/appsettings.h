@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drivers/devicenumber.h"
+#include "link/boardhandshake.h"
 
 #include <QString>
 
@@ -28,4 +29,10 @@ struct AppSettings
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");
     quint16 cbmBorderWidth = 60;
+
+    // What the board is told when it connects.
+    BoardHandshake handshake() const
+    {
+        return {deviceNumber, atnPin, clockPin, dataPin, resetPin, srqInPin};
+    }
 };

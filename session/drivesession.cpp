@@ -114,7 +114,7 @@ void DriveSession::applyWaitingSettings()
         serveConfiguredFolder();
         Log(facility, Logging::info, QStringLiteral("Now serving %1.").arg(current.imageDirectory));
     }
-    applyLinkChange(before);
+    applyLinkChange();
     // A new port that is not there (yet) is waited for, as after an outage.
     if (current.portName != before.portName && !boardLink.port().isOpen())
         boardLink.waitForPort();
@@ -129,7 +129,8 @@ void DriveSession::applyWaitingSettings()
 
 bool DriveSession::openConfiguredPort()
 {
-    return boardLink.openConfiguredPort();
+    boardLink.setHandshake(current.handshake());
+    return boardLink.openPort(current.portName, current.baudRate);
 }
 
 bool DriveSession::start()
@@ -168,9 +169,10 @@ int DriveSession::previousDisk()
     return driveEngine.stepDisk(-1);
 }
 
-void DriveSession::applyLinkChange(const AppSettings& before)
+void DriveSession::applyLinkChange()
 {
-    boardLink.applySettingsChange(before);
+    boardLink.setHandshake(current.handshake());
+    boardLink.changePort(current.portName, current.baudRate);
 }
 
 void DriveSession::stop()
@@ -341,6 +343,7 @@ int DriveSession::deviceNumber() const
 void DriveSession::setDeviceNumber(int number)
 {
     current.deviceNumber = static_cast<quint16>(number);
+    boardLink.setHandshake(current.handshake());
     tellObservers([this, number] { emit deviceNumberChanged(number); });
 }
 

@@ -47,9 +47,10 @@ public:
     // DOS code, 62 when no set is mounted. A swap waits for the close of an open file.
     int nextDisk();
     int previousDisk();
-    // After the settings record was edited: reopens the port when its name or speed differ from
-    // before (a changed folder or filter is served again with serveConfiguredFolder).
-    void applyLinkChange(const AppSettings& before);
+    // After the settings record was edited: the board is told the device number and pins when
+    // it connects next, and the port is reopened when its name or speed changed (a changed
+    // folder or filter is served again with serveConfiguredFolder).
+    void applyLinkChange();
     // Takes a new settings record while serving (a reloaded configuration): a changed folder
     // or filter is served again, a changed port or speed reopens the port, a changed device
     // number or pin reaches the board when it connects again. While a SAVE is open the change
@@ -121,7 +122,7 @@ private:
 
     AppSettings current;
     DriveEngine driveEngine;
-    BoardLink boardLink{driveEngine, current, this};
+    BoardLink boardLink{driveEngine, current.handshake(), this};
     QVector<std::function<void()>> waitingTells;
     bool answeringBoard = false;
     bool capturing = false;

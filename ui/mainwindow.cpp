@@ -700,7 +700,7 @@ void MainWindow::on_actionSettings_triggered()
     } else if (welcomed) {
         refreshImageList(false);
     }
-    drive.applyLinkChange(before);
+    drive.applyLinkChange();
     showConnectionState();
     showDriveState();
 }

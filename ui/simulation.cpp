@@ -2,8 +2,9 @@
 // directory, status read or DOS command against the drive session.
 #include "ui/simulation.h"
 
+#include "dos/wiretext.h"
 #include "engine/openoutcome.h"
-#include "engine/wiretext.h"
+#include "engine/replies.h"
 #include "link/requests.h"
 #include "logging/logger.h"
 #include "session/drivesession.h"
@@ -41,22 +42,6 @@ QString dataFile(const QString& name)
     return QDir(folder).filePath(name);
 }
 
-// Replies from a board request may be shorter than the state expects.
-quint8 byteAt(const QByteArray& bytes, int index)
-{
-    return index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
-}
-
-// The status reply is ':', the text and CR; the computer shows the text alone.
-QString statusText(const QByteArray& bytes)
-{
-    QByteArray text = upToNul(bytes);
-    if (text.startsWith(':'))
-        text.remove(0, 1);
-    if (text.endsWith('\r'))
-        text.chop(1);
-    return QString::fromLatin1(text);
-}
 void dumpReceived(const QByteArray& bytes, const QString& prefix)
 {
     if (bytes.isEmpty())
@@ -214,28 +199,30 @@ void CommandLineSimulation::deliverSimulationRequest(const QByteArray& request)
 
 void CommandLineSimulation::handleReply(const QByteArray& bytes)
 {
+    const Replies::Reply reply = Replies::read(bytes);
     switch (state) {
     case StatusOpen:
         enter(StatusText);
-        composeRequest(Requests::statusText(static_cast<qint8>(byteAt(bytes, 1))));
+        composeRequest(Requests::statusText(static_cast<qint8>(reply.value)));
         break;
     case StatusText:
-        finishSimulation(statusText(bytes) + QStringLiteral("\nREADY.\n"));
+        // The computer shows the text alone.
+        finishSimulation(QString::fromLatin1(upToNul(reply.data)) + QStringLiteral("\nREADY.\n"));
         break;
     case LoadOpen:
-        handleLoadOpen(bytes);
+        handleLoadOpen(reply);
         break;
     case Listing:
-        handleListing(bytes);
+        handleListing(reply);
         break;
     case Ready:
         finishSimulation(readyText);
         break;
     case Loading:
-        handleLoading(bytes);
+        handleLoading(reply);
         break;
     case SaveOpen:
-        if (bytes.at(0) == '>' && byteAt(bytes, 1) == 0) {
+        if (reply.kind == Replies::Reply::Kind::Open && reply.value == 0) {
             enter(Saving);
             composeNextChunk();
         } else {
@@ -246,7 +233,7 @@ void CommandLineSimulation::handleReply(const QByteArray& bytes)
         composeNextChunk();
         break;
     case Closing:
-        handleClosing(bytes);
+        handleClosing(reply);
         break;
     default:
         Log(simFacility, Logging::error,
@@ -255,11 +242,11 @@ void CommandLineSimulation::handleReply(const QByteArray& bytes)
     }
 }
 
-void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
+void CommandLineSimulation::handleLoadOpen(const Replies::Reply& reply)
 {
-    if (bytes.at(0) != '>')
+    if (reply.kind != Replies::Reply::Kind::Open)
         return;
-    switch (static_cast<OpenOutcome>(byteAt(bytes, 1))) {
+    switch (static_cast<OpenOutcome>(reply.value)) {
     case OpenOutcome::NotFound:
         finishSimulation(QStringLiteral("?FILE NOT FOUND\n"));
         emit screenText(readyText);
@@ -271,7 +258,7 @@ void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
     case OpenOutcome::MediaInfo:
     case OpenOutcome::Directory:
         enter(Listing);
-        composeRequest(QByteArrayLiteral("L"));
+        composeRequest(Requests::listingLine());
         break;
     case OpenOutcome::File:
         enter(Loading);
@@ -282,55 +269,55 @@ void CommandLineSimulation::handleLoadOpen(const QByteArray& bytes)
     }
 }
 
-void CommandLineSimulation::handleListing(const QByteArray& bytes)
+void CommandLineSimulation::handleListing(const Replies::Reply& reply)
 {
-    if (bytes.at(0) == 'L') {
-        const int blocks = byteAt(bytes, 2) | byteAt(bytes, 3) << 8;
-        // Listing lines travel as one byte per character code, as the engine frames them.
-        emit screenText(QString::number(blocks) + QLatin1Char(' ') +
-                        QString::fromLatin1(upToNul(bytes.mid(4))));
-        composeRequest(QByteArrayLiteral("L"));
-    } else if (bytes.at(0) == 'l') {
+    if (reply.kind == Replies::Reply::Kind::ListingLine) {
+        // Listing lines travel as one byte per character code, as the engine frames them; the
+        // line number is the block count.
+        emit screenText(QString::number(reply.value) + QLatin1Char(' ') +
+                        QString::fromLatin1(upToNul(reply.data)));
+        composeRequest(Requests::listingLine());
+    } else if (reply.kind == Replies::Reply::Kind::ListingEnd) {
         finishSimulation(readyText);
     } else {
         finishSimulation(loadingError);
     }
 }
 
-void CommandLineSimulation::handleLoading(const QByteArray& bytes)
+void CommandLineSimulation::handleLoading(const Replies::Reply& reply)
 {
-    const char kind = bytes.at(0);
-    if (kind != 'B' && kind != 'E') {
+    using Kind = Replies::Reply::Kind;
+    if (reply.kind != Kind::Chunk && reply.kind != Kind::LastChunk) {
         finishSimulation(loadingError);
         return;
     }
-    loadedData.append(bytes.mid(2, byteAt(bytes, 1)));
-    if (kind == 'B') {
+    loadedData.append(reply.data);
+    if (reply.kind == Kind::Chunk) {
         composeRequest(Requests::readChunk());
         return;
     }
     enter(Closing);
-    composeRequest(QByteArrayLiteral("C"));
+    composeRequest(Requests::close());
 }
 
 void CommandLineSimulation::composeNextChunk()
 {
     QByteArray request = Requests::write(simulationFile.read(Requests::maxWriteData));
     if (simulationFile.atEnd()) {
-        request.append('C');
+        request.append(Requests::close());
         enter(Closing);
     }
     composeRequest(request);
 }
 
-void CommandLineSimulation::handleClosing(const QByteArray& bytes)
+void CommandLineSimulation::handleClosing(const Replies::Reply& reply)
 {
-    const char kind = bytes.at(0);
-    const QString operation = kind == 'n'   ? QStringLiteral("SAVE")
-                              : kind == 'N' ? QStringLiteral("LOAD")
-                                            : QStringLiteral("Unknown");
-    const QString name = QString::fromUtf8(upToNul(bytes.mid(2, byteAt(bytes, 1))));
-    if (kind == 'N')
+    using Kind = Replies::Reply::Kind;
+    const QString operation = reply.kind == Kind::SaveClosed   ? QStringLiteral("SAVE")
+                              : reply.kind == Kind::LoadClosed ? QStringLiteral("LOAD")
+                                                               : QStringLiteral("Unknown");
+    const QString name = QString::fromUtf8(upToNul(reply.data));
+    if (reply.kind == Kind::LoadClosed)
         keepLoadedData();
     Log(simFacility, Logging::success,
         QStringLiteral("Got close response of file: %1, last operation was: %2")

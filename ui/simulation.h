@@ -7,6 +7,9 @@
 #include <QString>
 
 class DriveSession;
+namespace Replies {
+struct Reply;
+}
 
 class CommandLineSimulation : public QObject
 {
@@ -49,10 +52,10 @@ private:
     void deliverSimulationRequest(const QByteArray& request);
     void onReply(const QByteArray& bytes);
     void handleReply(const QByteArray& bytes);
-    void handleLoadOpen(const QByteArray& bytes);
-    void handleListing(const QByteArray& bytes);
-    void handleLoading(const QByteArray& bytes);
-    void handleClosing(const QByteArray& bytes);
+    void handleLoadOpen(const Replies::Reply& reply);
+    void handleListing(const Replies::Reply& reply);
+    void handleLoading(const Replies::Reply& reply);
+    void handleClosing(const Replies::Reply& reply);
     void composeNextChunk();
     void keepLoadedData();
     void finishSimulation(const QString& text);

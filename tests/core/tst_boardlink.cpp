@@ -81,7 +81,7 @@ private slots:
         f.writeFile("PROGRAM", "abc");
         f.open(0, "PROGRAM");
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QByteArray buffer = input;
         QCOMPARE(decode(link, f, buffer), replies);
         QCOMPARE(buffer, left);
@@ -92,7 +92,7 @@ private slots:
         EngineFixture f;
         f.writeFile("AB", "x");
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QByteArray buffer("O\x05\x00"
                           "A",
                           4);
@@ -106,7 +106,7 @@ private slots:
     {
         EngineFixture f;
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QByteArray buffer("O\x06\x01NEWW\x05\x00\r\xff", 11);
         buffer += QByteArray("W\x02W\x01", 4) + "C";
         QCOMPARE(decode(link, f, buffer), QByteArray(">\x00\rn\x03NEW", 8));
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QString, message);
         EngineFixture f;
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QByteArray buffer = lines;
         QVERIFY(decode(link, f, buffer).isEmpty());
         QCOMPARE(f.log.records.size(), 1);
@@ -173,7 +173,7 @@ private slots:
         QFETCH(QByteArray, tail);
         EngineFixture f;
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QByteArray buffer = "DEA" + QByteArray(10000, 'x') + tail;
         QTEST(decode(link, f, buffer), "replies");
         QVERIFY(buffer.isEmpty());
@@ -194,7 +194,7 @@ private slots:
         f.notify.writeProtected = true; // random saves and commands must not touch the host
         f.writeFile("PROGRAM", "abc");
         AppSettings settings;
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         QRandomGenerator random(1541);
         const QByteArray requestBytes("!DORNWSCLE\r\x00", 12);
         for (int round = 0; round < 300; ++round) {

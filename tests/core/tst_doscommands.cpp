@@ -99,7 +99,7 @@ void TestDosCommands::init()
     m_engine.reset(new DriveEngine);
     QVERIFY(m_engine->setImageDirectory(disk()));
     m_engine->setFileOpsNotify(&m_target);
-    m_link.reset(new BoardLink(*m_engine, m_settings));
+    m_link.reset(new BoardLink(*m_engine, m_settings.handshake()));
     m_log.reset(new TestSupport::LogCapture);
 }
 

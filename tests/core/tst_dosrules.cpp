@@ -84,7 +84,7 @@ public:
 
     EngineFixture f;
     AppSettings settings;
-    BoardLink link{f.engine, settings};
+    BoardLink link{f.engine, settings.handshake()};
 };
 
 bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)

@@ -55,6 +55,25 @@ private slots:
         QVERIFY(board.receiveFor(100).isEmpty());
     }
 
+    // The board hears the device number and pins of the moment it connects: a U0> of the
+    // computer's and an edited settings record both reach the next handshake.
+    void handshakeFollowsTheDrive()
+    {
+        QTemporaryDir folder;
+        FakeBoard board;
+        DriveSession session;
+        session.settings().portName = board.portName();
+        session.settings().imageDirectory = folder.path();
+        QVERIFY(session.start());
+        BoardSession computer(board);
+        QVERIFY(computer.handshake().startsWith("OK>8|5|4|"));
+        computer.command(QByteArray("U0>") + char(9));
+        QVERIFY(computer.handshake().startsWith("OK>9|5|4|"));
+        session.settings().atnPin = 6;
+        session.applyLinkChange();
+        QVERIFY(computer.handshake().startsWith("OK>9|6|4|"));
+    }
+
     // Each LOAD and SAVE is told once, in the words of the user, whatever the medium; a load
     // of a disk file is whole although the disk counts its size in blocks.
     void transfersAreToldOnceInWords()

@@ -31,6 +31,7 @@ private slots:
                                      " @ 115200"));
         w.settings.deviceNumber = 9;
         w.settings.atnPin = 11;
+        w.link.setHandshake(w.settings.handshake());
         w.board.send("noise before the line connect_arduino: 2 \r");
         const QByteArray line = w.board.receiveLine();
         const QRegularExpression format(
@@ -333,6 +334,25 @@ private slots:
         QVERIFY(refusals.first().endsWith(QStringLiteral(" %1").arg(code)));
     }
 
+    // A status read in the middle, as INPUT#15 makes one, does not turn the refused SAVE's
+    // remaining data into writes that fail: they are dropped as before it.
+    void refusedSaveOutlastsAStatusRead()
+    {
+        Wire w;
+        w.f.writeFile("OLD", "old contents");
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(1, "OLD"));
+        QCOMPARE(w.board.receive(3), openReply(63));
+        w.board.send(Requests::write("lost"));
+        QCOMPARE(w.statusRead(), 63);
+        w.board.send(Requests::write("more") + "C");
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("C\x08"));
+        QCOMPARE(w.statusRead(), 0);
+        QCOMPARE(w.f.readFile("OLD"), QByteArray("old contents"));
+        QVERIFY(w.f.notify.events.filter("bytesWritten").isEmpty());
+        QVERIFY(w.f.log.messages().filter("Write error").isEmpty());
+    }
+
     // The bytes of a length-framed request are data, even when they spell a connection line.
     void connectionLineInsideDataIsData_data()
     {
@@ -588,8 +608,7 @@ private slots:
         if (portFails) {
             w.board.closeMaster();
             QTRY_VERIFY_WITH_TIMEOUT(!w.link.port().isOpen(), 2000);
-            w.settings.portName = again.portName();
-            w.link.openConfiguredPort();
+            w.link.openPort(again.portName(), w.settings.baudRate);
             QVERIFY(w.link.port().isOpen());
         }
         board.send("connect_arduino:2\r");
@@ -689,10 +708,7 @@ private slots:
         Wire w;
         FakeBoard second;
         QVERIFY(w.handshake());
-        const AppSettings before = w.settings;
-        w.settings.portName = second.portName();
-        w.settings.baudRate = 57600;
-        w.link.applySettingsChange(before);
+        w.link.changePort(second.portName(), 57600);
         QVERIFY(!w.link.connected());
         QCOMPARE(w.link.port().baudRate(), 57600);
         QVERIFY(w.link.port().isOpen());
@@ -708,9 +724,9 @@ private slots:
         f.writeFile("not-a-port", "x");
         AppSettings settings;
         settings.portName = f.path("not-a-port"); // an existing device path, but no tty
-        BoardLink link(f.engine, settings);
+        BoardLink link(f.engine, settings.handshake());
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
         QVERIFY(!link.port().isOpen());
         const QString prefix = "Could not open port " + settings.portName + ": ";
         const QStringList failures = f.log.messages().filter(prefix);
@@ -737,10 +753,10 @@ private slots:
         Wire w;
         AppSettings settings;
         settings.portName = heldByAnother ? w.board.portName() : w.f.path("ttyGone0");
-        BoardLink link(w.f.engine, settings);
+        BoardLink link(w.f.engine, settings.handshake());
         QSignalSpy unavailable(&link, &BoardLink::portUnavailable);
         link.setLineFormat();
-        link.openConfiguredPort();
+        link.openPort(settings.portName, settings.baudRate);
 
         QVERIFY(!link.port().isOpen());
         QCOMPARE(w.link.port().isOpen(), true);

@@ -711,7 +711,7 @@ void runDecoder(const QByteArray& input)
         CheckingTarget notify(target, stream.size() + probe.size());
         engine.setFileOpsNotify(&notify);
         AppSettings settings;
-        BoardLink link(engine, settings);
+        BoardLink link(engine, settings.handshake());
         QByteArray buffer;
         for (int offset = 0; offset < stream.size(); offset += piece) {
             buffer.append(stream.mid(offset, piece));

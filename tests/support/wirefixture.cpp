@@ -27,7 +27,7 @@ Wire::Wire()
     f.notify.forward = [this](const QByteArray& bytes) { link.write(bytes); };
     link.setLineFormat();
     link.refreshPorts();
-    link.openConfiguredPort();
+    link.openPort(settings.portName, settings.baudRate);
 }
 
 bool Wire::handshake()

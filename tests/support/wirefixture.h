@@ -41,7 +41,7 @@ struct Wire
     EngineFixture f;
     AppSettings settings;
     FakeBoard board;
-    BoardLink link{f.engine, settings};
+    BoardLink link{f.engine, settings.handshake()};
 };
 
 } // namespace TestSupport
