@@ -341,7 +341,7 @@ int DriveEngine::swapTo(const DiskSet& set)
                 .arg(set.currentDisk()));
         return DosStatus::fileNotFound;
     }
-    closeChannels();
+    // A listing being read goes on with the lines of the disk it was asked of.
     return resolver.mountDisk(set).status;
 }
 

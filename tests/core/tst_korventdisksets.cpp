@@ -259,8 +259,16 @@ private slots:
         QCOMPARE(::kill(static_cast<pid_t>(program.pid()), SIGUSR1), 0);
         QTRY_VERIFY(program.output().contains("SIGUSR1: the next disk."));
         QCOMPARE(diskName(), QByteArray("QUEST ONE"));
+        // In the middle of a listing: it goes on with the lines of the disk it was asked of.
+        QCOMPARE(session.open(0, "$"), 3);
+        board.send("L");
+        QVERIFY(board.receiveListingFrame().contains("QUEST ONE"));
         QCOMPARE(::kill(static_cast<pid_t>(program.pid()), SIGUSR2), 0);
         QTRY_VERIFY(program.output().contains("SIGUSR2: the previous disk."));
+        QList<ListingLine> rest;
+        QVERIFY2(session.listing(rest), qPrintable(session.error()));
+        QCOMPARE(quotedName(rest.value(0).text), QByteArray("ONE"));
+        QCOMPARE(session.close(), QByteArray("C\x08"));
         QCOMPARE(diskName(), QByteArray("QUEST THREE"));
         QVERIFY(program.running());
     }
