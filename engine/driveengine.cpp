@@ -155,16 +155,16 @@ void DriveEngine::mountLocal(const QString& path)
 void DriveEngine::openForWriting(const QString& name)
 {
     closeChannels();
-    // A drive prefix left in place would also make the host name a resource path that can
-    // never be written.
-    const DosName request = DosName::parse(name);
+    const OpenName request = OpenName::parse(name);
     dosStatus.set(resolver.openSave(request, isWriteProtected()));
     if (dosStatus.code() == DosStatus::ok) {
-        fileOpsNotify->fileSaving(request.name);
+        fileOpsNotify->fileSaving(request.file.name);
         transfer.start(FileTransfer::State::Saving);
     } else {
         transfer.start(FileTransfer::State::Refused);
-        fileOpsNotify->fileSaveRefused(request.name, dosStatus.code());
+        // The drive's own names ("$", "!!") have no file name: the log shows what was sent.
+        fileOpsNotify->fileSaveRefused(request.file.name.isEmpty() ? name : request.file.name,
+                                       dosStatus.code());
     }
     sendOpenResponse(dosStatus.code());
     Log(facility, Logging::debug,
@@ -193,8 +193,9 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
         return;
     }
     if (dosStatus.code() == DosStatus::ok && listing.isOpen()) {
-        dosStatus.set(listing.produce(resolver.current()) ? DosStatus::ok
-                                                          : DosStatus::directoryError);
+        dosStatus.set(listing.produce(resolver.current(), resolution.mountListing)
+                          ? DosStatus::ok
+                          : DosStatus::directoryError);
     }
     const auto outcome = static_cast<int>(resolution.outcome);
     sendOpenResponse(outcome);
@@ -398,11 +399,9 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             code = command->execute(params, *this);
         }
         dosStatus.set(code);
-        // Only a command that changes the medium changes what its listing shows: telling the
-        // observers after any other would have the window read the disk again in the middle of
-        // a SAVE open on it.
-        if (command && command->changesMedium() &&
-            (code == DosStatus::ok || code == DosStatus::filesScratched))
+        // Reading the directory drops a save not yet closed, as a request of the board does; a
+        // command beside a save changes no directory, and the close announces the saved file.
+        if ((code == DosStatus::ok || code == DosStatus::filesScratched) && !transfer.saving())
             resolver.announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.

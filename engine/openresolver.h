@@ -13,6 +13,7 @@
 #include "drivers/nativefs.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
+#include "engine/listing.h"
 #include "engine/openoutcome.h"
 
 #include <QList>
@@ -33,6 +34,8 @@ public:
         ListingFilter filter;
         // The name asked for the drive's reset ("__"), which the engine carries out.
         bool resetsDrive = false;
+        // The listing of the image the name mounted, as the mount read it for the screen.
+        std::optional<MediumListing> mountListing;
     };
 
     OpenResolver();
@@ -67,7 +70,7 @@ public:
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
     // a container) and makes that medium current; the result is the DOS status.
-    int openSave(const DosName& request, bool writeProtected);
+    int openSave(const OpenName& name, bool writeProtected);
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
@@ -97,6 +100,8 @@ private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request, bool confined);
     Resolution notFound(const QString& name);
+    // Carries out the folder moves a name asks for.
+    void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);
     bool enterFolder(const QString& folder);
     void announceHostDirectory();

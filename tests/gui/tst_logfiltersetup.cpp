@@ -1,6 +1,6 @@
 // Log filter dialog: lists the logger's tables and switches records off at the next click.
-#include "logging/logfiltersetup.h"
 #include "logging/logger.h"
+#include "ui/logfiltersetup.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,5 +1,5 @@
 // The log filter dialog, and the logger's one member that needs widgets.
-#include "logging/logfiltersetup.h"
+#include "ui/logfiltersetup.h"
 #include "logging/logger.h"
 
 #include "ui_logfiltersetup.h"
