@@ -2,6 +2,7 @@
 #include "drivers/diskset.h"
 
 #include "drivers/hostfolder.h"
+#include "drivers/mediaextensions.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -121,7 +122,8 @@ DiskSet DiskSet::fromNames(const QString& imagePath, const HostFolder* confineme
 
 bool DiskSet::isSwapList(const QString& fileName)
 {
-    return fileName.endsWith(QLatin1Char('.') + swapListExtension(), Qt::CaseInsensitive);
+    return fileName.endsWith(QLatin1Char('.') + MediaExtensions::swapList().first(),
+                             Qt::CaseInsensitive);
 }
 
 DiskSet DiskSet::fromList(const QString& listPath, const QStringList& diskExtensions,

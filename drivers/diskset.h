@@ -18,8 +18,7 @@ public:
     // The set of the image at imagePath among the files of its folder; empty when it has none.
     // With a confinement, files outside it (through a symbolic link) are left out.
     static DiskSet fromNames(const QString& imagePath, const HostFolder* confinement = nullptr);
-    // The extension of a swap list's file name, and whether a name has it.
-    static QString swapListExtension() { return QStringLiteral("LST"); }
+    // Whether a file name has a swap list's extension.
     static bool isSwapList(const QString& fileName);
     // The images a swap list names, one path per line relative to the list's folder ('#'
     // starts a comment line, blank lines are skipped). A missing image, a file without one of

@@ -1,5 +1,6 @@
 // Name resolution for opens: mounting by extension, folder moves, listings and SAVE targets.
 #include "engine/openresolver.h"
+#include "drivers/mediaextensions.h"
 #include "engine/ifileopsnotify.h"
 #include "logging/logger.h"
 
@@ -26,8 +27,14 @@ OpenResolver::Resolution found(OpenOutcome outcome)
 }
 } // namespace
 
-OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
+OpenResolver::OpenResolver()
 {
+    drivers.append(&nativeFs);
+    for (const DiskFormat* format : DiskFormat::registered()) {
+        disks.push_back(std::make_unique<DiskDriver>(*format));
+        drivers.append(disks.back().get());
+    }
+    drivers += {&t64, &m2i, &x00fs};
     m2i.setConfinement(&hostFolder);
 }
 
@@ -38,7 +45,7 @@ QStringList OpenResolver::imageExtensions() const
         if (driver != &nativeFs)
             extensions += driver->extensions();
     }
-    return extensions << DiskSet::swapListExtension();
+    return extensions + MediaExtensions::swapList();
 }
 
 void OpenResolver::setImageFilters(const QString& filters, bool showDirectories)
@@ -358,8 +365,9 @@ DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
 
 DiskSet OpenResolver::swapListNamed(const QString& name) const
 {
-    const QString listName =
-        DiskSet::isSwapList(name) ? name : name + QLatin1Char('.') + DiskSet::swapListExtension();
+    const QString listName = DiskSet::isSwapList(name)
+                                 ? name
+                                 : name + QLatin1Char('.') + MediaExtensions::swapList().first();
     const QString confinedName = confinedHostName(listName);
     const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
     const QString listPath = hostName.isEmpty() ? QString() : hostFolder.filePath(hostName);

@@ -2,9 +2,7 @@
 // listing or a mounted image.
 #pragma once
 
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
+#include "drivers/diskdriver.h"
 #include "drivers/diskset.h"
 #include "drivers/dosname.h"
 #include "drivers/dosstatus.h"
@@ -19,6 +17,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class IFileOpsNotify;
 
@@ -112,9 +113,8 @@ private:
 
     // Every host name is taken against this folder; the drivers of host files read it.
     HostFolder hostFolder;
-    D64 d64;
-    D71 d71;
-    D81 d81;
+    // One for each registered disk format.
+    std::vector<std::unique_ptr<DiskDriver>> disks;
     T64 t64;
     M2I m2i;
     x00FS x00fs{hostFolder};

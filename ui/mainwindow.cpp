@@ -774,7 +774,8 @@ void MainWindow::showDriveState()
 void MainWindow::loadSettings()
 {
     QSettings store;
-    firstRun = !store.contains(QStringLiteral("imageDirectory")) && overrides.folder.isEmpty();
+    firstRun = !store.contains(SettingsStore::keyOf(&AppSettings::imageDirectory)) &&
+               overrides.folder.isEmpty();
     storedValues = SettingsStore::load(store, firstUsbSerialPort(drive.link().availablePorts()),
                                        overrides.startFolder);
     settings = storedValues;
