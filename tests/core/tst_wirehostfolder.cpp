@@ -123,6 +123,49 @@ private slots:
             QVERIFY(::unlink((QFile::encodeName(w.f.path()) + '/' + file.first).constData()) == 0);
     }
 
+    // A name that is not UTF-8 is renamed and scratched through its bytes; what cannot reach
+    // it by them (the trash, a replacing save) refuses with 26 and leaves it as it was.
+    void commandsOnANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // empty: a replacing save
+        QTest::addColumn<bool>("forGood");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("files"); // empty: the file is there as it was
+        QTest::newRow("rename") << QByteArray("R:CAFE=CAF\xE9") << false << 0
+                                << QStringList{"CAFE.PRG"};
+        QTest::newRow("scratch for good") << QByteArray("S:CAF\xE9") << true << 1 << QStringList();
+        QTest::newRow("scratch to the trash")
+            << QByteArray("S:CAF\xE9") << false << 26 << QStringList{"<kept>"};
+        QTest::newRow("replace") << QByteArray() << false << 26 << QStringList{"<kept>"};
+    }
+    void commandsOnANameThatIsNotUtf8()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, forGood);
+        QFETCH(int, status);
+        QFETCH(QStringList, files);
+        Wire w;
+        w.f.engine.setScratchDeletesForGood(forGood);
+        const QByteArray path = QFile::encodeName(w.f.path()) + "/caf\xE9.prg";
+        QVERIFY(writeThroughBytes(w.f.path(), "caf\xE9.prg", "old"));
+        QVERIFY(w.handshake());
+        if (command.isEmpty())
+            QCOMPARE(save(w, "@CAF\xE9", "new"), status);
+        else
+            QCOMPARE(w.command(command), status);
+        const bool kept = files == QStringList{"<kept>"};
+        QCOMPARE(::access(path.constData(), F_OK) == 0, kept);
+        if (kept) {
+            QFile file;
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.readAll(), QByteArray("old"));
+            QVERIFY(::unlink(path.constData()) == 0);
+            files.clear();
+        }
+        QCOMPARE(filesBelow(w.f.path()), files);
+    }
+
     // What the computer saves gets its type's extension and comes back in the listing as the
     // name it sent, with its type; the same name then loads, replaces, renames and scratches
     // that one host file.
