@@ -193,7 +193,7 @@ QString NativeFS::hostNameFor(const QString& dosName) const
             folder.enter(path) ? entryNamed(folder, dosName.mid(slash + 1)) : QString();
         return name.isEmpty() ? QString() : path + QLatin1Char('/') + name;
     }
-    const QStringList matching = filesMatching(dosName, CbmFileType::None);
+    const QStringList matching = filesMatching(dosName);
     return matching.isEmpty() ? QString() : matching.first();
 }
 
@@ -214,12 +214,11 @@ QString NativeFS::entryNamed(const HostFolder& folder, const QString& dosName) c
     return QString();
 }
 
-QStringList NativeFS::filesMatching(const QString& pattern, CbmFileType type) const
+QStringList NativeFS::filesMatching(const QString& pattern) const
 {
     QStringList names;
     for (const ListedEntry& entry : listedEntries(m_folder, m_names, m_nameFilters, false)) {
-        if (!entry.isDir && (type == CbmFileType::None || entry.listed.type == type) &&
-            patternMatches(pattern, entry))
+        if (!entry.isDir && patternMatches(pattern, entry))
             names.append(entry.name);
     }
     return names;
@@ -379,8 +378,7 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     // Written beside the target, which gets its name only when complete: a missing source, a
     // full disk or a write error leaves nothing under that name.
     HostSave target(facility);
-    if (const int refusal =
-            target.open(hostFile(m_names.newHostName(destination, CbmFileType::Prg))))
+    if (const int refusal = target.open(hostFile(newFileName(destination, CbmFileType::Prg))))
         return refusal;
     for (const QString& source : sources) {
         QFile input;
@@ -418,27 +416,19 @@ bool NativeFS::copyInto(HostSave& target, QFile& input)
 
 int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
-    // A type selects as in a listing: only the files of that type go.
-    CbmFileType type = CbmFileType::None;
-    for (const CbmFile::TypeRow& row : CbmFile::typeRows) {
-        if (!selection.typeLetter.isNull() && row.letter == selection.typeLetter)
-            type = row.type;
-    }
-    if (!selection.typeLetter.isNull() && type == CbmFileType::None)
-        return DosStatus::ok;
     QStringList names;
     for (const QString& pattern : selection.patterns) {
         if (DosName::isPattern(pattern))
-            names += filesMatching(pattern, type);
-        else if (const QString only = hostNameFor(pattern);
-                 !only.isEmpty() &&
-                 (type == CbmFileType::None || m_names.listed(only, false).type == type))
+            names += filesMatching(pattern);
+        else if (const QString only = hostNameFor(pattern); !only.isEmpty())
             names.append(only);
     }
     names.removeDuplicates();
     int status = DosStatus::ok;
     for (const QString& name : qAsConst(names)) {
-        if (QFileInfo(hostFile(name)).isDir())
+        // A type selects as in a listing: only the files of that type go.
+        if (QFileInfo(hostFile(name)).isDir() ||
+            !selection.acceptsType(m_names.listed(name, false).type))
             continue;
         if (removeScratched(name))
             removed.append(name);

@@ -73,8 +73,8 @@ protected:
 private:
     // The entry of the folder that a plain DOS name (no path, no pattern) refers to.
     QString entryNamed(const HostFolder& folder, const QString& dosName) const;
-    // The listed files of the type (None: any) a pattern matches, in listing order.
-    QStringList filesMatching(const QString& pattern, CbmFileType type) const;
+    // The listed files a pattern matches, in listing order.
+    QStringList filesMatching(const QString& pattern) const;
     bool removeScratched(const QString& name);
     static bool copyInto(HostSave& target, QFile& input);
 
