@@ -287,6 +287,20 @@ private slots:
         QCOMPARE(f.notify.takeReplies().mid(2, 3), QByteArray("\x00\x00\x12", 3));
     }
 
+    // The board's reset in the middle of a listing: the drive answers line requests as a fresh
+    // one does, with the end mark, and no line of the listing it had.
+    void resetDropsAnUnreadListing()
+    {
+        EngineFixture f;
+        f.writeFile("A.PRG", "a");
+        f.open(0, "$");
+        f.engine.processLineRequest(); // header
+        f.notify.replies.clear();
+        f.engine.reset(false);
+        f.engine.processLineRequest();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
+    }
+
     void lineRequestWithoutListing()
     {
         EngineFixture f;
