@@ -1,11 +1,12 @@
 // Disk image driver: reads and changes an image through the disk layer, saving it crash-safe.
 #include "drivers/diskdriver.h"
 
-#include "drivers/directoryline.h"
+#include "drivers/directory.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
 #include "drivers/hostsave.h"
 #include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -24,8 +25,6 @@
 using Logging::Log;
 
 namespace {
-
-const QString blocksFreeText = QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' '));
 
 // The files a 1541 opens for reading and copies: sequential ones (PRG, SEQ and USR), not
 // relative files, partitions or deleted entries.
@@ -302,35 +301,33 @@ bool DiskDriver::supportsListing() const
     return true;
 }
 
-bool DiskDriver::sendListing(ISendLine& out, const ListingFilter& filter)
+bool DiskDriver::readDirectory(const ListingFilter& filter, Directory& directory)
 {
     refreshIfChanged();
     discardPendingWrite();
     if (!(m_status & IMAGE_OK)) {
-        out.sendLine(0, QStringLiteral("ERROR: ") + m_facility);
+        directory.failure = "ERROR: " + m_facility.toLatin1();
         return true;
     }
-    const QByteArray raw = m_image.headerText();
-    QString header = QChar(CbmFile::reverseOn) + QStringLiteral("\"");
-    for (int i = 0; i < raw.size(); ++i) {
-        const uchar byte = uchar(raw.at(i));
-        header += i == CbmFile::nameLength        ? QChar('"')
-                  : byte == CbmFile::shiftedSpace ? QChar(' ')
-                                                  : QChar(byte);
-    }
-    out.sendLine(0, header);
+    // The header block keeps the name's 16 bytes, a shifted space, then ID and DOS type.
+    const QByteArray header = m_image.headerText();
+    directory.name = header.left(CbmFile::nameLength);
+    directory.id = header.mid(CbmFile::nameLength + 1);
     for (const DiskImage::Entry& stored : m_image.entries()) {
         if (!selects(filter, stored))
             continue;
-        DirectoryLine::Entry line;
-        DirectoryLine::splitStoredName(stored.name, line);
-        line.type = CbmFile::typeTextOfByte(stored.type);
-        line.closed = stored.isClosed();
-        line.locked = stored.isLocked();
-        line.blocks = stored.blocks;
-        out.sendLine(short(stored.blocks), DirectoryLine::text(line));
+        DirectoryEntry entry;
+        entry.name = stored.name;
+        entry.type = CbmFile::typeOfByte(stored.type);
+        if (entry.type == CbmFileType::None)
+            entry.otherType = CbmFile::typeTextOfByte(stored.type).toLatin1();
+        entry.closed = stored.isClosed();
+        entry.locked = stored.isLocked();
+        entry.blocks = stored.blocks;
+        directory.entries.append(entry);
     }
-    out.sendLine(short(m_image.blocksFree()), blocksFreeText);
+    directory.blocksFree = quint16(m_image.blocksFree());
+    directory.endText = ListingWriter::blocksFreeText;
     return true;
 }
 

@@ -12,7 +12,7 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
+    bool readDirectory(const ListingFilter& filter, Directory& directory) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;

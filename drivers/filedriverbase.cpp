@@ -12,7 +12,7 @@ bool FileDriverBase::supportsListing() const
     return false;
 }
 
-bool FileDriverBase::sendListing(ISendLine&, const ListingFilter&)
+bool FileDriverBase::readDirectory(const ListingFilter&, Directory&)
 {
     return false;
 }
@@ -118,13 +118,4 @@ bool FileDriverBase::matchesExtension(const QString& fileName) const
             return true;
     }
     return false;
-}
-
-QString FileDriverBase::alignColumns(unsigned short lineNumber, const QString& text)
-{
-    const int digits = QString::number(lineNumber).length();
-    int blanks = 0;
-    while (blanks < digits - 1 && blanks < text.size() && text.at(blanks) == QLatin1Char(' '))
-        ++blanks;
-    return text.mid(blanks);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class ISendLine;
+struct Directory;
 
 class FileDriverBase
 {
@@ -28,8 +29,9 @@ public:
     virtual bool mountHostImage(const QString& hostPath) = 0;
     virtual void unmountHostImage() = 0;
     virtual bool supportsListing() const;
-    // Sends the listing, with only the entries the filter accepts between header and end line.
-    virtual bool sendListing(ISendLine& out, const ListingFilter& filter);
+    // Fills the directory with only the entries the filter accepts; false when the medium's
+    // directory could not be read (what it holds is still listed).
+    virtual bool readDirectory(const ListingFilter& filter, Directory& directory);
     virtual bool supportsMediaInfo() const;
     virtual bool sendMediaInfo(ISendLine& out);
     virtual bool fopen(const QString& name);
@@ -76,11 +78,6 @@ public:
     virtual bool namesAreHostPaths() const { return false; }
 
     bool matchesExtension(const QString& fileName) const;
-
-    // Removes the leading blanks of an entry text so the opening quote stays in one column
-    // after the CBM prints the line number: one blank per decimal digit beyond the first, and
-    // never the quote itself, which a count of four or five digits pushes to the right.
-    static QString alignColumns(unsigned short lineNumber, const QString& text);
 
 protected:
     uchar m_status = 0;

@@ -1,4 +1,4 @@
-// The sink that receives listing and media information lines from a driver.
+// The sink that receives a driver's media information lines.
 #pragma once
 
 #include <QString>

@@ -1,11 +1,11 @@
 // The M2I driver: a text index that presents a set of host files as one CBM disk.
 #include "drivers/m2i.h"
 #include "drivers/cbmfile.h"
+#include "drivers/directory.h"
 #include "drivers/dosstatus.h"
 
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
-#include "drivers/isendline.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -17,13 +17,12 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("M2I");
-const QString fileErrorText = QStringLiteral("M2I FILE ERROR");
+const QByteArray fileErrorText = QByteArrayLiteral("M2I FILE ERROR");
 const QString m2iText = QStringLiteral("M2I");
-const QString endText = QStringLiteral("M2I END.");
+const QByteArray endText = QByteArrayLiteral("M2I END.");
 const QString typeLetters = QStringLiteral("PD-");
 
 constexpr int dosNameColumns = 12;
-constexpr int quotedNameColumns = 19;
 // Far more entries than any disk holds (a line is at most 33 bytes): a larger file is no index.
 constexpr qint64 largestIndexSize = 4 * 1024 * 1024;
 
@@ -176,13 +175,14 @@ bool M2I::supportsListing() const
     return true;
 }
 
-bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
+bool M2I::readDirectory(const ListingFilter& filter, Directory& directory)
 {
     if (!refreshIfChanged()) {
-        out.sendLine(0, fileErrorText);
+        directory.failure = fileErrorText;
         return false;
     }
-    out.sendLine(0, QChar(CbmFile::reverseOn) + QStringLiteral("\"%1\" %2").arg(m_title, m2iText));
+    directory.name = m_title.toLatin1();
+    directory.id = ' ' + m2iText.toLatin1();
     QVector<const Entry*> listed;
     QStringList hostNames;
     for (const Entry& entry : qAsConst(m_entries)) {
@@ -197,14 +197,13 @@ bool M2I::sendListing(ISendLine& out, const ListingFilter& filter)
     }
     const QVector<qint64> sizes = hostFileSizes(hostNames);
     for (int i = 0; i < listed.size(); ++i) {
-        const Entry& entry = *listed.at(i);
-        const auto blocks = static_cast<unsigned short>(sizes.at(i) / 256 % 256);
-        const QString quoted = QLatin1Char('"') + entry.cbmName + QLatin1Char('"');
-        const QString text = QStringLiteral("   %1%2").arg(quoted.leftJustified(quotedNameColumns),
-                                                           CbmFile::typeText(entry.cbmType()));
-        out.sendLine(static_cast<short>(blocks), alignColumns(blocks, text));
+        DirectoryEntry entry;
+        entry.name = listed.at(i)->cbmName.toLatin1();
+        entry.type = listed.at(i)->cbmType();
+        entry.blocks = blocksOfSize(sizes.at(i));
+        directory.entries.append(entry);
     }
-    out.sendLine(0, endText);
+    directory.endText = endText;
     return true;
 }
 

@@ -23,7 +23,7 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
+    bool readDirectory(const ListingFilter& filter, Directory& directory) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
     int fopenAppend(const QString& name, CbmFileType type) override;

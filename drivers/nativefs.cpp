@@ -2,11 +2,13 @@
 #include "drivers/nativefs.h"
 
 #include "drivers/cbmfile.h"
+#include "drivers/directory.h"
 #include "drivers/dosstatus.h"
 #include "drivers/folderentries.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -23,9 +25,8 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("NATIVEFS");
-const QString dirText = QStringLiteral("DIR");
+const QByteArray dirText = QByteArrayLiteral("DIR");
 constexpr int headerNameLength = 23;
-constexpr qint64 largestLineNumber = 65535;
 
 struct ListedEntry
 {
@@ -59,26 +60,23 @@ bool homeTrashCanExist()
     return !dataHome.isEmpty() && QDir().mkpath(dataHome);
 }
 
-QString listingHeader(const QString& folder)
+// The folder's name as a header: the first 16 characters between the quotes, the next six
+// after them, closed by a quote of their own.
+void readHeader(const QString& folder, Directory& directory)
 {
     QString name = QDir(folder).dirName().toUpper().left(headerNameLength);
     name = name.leftJustified(headerNameLength, QLatin1Char(' '));
-    QString header = QChar(CbmFile::reverseOn) + QStringLiteral("\"");
-    for (int i = 0; i < headerNameLength; ++i) {
-        QChar c = name.at(i);
-        if (c.unicode() > 255)
-            c = QChar(0);
-        else if (c.unicode() == CbmFile::shiftedSpace)
-            c = QLatin1Char(' ');
-        header += i == CbmFile::nameLength ? QChar(QLatin1Char('"')) : c;
-    }
-    return header + QLatin1Char('"');
+    QByteArray header;
+    for (const QChar c : qAsConst(name))
+        header += c.unicode() > 255 ? '\0' : char(c.unicode());
+    directory.name = header.left(CbmFile::nameLength);
+    directory.id = header.mid(CbmFile::nameLength + 1) + '"';
 }
 
-// The free space of the folder's file system in the listing's kilobyte blocks, as a line
-// number can carry it. Asks the file system alone: QStorageInfo would first read the whole
-// mount table to find the mount point, on every listing.
-unsigned short freeBlocks(const QString& folder)
+// The free space of the folder's file system in whole blocks, as a line number can carry it.
+// Asks the file system alone: QStorageInfo would first read the whole mount table to find the
+// mount point, on every listing.
+quint16 freeBlocks(const QString& folder)
 {
     struct statvfs info
     {
@@ -86,7 +84,7 @@ unsigned short freeBlocks(const QString& folder)
     const qint64 available = statvfs(QFile::encodeName(folder).constData(), &info) == 0
                                  ? qint64(info.f_bavail) * qint64(info.f_frsize)
                                  : 0;
-    return static_cast<unsigned short>(qBound<qint64>(0, available / 1024, largestLineNumber));
+    return wholeBlocksIn(available);
 }
 } // namespace
 
@@ -156,9 +154,9 @@ QStringList NativeFS::filesMatching(const QString& pattern) const
     return names;
 }
 
-bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
+bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
 {
-    out.sendLine(0, listingHeader(m_folder.current()));
+    readHeader(m_folder.current(), directory);
 
     std::vector<ListedEntry> entries = listedEntries(m_folder, m_nameFilters, m_showDirectories);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -177,19 +175,21 @@ bool NativeFS::sendListing(ISendLine& out, const ListingFilter& filter)
         paths.append(hostFile(entry.name));
     const QVector<qint64> sizes = hostFileSizes(paths);
 
+    directory.entries.reserve(int(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
-        // Padded after upper-casing: some characters grow (a sharp s becomes SS).
-        const QString shown = entry.name.toUpper();
-        QString text = QStringLiteral("   \"") + shown + QStringLiteral("\" ");
-        if (shown.length() < CbmFile::nameLength)
-            text += QString(CbmFile::nameLength - shown.length(), QLatin1Char(' '));
-        text += entry.isDir ? dirText : CbmFile::typeText(CbmFileType::Prg);
-        const auto kiloBytes = static_cast<unsigned short>(sizes.at(int(i)) / 1024);
-        out.sendLine(static_cast<short>(kiloBytes), alignColumns(kiloBytes, text));
+        DirectoryEntry listed;
+        listed.name = entry.name.toUpper().toLatin1();
+        if (entry.isDir) {
+            listed.type = CbmFileType::None;
+            listed.otherType = dirText;
+        } else {
+            listed.blocks = blocksOfSize(sizes.at(int(i)));
+        }
+        directory.entries.append(listed);
     }
-    out.sendLine(static_cast<short>(freeBlocks(m_folder.current())),
-                 QStringLiteral("BLOCKS FREE.") + QString(13, QLatin1Char(' ')));
+    directory.blocksFree = freeBlocks(m_folder.current());
+    directory.endText = ListingWriter::blocksFreeText;
     return true;
 }
 

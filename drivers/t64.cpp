@@ -2,6 +2,7 @@
 #include "drivers/t64.h"
 
 #include "drivers/cbmfile.h"
+#include "drivers/directory.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosname.h"
 #include "drivers/isendline.h"
@@ -153,25 +154,25 @@ bool T64::supportsListing() const
     return true;
 }
 
-bool T64::sendListing(ISendLine& out, const ListingFilter& filter)
+bool T64::readDirectory(const ListingFilter& filter, Directory& directory)
 {
-    sendHeader(out);
+    readHeader(directory);
     if (m_status & IMAGE_OK)
         startDirectory();
+    directory.entries.reserve(m_walkSlots);
     DirSlot slot;
     while (nextDirEntry(slot)) {
         // The archive serves every file as a program.
-        if (!inUse(slot) || !filter.accepts(nameOf(slot), CbmFileType::Prg))
+        const QString name = nameOf(slot);
+        if (!inUse(slot) || !filter.accepts(name, CbmFileType::Prg))
             continue;
-        const std::array<uchar, CbmFile::nameLength> stored = paddedName(slot);
-        const QString name =
-            QString::fromLatin1(reinterpret_cast<const char*>(stored.data()), int(stored.size()));
-        const auto blocks = quint16((dataSize(slot) + 255) / 256);
-        const QString text =
-            QStringLiteral("  \"%1\" %2").arg(name, CbmFile::typeText(CbmFileType::Prg));
-        out.sendLine(short(blocks), alignColumns(blocks, text));
+        DirectoryEntry entry;
+        entry.name = name.toLatin1();
+        // On a disk the file would carry its load address in front of the data.
+        entry.blocks = blocksOfSize(qint64(dataSize(slot)) + 2);
+        directory.entries.append(entry);
     }
-    out.sendLine(0, QStringLiteral("TAPE END."));
+    directory.endText = QByteArrayLiteral("TAPE END.");
     return true;
 }
 
@@ -349,17 +350,16 @@ bool T64::nextDirEntry(DirSlot& slot)
     return true;
 }
 
-void T64::sendHeader(ISendLine& out)
+void T64::readHeader(Directory& directory)
 {
     if (m_status & IMAGE_OK) {
         seek(tapeNameOffset);
         m_status = IMAGE_OK;
     }
-    QString name;
-    for (int i = 0; i < 19; ++i) {
-        const uchar byte = readByte();
-        name += byte == CbmFile::shiftedSpace ? QChar(' ') : QChar(byte);
-    }
-    name[CbmFile::nameLength] = QLatin1Char('"');
-    out.sendLine(0, QChar(CbmFile::reverseOn) + QStringLiteral("\"") + name);
+    // The tape's name field is longer than a disk's: two of its bytes show after the quote.
+    QByteArray name;
+    for (int i = 0; i < CbmFile::nameLength + 3; ++i)
+        name += char(readByte());
+    directory.name = name.left(CbmFile::nameLength);
+    directory.id = name.mid(CbmFile::nameLength + 1);
 }

@@ -17,7 +17,7 @@ public:
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
-    bool sendListing(ISendLine& out, const ListingFilter& filter) override;
+    bool readDirectory(const ListingFilter& filter, Directory& directory) override;
     bool supportsMediaInfo() const override;
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
@@ -39,7 +39,7 @@ private:
     quint16 slotsToWalk() const;
     void startDirectory();
     bool nextDirEntry(DirSlot& slot);
-    void sendHeader(ISendLine& out);
+    void readHeader(Directory& directory);
 
     // The archive as the mount read it, served from memory: a seek in a buffered file drops
     // the buffer, and each size asked of an open file costs a system call.

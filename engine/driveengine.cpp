@@ -183,8 +183,9 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     if (localMount)
         return;
     if (dosStatus.code() == DosStatus::ok && listing.isOpen()) {
-        dosStatus.set(listing.produce(resolver.current()) ? DosStatus::ok
-                                                          : DosStatus::directoryError);
+        dosStatus.set(listing.produce(resolver.current(), resolution.mountListing)
+                          ? DosStatus::ok
+                          : DosStatus::directoryError);
     }
     const auto outcome = static_cast<int>(resolution.outcome);
     sendOpenResponse(outcome);
@@ -323,7 +324,9 @@ void DriveEngine::processCommandChannel(const QByteArray& name)
             code = command->execute(params, *this);
         }
         dosStatus.set(code);
-        if (code == DosStatus::ok || code == DosStatus::filesScratched)
+        // Reading the directory drops a save not yet closed, as a request of the board does; a
+        // command beside a save changes no directory, and the close announces the saved file.
+        if ((code == DosStatus::ok || code == DosStatus::filesScratched) && !transfer.saving())
             resolver.announceImageChange();
         // Whatever the drive answers is the computer's own business; faults of the host log
         // their own errors.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivers/devicenumber.h"
+#include "drivers/listingwriter.h"
 #include "engine/openoutcome.h"
 
 #include <QtGlobal>
@@ -24,14 +25,22 @@ public:
     virtual void setDeviceNumber(int number) { Q_UNUSED(number) }
 
     virtual void hostDirectoryChanged(const QString& path) { Q_UNUSED(path) }
-    virtual void imageMounted(const QString& imageName, FileDriverBase* driver)
+    // listing: the image's directory as the mount read it, none when it could not be read.
+    virtual void imageMounted(const QString& imageName, FileDriverBase* driver,
+                              const DirectoryLines& listing)
     {
         Q_UNUSED(imageName)
         Q_UNUSED(driver)
+        Q_UNUSED(listing)
     }
     virtual void imageUnmounted() {}
-    // The mounted image's directory changed (a SAVE into it, a DOS command on it).
-    virtual void imageChanged(FileDriverBase* driver) { Q_UNUSED(driver) }
+    // The mounted image's directory changed (a SAVE into it, a DOS command on it); listing as
+    // for imageMounted.
+    virtual void imageChanged(FileDriverBase* driver, const DirectoryLines& listing)
+    {
+        Q_UNUSED(driver)
+        Q_UNUSED(listing)
+    }
     virtual void deviceReset() {}
     // The computer's LOAD was answered: the name as the computer sent it, the open's
     // outcome and the drive status it left.

@@ -1,5 +1,6 @@
-// Directory listing and media info: the driver's lines queued as frames, one per 'L' request.
+// Directory listing and media info: the medium's lines queued as frames, one per 'L' request.
 #include "engine/listing.h"
+#include "drivers/directory.h"
 #include "drivers/filedriverbase.h"
 #include "engine/replies.h"
 #include "logging/logger.h"
@@ -26,7 +27,14 @@ const ListingTexts mediaInfoTexts{
     "Media info listing ok (%1 lines). Ready waiting for line requests from the board."};
 } // namespace
 
-bool Listing::produce(FileDriverBase& medium)
+MediumListing MediumListing::of(FileDriverBase& medium, const ListingFilter& filter)
+{
+    Directory directory;
+    const bool read = medium.readDirectory(filter, directory);
+    return {ListingWriter::lines(directory), read};
+}
+
+bool Listing::produce(FileDriverBase& medium, const std::optional<MediumListing>& mounted)
 {
     queue.clear();
     if (!isOpen())
@@ -35,8 +43,15 @@ bool Listing::produce(FileDriverBase& medium)
     const ListingTexts& texts = directory ? directoryTexts : mediaInfoTexts;
     Log(facility, Logging::debug,
         QString::fromLatin1(texts.producing).arg(medium.extensionsJoined()));
-    const bool produced =
-        directory ? medium.sendListing(*this, listingFilter) : medium.sendMediaInfo(*this);
+    bool produced = false;
+    if (directory) {
+        const MediumListing listing = mounted ? *mounted : MediumListing::of(medium, listingFilter);
+        for (const DirectoryLine& line : listing.lines)
+            queue.append(Replies::listingLine(line));
+        produced = listing.read;
+    } else {
+        produced = medium.sendMediaInfo(*this);
+    }
     if (produced)
         Log(facility, Logging::debug, QString::fromLatin1(texts.done).arg(queue.size()));
     else

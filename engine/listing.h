@@ -4,11 +4,24 @@
 
 #include "drivers/dosname.h"
 #include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 class FileDriverBase;
+
+// A medium's directory as listing lines, through the one listing writer.
+struct MediumListing
+{
+    static MediumListing of(FileDriverBase& medium, const ListingFilter& filter);
+
+    DirectoryLines lines;
+    // False when the medium could not read its directory (the lines say so).
+    bool read = false;
+};
 
 class Listing : public ISendLine
 {
@@ -36,8 +49,9 @@ public:
     void setFilter(const ListingFilter& filter) { listingFilter = filter; }
 
     // Queues the open listing's lines from medium; false when the medium reported an error
-    // (the lines produced so far are still served).
-    bool produce(FileDriverBase& medium);
+    // (the lines produced so far are still served). A directory is taken from mounted when the
+    // open that mounted the medium has read it already.
+    bool produce(FileDriverBase& medium, const std::optional<MediumListing>& mounted);
     // The reply to a line request: the next line, the end mark after the last one, or nothing
     // (empty) while no listing is open.
     QByteArray nextLine();

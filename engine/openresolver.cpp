@@ -219,9 +219,13 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
             mismatch.status = DosStatus::fileTypeMismatch;
             return mismatch;
         }
-        notify->imageMounted(hostPath, driver);
+        Resolution mounted = found(outcome);
+        mounted.mountListing = MediumListing::of(*driver, {});
+        notify->imageMounted(hostPath, driver,
+                             mounted.mountListing->read ? mounted.mountListing->lines
+                                                        : DirectoryLines());
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
-        return found(outcome);
+        return mounted;
     }
     Log(facility, Logging::error,
         QStringLiteral("Error initializing driver for FS.ext: %1. Going back to Native FS.")
@@ -324,8 +328,10 @@ bool OpenResolver::leaveContainer()
 
 void OpenResolver::announceImageChange()
 {
-    if (currentDriver != &nativeFs && currentDriver->supportsListing())
-        notify->imageChanged(currentDriver);
+    if (currentDriver == &nativeFs || !currentDriver->supportsListing())
+        return;
+    const MediumListing listing = MediumListing::of(*currentDriver, {});
+    notify->imageChanged(currentDriver, listing.read ? listing.lines : DirectoryLines());
 }
 
 void OpenResolver::announceHostDirectory()

@@ -12,6 +12,7 @@
 #include "drivers/nativefs.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
+#include "engine/listing.h"
 #include "engine/openoutcome.h"
 
 #include <QList>
@@ -32,6 +33,8 @@ public:
         ListingFilter filter;
         // The name asked for the drive's reset ("__"), which the engine carries out.
         bool resetsDrive = false;
+        // The listing of the image the name mounted, as the mount read it for the screen.
+        std::optional<MediumListing> mountListing;
     };
 
     OpenResolver();

@@ -1,6 +1,8 @@
 // The frames of the drive's replies, built and read back.
 #include "engine/replies.h"
 
+#include "drivers/listingwriter.h"
+
 namespace Replies {
 
 namespace {
@@ -68,14 +70,18 @@ QByteArray listingLine(short lineNumber, const QString& text)
 {
     // Listing texts hold 8-bit character codes (image bytes, PETSCII graphics included): each
     // travels as the one byte of the same code, whatever the host's locale encoding is.
-    const QByteArray bytes = text.toLatin1().left(maxLengthByte - lineNumberBytes);
-    const auto number = static_cast<quint16>(lineNumber);
+    return listingLine({static_cast<quint16>(lineNumber), text.toLatin1()});
+}
+
+QByteArray listingLine(const DirectoryLine& line)
+{
+    const QByteArray bytes = line.text.left(maxLengthByte - lineNumberBytes);
     QByteArray frame;
     frame.reserve(bytes.size() + 4);
     frame.append('L')
         .append(static_cast<char>(bytes.size() + lineNumberBytes))
-        .append(static_cast<char>(number & 0xFF))
-        .append(static_cast<char>(number >> 8))
+        .append(static_cast<char>(line.number & 0xFF))
+        .append(static_cast<char>(line.number >> 8))
         .append(bytes);
     return frame;
 }

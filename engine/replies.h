@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct DirectoryLine;
+
 namespace Replies {
 
 // '>', the code, CR: an open's outcome on the load channel, its status elsewhere.
@@ -25,6 +27,7 @@ QByteArray nothingClosed(int deviceNumber);
 // A listing line: 'L', the length (the line number's two bytes included), the line number
 // (low byte first) and the text, one byte per character code, cut to fit the length byte.
 QByteArray listingLine(short lineNumber, const QString& text);
+QByteArray listingLine(const DirectoryLine& line);
 // After the last listing line: 'l'.
 QByteArray listingEnd();
 

@@ -231,15 +231,16 @@ void DriveSession::hostDirectoryChanged(const QString& path)
     tellObservers([this, path] { emit folderChanged(path); });
 }
 
-void DriveSession::imageMounted(const QString& imageName, FileDriverBase* driver)
+void DriveSession::imageMounted(const QString& imageName, FileDriverBase*,
+                                const DirectoryLines& listing)
 {
     mountedImage = QFileInfo(imageName).fileName();
-    tellObservers([this, imageName, driver] { emit mounted(imageName, driver); });
+    tellObservers([this, imageName, listing] { emit mounted(imageName, listing); });
 }
 
-void DriveSession::imageChanged(FileDriverBase* driver)
+void DriveSession::imageChanged(FileDriverBase*, const DirectoryLines& listing)
 {
-    tellObservers([this, driver] { emit mountedImageChanged(driver); });
+    tellObservers([this, listing] { emit mountedImageChanged(listing); });
 }
 
 void DriveSession::imageUnmounted()

@@ -63,12 +63,13 @@ public:
 
     // IFileOpsNotify
     void hostDirectoryChanged(const QString& path) override;
-    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
+    void imageMounted(const QString& imageName, FileDriverBase* driver,
+                      const DirectoryLines& listing) override;
     void imageUnmounted() override;
     void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
-    void imageChanged(FileDriverBase* driver) override;
+    void imageChanged(FileDriverBase* driver, const DirectoryLines& listing) override;
     void loadAnswered(const QString& name, OpenOutcome outcome, int status) override;
     void loadBrokenOff() override;
     void filesScratched(const QStringList& names) override;
@@ -83,8 +84,9 @@ public:
 
 signals:
     void folderChanged(const QString& path);
-    void mounted(const QString& imageName, FileDriverBase* driver);
-    void mountedImageChanged(FileDriverBase* driver);
+    // listing: the image's directory, for the screen.
+    void mounted(const QString& imageName, const DirectoryLines& listing);
+    void mountedImageChanged(const DirectoryLines& listing);
     void unmounted();
     // The computer's LOAD of name was answered with outcome and status.
     void loadRequested(const QString& name, OpenOutcome outcome, int status);

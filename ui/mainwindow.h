@@ -1,7 +1,7 @@
 // The main window: image browser, Commodore screen, transfer display and event log dock.
 #pragma once
 
-#include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "engine/openoutcome.h"
 #include "logging/ilogtransport.h"
 #include "session/drivesession.h"
@@ -14,7 +14,6 @@
 #include <QStringList>
 
 class BrowserNotice;
-class FileDriverBase;
 class LogViewWriter;
 class QAction;
 class QActionGroup;
@@ -38,7 +37,7 @@ class MainWindow;
 }
 
 // Observes the drive session it holds; its own work never sits between a request and its reply.
-class MainWindow : public QMainWindow, public Logging::ILogTransport, public ISendLine
+class MainWindow : public QMainWindow, public Logging::ILogTransport
 {
     Q_OBJECT
 
@@ -63,9 +62,6 @@ public:
     void checkVersion();
 
     DriveSession& session() { return drive; }
-
-    // ISendLine: collects the mounted image's listing for the screen.
-    void sendLine(short lineNumber, const QString& text) override;
 
     // Logging::ILogTransport: one coloured line per record in the log dock.
     void appendTime(const QString& timeText) override;
@@ -103,9 +99,9 @@ private slots:
 private:
     // Reactions to the drive session (transferdisplay.cpp, screenview.cpp).
     void hostDirectoryChanged(const QString& path);
-    void imageMounted(const QString& imageName, FileDriverBase* driver);
+    void imageMounted(const QString& imageName, const DirectoryLines& listing);
     void imageUnmounted();
-    void imageChanged(FileDriverBase* driver);
+    void imageChanged(const DirectoryLines& listing);
     void loadRequested(const QString& name, OpenOutcome outcome);
     void fileLoading(const QString& fileName, qint64 fileSize);
     void loadGivenUp();
@@ -161,7 +157,7 @@ private:
     void applyScreenStyle();
     void fitScreen();
     void showPowerOnText();
-    void showListing(FileDriverBase* driver);
+    void showListing(const DirectoryLines& listing);
     void printOnScreen(const QString& text, bool atCursor);
     void setScreenCursorVisible(bool visible);
 
@@ -207,7 +203,6 @@ private:
     QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
-    QStringList listingLines;
     // The screen shows a mounted image's listing.
     bool listingOnScreen = false;
     // The style sheet last given to the screen and the width of one character cell in it.

@@ -3,7 +3,6 @@
 #include "ui_mainwindow.h"
 
 #include "drivers/cbmfile.h"
-#include "drivers/filedriverbase.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 
@@ -226,30 +225,20 @@ void MainWindow::showPowerOnText()
     setScreenCursorVisible(true);
 }
 
-void MainWindow::sendLine(short lineNumber, const QString& text)
-{
-    listingLines.append(QString::number(lineNumber) + QLatin1Char(' ') + text);
-}
-
-void MainWindow::showListing(FileDriverBase* driver)
+void MainWindow::showListing(const DirectoryLines& listing)
 {
     const ScreenColors colors = screenColors();
     QCmdTextEdit* screen = ui->imageDirList;
     screen->clear();
-    listingLines.clear();
     listingOnScreen = true;
-    if (driver == nullptr || !driver->supportsListing() || !driver->sendListing(*this, {}))
-        return;
-
-    for (const QString& line : qAsConst(listingLines)) {
-        for (const VideoRun& run : videoRuns(line)) {
+    for (const DirectoryLine& line : listing) {
+        for (const VideoRun& run : videoRuns(ListingWriter::screenText(line))) {
             screen->setTextColor(run.reverse ? colors.background : colors.text);
             screen->setTextBackgroundColor(run.reverse ? colors.text : colors.background);
             screen->insertPlainText(run.text);
         }
         screen->insertPlainText(QStringLiteral("\n"));
     }
-    listingLines.clear();
     // The tail of a long listing stays in view, where the machine would have scrolled to.
     screen->ensureCursorVisible();
 }

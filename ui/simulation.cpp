@@ -3,6 +3,7 @@
 #include "ui/simulation.h"
 
 #include "dos/wiretext.h"
+#include "drivers/listingwriter.h"
 #include "engine/openoutcome.h"
 #include "engine/replies.h"
 #include "link/requests.h"
@@ -272,10 +273,7 @@ void CommandLineSimulation::handleLoadOpen(const Replies::Reply& reply)
 void CommandLineSimulation::handleListing(const Replies::Reply& reply)
 {
     if (reply.kind == Replies::Reply::Kind::ListingLine) {
-        // Listing lines travel as one byte per character code, as the engine frames them; the
-        // line number is the block count.
-        emit screenText(QString::number(reply.value) + QLatin1Char(' ') +
-                        QString::fromLatin1(upToNul(reply.data)));
+        emit screenText(ListingWriter::screenText({quint16(reply.value), reply.data}));
         composeRequest(Requests::listingLine());
     } else if (reply.kind == Replies::Reply::Kind::ListingEnd) {
         finishSimulation(readyText);

@@ -43,7 +43,7 @@ void MainWindow::hostDirectoryChanged(const QString& path)
     scheduleImageListReload(0);
 }
 
-void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
+void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& listing)
 {
     // The listing replaces the screen: what was echoed before it comes first.
     showScreenEcho();
@@ -52,17 +52,17 @@ void MainWindow::imageMounted(const QString& imageName, FileDriverBase* driver)
     // One form however the image was mounted: its name, and the whole path as the tool tip.
     ui->nowMounted->setElidedText(QFileInfo(imageName).fileName(), mountedImage);
     showDriveState();
-    showListing(driver);
+    showListing(listing);
     printOnScreen(QStringLiteral("READY."), false);
     ui->unmountCurrent->setEnabled(true);
     highlightMountedImage();
 }
 
 // The screen shows the mounted image's directory as it is after the change.
-void MainWindow::imageChanged(FileDriverBase* driver)
+void MainWindow::imageChanged(const DirectoryLines& listing)
 {
     showScreenEcho();
-    showListing(driver);
+    showListing(listing);
 }
 
 void MainWindow::imageUnmounted()

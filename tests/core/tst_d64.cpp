@@ -178,7 +178,7 @@ void TestD64::listsCc1541Directory()
     D64 driver;
     driver.mountHostImage(m_disk);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
 
     const QList<QPair<int, QString>> expected = {
         {0, QStringLiteral("\x12\"TEST DISK       \" AB 2A")},
@@ -255,7 +255,7 @@ void TestD64::entryLinesAsCc1541PrintsThem()
     D64 driver;
     driver.mountHostImage(path);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     const TestSupport::ToolListing printout = TestSupport::cc1541Listing(path);
     QVERIFY(printout.ok);
     QCOMPARE(listing.lines.size(), printout.entries.size() + 2);
@@ -367,7 +367,7 @@ void TestD64::readsCbmconvertImage()
     D64 driver;
     driver.mountHostImage(path);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 4);
     QCOMPARE(listing.lines.at(0).text, header);
     QCOMPARE(int(listing.lines.at(1).number), 3);
@@ -409,7 +409,7 @@ void TestD64::blankImageListsNoEntries()
     D64 driver;
     driver.mountHostImage(dir.filePath("blank.d64"));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"BLANK           \" 00 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -421,7 +421,7 @@ void TestD64::unmountedDriverAnswersWithoutImage()
 {
     D64 driver;
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 1);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("ERROR: D64"));
     ListingRecorder info;
@@ -527,7 +527,7 @@ void TestD64::loopingDirectoryEndsTheListing()
     QCOMPARE(info.lines.at(2).text, QStringLiteral("5 ENTRIES IN IMAGE."));
 
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 7);
     QCOMPARE(listing.lines.at(1).text, entryText("HELLO", "PRG").mid(1));
     QCOMPARE(listing.lines.last().text, blocksFree());

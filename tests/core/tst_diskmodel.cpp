@@ -77,7 +77,7 @@ void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model
     for (const ModelFile& stored : model)
         used += blocksOf(stored.data);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), model.size() + 2);
     QCOMPARE(int(listing.lines.last().number), capacity - used);
 

@@ -172,7 +172,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
                                    DiskFormat format)
 {
     ListingRecorder ours;
-    QVERIFY(driver.sendListing(ours, {}));
+    QVERIFY(ours.listDirectory(driver));
     const ToolListing theirs = cc1541Listing(path);
     QVERIFY(theirs.ok);
     QCOMPARE(ours.lines.size(), theirs.entries.size() + 2);
@@ -405,7 +405,7 @@ void TestDiskWrite::newDiskFormatsOrClears()
     driver.mountHostImage(path);
     QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
     ListingRecorder listing;
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"FRESH           \" NX 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -414,7 +414,7 @@ void TestDiskWrite::newDiskFormatsOrClears()
     QCOMPARE(saveThroughDriver(driver, "KEPT", programBytes(800, 22)), DosStatus::ok);
     QCOMPARE(driver.newDisk("RENAMED", QString()), DosStatus::ok);
     listing.lines.clear();
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"RENAMED         \" NX 2A"));
     QCOMPARE(int(listing.lines.at(1).number), 664);
@@ -533,7 +533,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
     QCOMPARE(uchar(image.at(bam + 3)), uchar(0x80));  // double-sided
     QCOMPARE(uchar(image.at(bam + 0xDD)), uchar(21)); // track 36 free, in 18/0
     ListingRecorder listing;
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(listing.lines.at(0).text, QStringLiteral("\x12\"DOUBLE          \" DS 2A"));
     QCOMPARE(int(listing.lines.last().number), 1328);
     const QByteArray data = programBytes(200000, 29); // 788 blocks: onto the second side
@@ -550,7 +550,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     D81 driver;
     driver.mountHostImage(path);
     ListingRecorder listing;
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(listing.lines.at(1).text, QStringLiteral("  \"PART\"             CBM  "));
     QCOMPARE(asCc1541Prints(listing.lines.at(1).text), cc1541Listing(path).entries.value(0).second);
     QVERIFY(!driver.fopen("PART"));
@@ -560,7 +560,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
     QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
     listing.lines.clear();
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
     QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
 }
@@ -608,7 +608,7 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
     QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
     QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
     ListingRecorder listing;
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
 }
 
@@ -644,7 +644,7 @@ void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
     for (const char c : programBytes(1000, 25))
         driver.putc(c);
     ListingRecorder listing;
-    driver.sendListing(listing, {}); // a new request: the unclosed save is dropped
+    listing.listDirectory(driver); // a new request: the unclosed save is dropped
     QCOMPARE(listing.lines.size(), 2);
     QCOMPARE(readHostFile(path), before);
 

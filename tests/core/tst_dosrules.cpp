@@ -520,28 +520,27 @@ void TestDosRules::listings()
 void TestDosRules::hostListingCountsAndFreeBlocks()
 {
     Drive drive;
-    // Sparse files: sizes of four and five kilobyte digits without using the disk.
-    for (const auto& [name, kiloBytes] : {std::pair{"ONE", 1024}, std::pair{"TWO", 20480}}) {
+    // Sparse files: counts of four and five digits without using the disk.
+    for (const auto& [name, blocks] : {std::pair{"ONE", 1000}, std::pair{"TWO", 20000}}) {
         QFile file(drive.f.path(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(kiloBytes) * 1024));
+        QVERIFY(file.resize(qint64(blocks) * 254));
     }
     QCOMPARE(drive.open(0, "$"), 3);
     const QStringList lines = drive.listing();
     QCOMPARE(lines.size(), 4);
-    // The quote stays after a count of four and five digits.
-    QCOMPARE(lines.at(1), QStringLiteral("1024 \"ONE\"              PRG"));
-    QCOMPARE(lines.at(2), QStringLiteral("20480 \"TWO\"              PRG"));
+    // One blank stays before the quote after a count of four and five digits, as on a disk.
+    QCOMPARE(lines.at(1), QStringLiteral("1000  \"ONE\"              PRG  "));
+    QCOMPARE(lines.at(2), QStringLiteral("20000  \"TWO\"              PRG  "));
 
-    // The file system's free space, in the listing's kilobyte blocks, as far as a line number
-    // holds it.
-    const qint64 available = QStorageInfo(drive.f.path()).bytesAvailable() / 1024;
+    // The file system's free space in blocks, as far as a line number holds it.
+    const qint64 available = QStorageInfo(drive.f.path()).bytesAvailable() / 254;
     QVERIFY(lines.at(3).endsWith(QStringLiteral(" BLOCKS FREE.             ")));
     const int shown = lines.at(3).section(QLatin1Char(' '), 0, 0).toInt();
     if (available >= 65535)
         QCOMPARE(shown, 65535);
     else
-        QVERIFY2(qAbs(shown - available) < 1024, qPrintable(lines.at(3)));
+        QVERIFY2(qAbs(shown - available) < 4096, qPrintable(lines.at(3)));
 }
 
 QTEST_GUILESS_MAIN(TestDosRules)

@@ -264,8 +264,8 @@ private slots:
                                                                     << 8)
                          .arg(QString::fromLatin1(frame.mid(4)));
         }
-        QCOMPARE(lines.value(1), QStringLiteral("2    \"A.PRG\"            PRG"));
-        QCOMPARE(lines.value(2), QStringLiteral("0    \"B.PRG\"            PRG"));
+        QCOMPARE(lines.value(1), QStringLiteral("9    \"A.PRG\"            PRG  "));
+        QCOMPARE(lines.value(2), QStringLiteral("1    \"B.PRG\"            PRG  "));
         QVERIFY(lines.value(3).endsWith(QStringLiteral(" BLOCKS FREE.             ")));
         for (int i = 0; i < 2; ++i) {
             f.engine.processLineRequest();

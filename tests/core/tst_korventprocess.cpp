@@ -67,9 +67,9 @@ private slots:
         QCOMPARE(lines.size(), int(fixtureFiles.size()) + 3);
         QCOMPARE(lines[0].number, quint16(0));
         QVERIFY(lines[0].text.startsWith("\x12\""));
-        QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG"));
-        QCOMPARE(lines[2].number, quint16(3));
-        QCOMPARE(lines[2].text, QByteArray("   \"LARGE.PRG\"        PRG"));
+        QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG  "));
+        QCOMPARE(lines[2].number, quint16(16)); // 4000 bytes in blocks of 254
+        QCOMPARE(lines[2].text, QByteArray("  \"LARGE.PRG\"        PRG  "));
         QStringList names;
         for (int i = 1; i < lines.size() - 1; ++i)
             names << quotedName(lines[i].text);

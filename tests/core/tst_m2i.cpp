@@ -1,7 +1,7 @@
 // The M2I index driver: parsing, listing, LOAD, SAVE, SCRATCH, RENAME, N and refused names.
-#include "drivers/isendline.h"
 #include "drivers/m2i.h"
 #include "hostfiles.h"
+#include "listingrecorder.h"
 #include "recordingnotify.h"
 
 #include <QDir>
@@ -9,30 +9,25 @@
 #include <QtTest>
 #include <memory>
 
+using TestSupport::ListingLine;
+using TestSupport::ListingRecorder;
 using TestSupport::LogCapture;
 using TestSupport::readHostFile;
 using TestSupport::writeHostFile;
 
 namespace {
 
-// Keeps each listing line as the CBM prints it: the unsigned line number, a blank, the text.
-class PrintedListing : public ISendLine
-{
-public:
-    void sendLine(short lineNumber, const QString& text) override
-    {
-        lines << QString::number(static_cast<unsigned short>(lineNumber)) + QLatin1Char(' ') + text;
-    }
-    QStringList lines;
-};
-
+// Each listing line as the CBM prints it: the line number, a blank, the text.
 QStringList listingOf(M2I& driver, bool* result = nullptr)
 {
-    PrintedListing listing;
-    const bool sent = driver.sendListing(listing, {});
+    ListingRecorder listing;
+    const bool sent = listing.listDirectory(driver);
     if (result)
         *result = sent;
-    return listing.lines;
+    QStringList lines;
+    for (const ListingLine& line : qAsConst(listing.lines))
+        lines << QString::number(line.number) + QLatin1Char(' ') + line.text;
+    return lines;
 }
 
 QByteArray readThrough(M2I& driver)
@@ -139,11 +134,12 @@ private slots:
         bool listed = false;
         const QStringList expected{
             "0 \x12\"games\" M2I",
-            "1    \"elite\"            PRG",
-            "0    \"----------------\" DEL",
-            "0    \"BIG\"              PRG",
-            "35   \"MID\"              PRG",
-            "0    \"GONE\"             PRG",
+            // Blocks of 254 bytes, counted whole, however large the file.
+            "2    \"elite\"            PRG  ",
+            "0    \"----------------\" DEL  ",
+            "259  \"BIG\"              PRG  ",
+            "36   \"MID\"              PRG  ",
+            "0    \"GONE\"             PRG  ",
             "0 M2I END.",
         };
         QCOMPARE(listingOf(driver, &listed), expected);
@@ -235,7 +231,7 @@ private slots:
 
         // The rewritten index mounts again and lists the new program.
         QVERIFY(driver.mountHostImage(at("DISK.M2I")));
-        QCOMPARE(listingOf(driver).value(1), QStringLiteral("2    \"NEW.PRG\"          PRG"));
+        QCOMPARE(listingOf(driver).value(1), QStringLiteral("3    \"NEW.PRG\"          PRG  "));
     }
 
     void refusesNamesOutsideTheIndex_data()

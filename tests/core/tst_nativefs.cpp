@@ -1,6 +1,7 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
 #include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
+#include "listingrecorder.h"
 #include "recordingnotify.h"
 #include "testdatahome.h"
 
@@ -11,21 +12,7 @@
 using namespace TestSupport;
 
 namespace {
-struct Line
-{
-    int number;
-    QString text;
-};
-
-class LineSink : public ISendLine
-{
-public:
-    void sendLine(short lineNumber, const QString& text) override
-    {
-        lines.append({static_cast<unsigned short>(lineNumber), text});
-    }
-    QList<Line> lines;
-};
+using LineSink = ListingRecorder;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -65,28 +52,6 @@ private slots:
         QVERIFY(folder.serve(root));
     }
 
-    void alignColumns_data()
-    {
-        QTest::addColumn<int>("lineNumber");
-        QTest::addColumn<QString>("aligned");
-        QTest::newRow("0") << 0 << "   \"X\"";
-        QTest::newRow("9") << 9 << "   \"X\"";
-        QTest::newRow("10") << 10 << "  \"X\"";
-        QTest::newRow("99") << 99 << "  \"X\"";
-        QTest::newRow("100") << 100 << " \"X\"";
-        QTest::newRow("999") << 999 << " \"X\"";
-        QTest::newRow("1000") << 1000 << "\"X\"";
-        QTest::newRow("65535 keeps the quote") << 65535 << "\"X\"";
-    }
-    void alignColumns()
-    {
-        QFETCH(int, lineNumber);
-        QFETCH(QString, aligned);
-        QCOMPARE(FileDriverBase::alignColumns(static_cast<unsigned short>(lineNumber),
-                                              QStringLiteral("   \"X\"")),
-                 aligned);
-    }
-
     void headerOfFolderName_data()
     {
         QTest::addColumn<QString>("name");
@@ -103,7 +68,7 @@ private slots:
         QVERIFY(folder.enter(name));
         NativeFS fs(folder);
         LineSink sink;
-        QVERIFY(fs.sendListing(sink, {})); // empty folder: header and free blocks only
+        QVERIFY(sink.listDirectory(fs)); // empty folder: header and free blocks only
         QCOMPARE(sink.lines.size(), 2);
         QCOMPARE(sink.lines[0].number, 0);
         QCOMPARE(sink.lines[0].text, expected);
@@ -115,7 +80,7 @@ private slots:
         NativeFS fs(folder);
         fs.setListingOptions(QStringLiteral("*.no-such-extension"), false);
         LineSink sink;
-        fs.sendListing(sink, {});
+        sink.listDirectory(fs);
         QCOMPARE(sink.lines.value(0).text, header(QString(16, ' '), QString(6, ' ')));
     }
 
@@ -125,15 +90,18 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("lineNumber");
         QTest::addColumn<QString>("text");
-        QTest::newRow("example") << "elite.prg" << 1500 << 1 << "   \"ELITE.PRG\"        PRG";
-        QTest::newRow("1023 bytes") << "a" << 1023 << 0 << "   \"A\"                PRG";
-        QTest::newRow("1024 bytes") << "a" << 1024 << 1 << "   \"A\"                PRG";
-        QTest::newRow("10240 bytes, one blank less")
-            << "a" << 10240 << 10 << "  \"A\"                PRG";
+        // Blocks as a 1541 counts them: 254 data bytes each, a part block counted whole.
+        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE.PRG\"        PRG  ";
+        QTest::newRow("empty file") << "a" << 0 << 0 << "   \"A\"                PRG  ";
+        QTest::newRow("254 bytes") << "a" << 254 << 1 << "   \"A\"                PRG  ";
+        QTest::newRow("255 bytes") << "a" << 255 << 2 << "   \"A\"                PRG  ";
+        QTest::newRow("1002 bytes") << "a" << 1002 << 4 << "   \"A\"                PRG  ";
+        QTest::newRow("2540 bytes, one blank less")
+            << "a" << 2540 << 10 << "  \"A\"                PRG  ";
         QTest::newRow("16 characters, no fill")
-            << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG";
+            << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG  ";
         QTest::newRow("20 characters, no fill")
-            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG";
+            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG  ";
     }
     void entries()
     {
@@ -145,7 +113,7 @@ private slots:
         NativeFS fs(folder);
         LineSink sink;
         LogCapture log;
-        QVERIFY(fs.sendListing(sink, {}));
+        QVERIFY(sink.listDirectory(fs));
         QCOMPARE(sink.lines.size(), 3);
         QCOMPARE(sink.lines[1].number, lineNumber);
         QCOMPARE(sink.lines[1].text, text);
@@ -186,12 +154,15 @@ private slots:
         NativeFS fs(folder);
         fs.setListingOptions(filters, showDirectories);
         LineSink sink;
-        fs.sendListing(sink, {});
+        sink.listDirectory(fs);
         QStringList names;
         for (int i = 1; i < sink.lines.size() - 1; ++i) {
             const QString& text = sink.lines[i].text;
             names << text.section(QLatin1Char('"'), 1, 1);
-            QVERIFY(text.endsWith(names.last() == "SUB" || names.last() == ".." ? "DIR" : "PRG"));
+            const bool folder = names.last() == "SUB" || names.last() == "..";
+            QVERIFY(text.endsWith(folder ? "DIR  " : "PRG  "));
+            // A folder holds no blocks of its own; each file here is one.
+            QCOMPARE(sink.lines[i].number, folder ? 0 : 1);
         }
         QCOMPARE(names, entries);
     }

@@ -34,9 +34,11 @@ QByteArray withLoadAddress(const T64File& file)
     return QByteArray(1, char(file.loadAddress & 0xFF)) + char(file.loadAddress >> 8) + file.data;
 }
 
+// An entry line of a count of one digit as a 1541 prints it (a blank less for each digit more).
 QString entryText(const QString& name)
 {
-    return QStringLiteral("  \"") + name.leftJustified(16) + QStringLiteral("\" PRG");
+    return QStringLiteral("   \"") + name + QStringLiteral("\"") +
+           QString(16 - name.size(), QLatin1Char(' ')) + QStringLiteral(" PRG  ");
 }
 
 // Three files: HELLO of 512 bytes at 0x0801, SECOND of 3 bytes at 0xC000 and BIG of 40000 bytes.
@@ -113,11 +115,12 @@ void TestT64::listsArchiveAndCountsSlots()
     T64 driver;
     driver.mountHostImage(m_tape);
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     const QList<QPair<int, QString>> expected = {{0, QStringLiteral("\x12\"TEST TAPE       \"  ")},
-                                                 {2, entryText("HELLO")},
+                                                 // Data and load address in 254-byte blocks.
+                                                 {3, entryText("HELLO")},
                                                  {1, entryText("SECOND")},
-                                                 {157, entryText("BIG").mid(2)},
+                                                 {158, entryText("BIG").mid(2)},
                                                  {0, QStringLiteral("TAPE END.")}};
     QCOMPARE(listing.lines.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
@@ -196,7 +199,7 @@ void TestT64::freeSlotsAreSkipped()
     T64 driver;
     driver.mountHostImage(path);
     ListingRecorder listing;
-    driver.sendListing(listing, {});
+    listing.listDirectory(driver);
     QCOMPARE(listing.lines.size(), 3);
     QCOMPARE(listing.lines.at(1).text, entryText("BIG").mid(2));
     QVERIFY(!driver.fopen("HELLO"));
@@ -253,7 +256,7 @@ void TestT64::hugeSlotCountStopsAtTheFileEnd()
     driver.sendMediaInfo(info);
     QCOMPARE(info.lines.at(2).text, QStringLiteral("65535 FILE(S) IN IMAGE."));
     ListingRecorder listing;
-    QVERIFY(driver.sendListing(listing, {}));
+    QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 3);
     QCOMPARE(listing.lines.at(1).text, entryText("ONLY"));
     QCOMPARE(listing.lines.at(2).text, QStringLiteral("TAPE END."));
@@ -271,8 +274,8 @@ void TestT64::emptySlotDeliversOnlyTheLoadAddress()
     T64 driver;
     driver.mountHostImage(path);
     ListingRecorder listing;
-    driver.sendListing(listing, {});
-    QCOMPARE(int(listing.lines.at(1).number), 0);
+    listing.listDirectory(driver);
+    QCOMPARE(int(listing.lines.at(1).number), 1); // the load address fills a block
     QCOMPARE(listing.lines.at(1).text, entryText("EMPTY"));
     QVERIFY(driver.fopen("EMPTY"));
     QCOMPARE(driver.openedFileSize(), qint64(0));

@@ -119,8 +119,9 @@ private slots:
         }
         QCOMPARE(frames.size(), 5);
         QCOMPARE(frames[0].left(5), QByteArray("L\x1c\x00\x00\x12", 5));
-        QCOMPARE(frames[1], QByteArray("L\x1b\x02\x00", 4) + "   \"GAME.PRG\"         PRG");
-        QCOMPARE(frames[2], QByteArray("L\x1b\x00\x00", 4) + "   \"TOOL\"             PRG");
+        // Blocks of 254 bytes: 3000 bytes are 12 of them, a single byte one.
+        QCOMPARE(frames[1], QByteArray("L\x1c\x0c\x00", 4) + "  \"GAME.PRG\"         PRG  ");
+        QCOMPARE(frames[2], QByteArray("L\x1d\x01\x00", 4) + "   \"TOOL\"             PRG  ");
         QCOMPARE(frames[3].mid(4), QByteArray("BLOCKS FREE.             "));
         w.board.send("L");
         QCOMPARE(w.board.receive(1), QByteArray("l"));
@@ -438,7 +439,7 @@ private slots:
         w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), openReply(3));
         QCOMPARE(w.listing().value(1),
-                 listingFrame(0, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG"));
+                 listingFrame(1, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG  "));
     }
 
     // A SAVE the host cannot complete tells the computer why and loses nothing: no partial

@@ -1,6 +1,8 @@
 // Images over the wire: D64, T64, P00 and M2I served to a fake board through a real serial port,
 // from fixtures made by third-party tools, and damaged images that must not stall the link.
 #include "drivers/diskgeometry.h"
+#include "drivers/listingwriter.h"
+#include "engine/replies.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
@@ -97,6 +99,7 @@ private slots:
     void d71AndD81MountByExtension_data();
     void d71AndD81MountByExtension();
     void m2iSaveKeepsTheIndexReadable();
+    void spoiledIndexListsItsErrorAndNothingOnTheScreen();
     void damagedImageAnswersAndTheLinkGoesOn_data();
     void damagedImageAnswersAndTheLinkGoesOn();
     void t64DeliversWhatTheArchiveHolds();
@@ -182,6 +185,12 @@ void TestWireImages::d64ListsItsDirectory()
         // 664 on a fresh disk, less the 20 blocks of the files.
         listingFrame(644, blocksFree), "l"};
     QCOMPARE(w.listing(), expected);
+    // The screen is given the lines of the same read, not a listing of its own.
+    QCOMPARE(w.f.notify.screenListings.size(), 1);
+    QList<QByteArray> shown;
+    for (const DirectoryLine& line : w.f.notify.screenListings.first())
+        shown << Replies::listingLine(line);
+    QCOMPARE(shown, expected.mid(0, expected.size() - 1));
     w.board.send("L");
     QCOMPARE(w.board.receive(1), QByteArray("l"));
     w.board.send("C");
@@ -283,8 +292,9 @@ void TestWireImages::t64ListsAndDeliversLoadAddressFirst()
     QCOMPARE(w.board.receive(3), openReply(3));
     const QList<QByteArray> expected = {
         listingFrame(0, "\x12\"" + padded("WIRE TAPE", 16) + "\"  "),
-        listingFrame(3, "  \"" + padded("INTRO", 16) + "\" PRG"),
-        listingFrame(12, " \"" + padded("T\xC1PE", 16) + "\" PRG"), listingFrame(0, "TAPE END."),
+        // As a 1541 lists the files: blocks of 254 bytes with the load address counted in.
+        listingFrame(3, "   \"INTRO\"" + blanks(12) + "PRG  "),
+        listingFrame(12, "  \"T\xC1PE\"" + blanks(13) + "PRG  "), listingFrame(0, "TAPE END."),
         "l"};
     QCOMPARE(w.listing(), expected);
 
@@ -327,7 +337,7 @@ void TestWireImages::p00OpensAtOnceAndHandsBackTheFolder()
     const QList<QByteArray> frames = w.listing();
     QCOMPARE(frames.size(), 4);
     QCOMPARE(frames.at(0).left(5), QByteArray("L\x1c\x00\x00\x12", 5));
-    QCOMPARE(frames.at(1), listingFrame(1, "   \"GAME.P00\"" + blanks(9) + "PRG"));
+    QCOMPARE(frames.at(1), listingFrame(5, "   \"GAME.P00\"" + blanks(9) + "PRG  "));
     QCOMPARE(frames.at(2).mid(4), blocksFree);
     QCOMPARE(w.f.engine.activeDriver()->extensionsJoined(), QString());
 }
@@ -512,7 +522,7 @@ void TestWireImages::m2iSaveLoadScratch()
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x03NEW"));
     w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QCOMPARE(w.listing().value(1), listingFrame(5, "   \"NEW\"" + blanks(14) + "PRG"));
+    QCOMPARE(w.listing().value(1), listingFrame(6, "   \"NEW\"" + blanks(14) + "PRG  "));
 
     // A name that would leave the index's folder is refused; the index is served on.
     w.board.send(Requests::open(1, "../ESCAPE"));
@@ -552,7 +562,8 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
     w.listing();
     w.board.send(Requests::open(0, "DISK.M2I"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    QCOMPARE(w.listing().value(2), listingFrame(0, "   \"SIXTEEN CHARS.PR\"" + blanks(1) + "PRG"));
+    QCOMPARE(w.listing().value(2),
+             listingFrame(1, "   \"SIXTEEN CHARS.PR\"" + blanks(1) + "PRG  "));
     QCOMPARE(w.load("SIXTEEN CHARS.PR"), QByteArray("saved"));
     w.board.send("C");
     w.board.receiveCloseReply();
@@ -561,6 +572,29 @@ void TestWireImages::m2iSaveKeepsTheIndexReadable()
 
 // Each row writes one damaged or hostile image as IMAGE and sends one LOAD; the request must be
 // answered and the link must serve the next requests.
+// An index another program spoiled while it is mounted: the board gets the error line and the
+// status, the screen no lines.
+void TestWireImages::spoiledIndexListsItsErrorAndNothingOnTheScreen()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "DISK\r\nP:OLD.PRG     :OLD\r\n"));
+    QVERIFY(writeHostFile(w.f.path("OLD.PRG"), programBytes(300, 13)));
+    QVERIFY(w.handshake());
+    w.board.send(Requests::open(0, "DISK.M2I"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().size(), 4);
+    QCOMPARE(w.f.notify.screenListings.value(0).size(), 3);
+
+    QVERIFY(writeHostFile(w.f.path("DISK.M2I"), "A TITLE LONGER THAN SIXTEEN\r\n"));
+    QCOMPARE(w.command("U0>8"), 0); // a command that leaves the medium as it is
+    QCOMPARE(w.f.notify.screenListings.size(), 2);
+    QVERIFY(w.f.notify.screenListings.last().isEmpty());
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing(), QList<QByteArray>({listingFrame(0, "M2I FILE ERROR"), "l"}));
+    QCOMPARE(w.statusRead(), 71);
+}
+
 void TestWireImages::damagedImageAnswersAndTheLinkGoesOn_data()
 {
     QTest::addColumn<QString>("image");

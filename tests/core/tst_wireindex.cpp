@@ -229,7 +229,7 @@ private slots:
         for (int i = 1; i + 2 < frames.size(); ++i)
             entries << qMakePair(quotedName(frames.at(i).mid(4)),
                                  uchar(frames.at(i).at(2)) | uchar(frames.at(i).at(3)) << 8);
-        QCOMPARE(entries, (QList<QPair<QByteArray, int>>{{"ELITE", 2}, {"PIRATES", 5}}));
+        QCOMPARE(entries, (QList<QPair<QByteArray, int>>{{"ELITE", 3}, {"PIRATES", 6}}));
 
         QCOMPARE(loadAndClose(w, "PIRATES"), QByteArray(1300, 'p'));
         QCOMPARE(w.command("R:CORSAIR=PIRATES"), 0);

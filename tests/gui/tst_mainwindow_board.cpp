@@ -202,6 +202,26 @@ private slots:
         QVERIFY(!screen->toPlainText().contains(QStringLiteral("NEWFILE")));
     }
 
+    // A command the drive takes while a SAVE into the mounted image is open leaves the screen's
+    // directory as it is: reading it would drop the save before its close.
+    void commandBesideASaveKeepsTheSave()
+    {
+        const ToolResult made =
+            runTool(QStringLiteral("cc1541"), {QStringLiteral("-q"), QStringLiteral("GAME.D64")},
+                    images->path());
+        QVERIFY2(made.started && made.exitCode == 0, qPrintable(made.output));
+        QCOMPARE(session->open(0, "GAME.D64"), 3);
+        QCOMPARE(session->open(1, "NEWFILE"), 0);
+        session->write(QByteArray(300, 'x'));
+        session->command("U0>8");
+        QCOMPARE(session->readStatus(), 0);
+        session->write(QByteArray(300, 'y'));
+        QCOMPARE(session->close(), QByteArray("n\x07NEWFILE"));
+        QCOMPARE(session->readStatus(), 0);
+        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("3    \"NEWFILE\"")));
+    }
+
 private:
     QTemporaryDir store;
     std::unique_ptr<QTemporaryDir> images;

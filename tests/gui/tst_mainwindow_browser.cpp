@@ -294,7 +294,7 @@ private slots:
         }
         for (const QString& name : giana) {
             static_cast<IFileOpsNotify&>(window->session())
-                .imageMounted(folder + '/' + name, nullptr);
+                .imageMounted(folder + '/' + name, nullptr, {});
             const QModelIndexList selected = view->selectionModel()->selectedRows(0);
             QCOMPARE(selected.size(), 1);
             QCOMPARE(selected.first().data().toString(), name);

@@ -136,7 +136,7 @@ private slots:
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
         filter->setFocus();
         QTest::keyClicks(filter, QStringLiteral("@s:"));
-        notify(*window).imageMounted(images->filePath(QStringLiteral("castle.d64")), nullptr);
+        notify(*window).imageMounted(images->filePath(QStringLiteral("castle.d64")), nullptr, {});
         notify(*window).deviceReset();
         widget<QAction>(*window, "actionVic_20")->trigger();
         notify(*window).imageUnmounted();

@@ -140,7 +140,7 @@ private slots:
         list()->scrollToTop();
         // The board mounts another image by name, in its own letter case.
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(folder + QStringLiteral("/ZORK.D64"), nullptr);
+            .imageMounted(folder + QStringLiteral("/ZORK.D64"), nullptr, {});
         QCOMPARE(selectedNames(*list()), QStringList{"zork.d64"});
         const QModelIndex zork = list()->selectionModel()->selectedRows(0).first();
         QVERIFY(list()->viewport()->rect().contains(list()->visualRect(zork)));

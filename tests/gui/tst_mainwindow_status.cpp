@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(text("statusDevice"), QStringLiteral("Device 10"));
         widget<QAction>(*window, "actionDisk_Write_Protected")->trigger();
         QCOMPARE(text("statusProtection"), QStringLiteral("Write protected"));
-        notify.imageMounted(images.path() + QStringLiteral("/GAMES.D64"), nullptr);
+        notify.imageMounted(images.path() + QStringLiteral("/GAMES.D64"), nullptr, {});
         QCOMPARE(text("statusImage"), QStringLiteral("Image: GAMES.D64"));
         notify.imageUnmounted();
         QCOMPARE(text("statusImage"), QStringLiteral("Folder: ") + images.path());

@@ -235,7 +235,7 @@ private slots:
     void echoComesBeforeALaterMount()
     {
         notify->fileLoading(QStringLiteral("DEMO"), 10);
-        notify->imageMounted(images->filePath(QStringLiteral("GAMES.D64")), nullptr);
+        notify->imageMounted(images->filePath(QStringLiteral("GAMES.D64")), nullptr, {});
         // The load's phase is drawn on the same display tick as any echo still pending.
         QTRY_VERIFY(progress->isEnabled());
         QCOMPARE(progress->maximum(), 10);
@@ -260,7 +260,7 @@ private slots:
 
     void mountSelectsTheImageIgnoringCaseAndUnmountClears()
     {
-        notify->imageMounted(images->filePath(QStringLiteral("games.d64")), nullptr);
+        notify->imageMounted(images->filePath(QStringLiteral("games.d64")), nullptr, {});
         auto* view = widget<QTreeView>(*window, "dirList");
         const QModelIndexList selected = view->selectionModel()->selectedRows(0);
         QCOMPARE(selected.size(), 1);
@@ -278,7 +278,7 @@ private slots:
 
     void unmountButtonReturnsToTheHostFolder()
     {
-        notify->imageMounted(images->filePath(QStringLiteral("GAMES.D64")), nullptr);
+        notify->imageMounted(images->filePath(QStringLiteral("GAMES.D64")), nullptr, {});
         QTest::mouseClick(widget<QWidget>(*window, "unmountCurrent"), Qt::LeftButton);
         QVERIFY(!widget<QWidget>(*window, "unmountCurrent")->isEnabled());
         QVERIFY(widget<QLabel>(*window, "nowMounted")

@@ -1,8 +1,7 @@
 // The Commodore screen: looks and palettes, the look menus, listings in reverse video and the
 // 25-line screen of the printed texts.
 #include "app/startup.h"
-#include "drivers/filedriverbase.h"
-#include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 #include "windowfixture.h"
@@ -20,34 +19,6 @@
 using namespace WindowFixture;
 
 namespace {
-
-// A medium whose listing is a fixed list of lines.
-class ListingDriver : public FileDriverBase
-{
-public:
-    QList<QPair<short, QString>> lines;
-    bool listingWorks = true;
-
-    const QStringList& extensions() const override
-    {
-        static const QStringList none;
-        return none;
-    }
-    bool mountHostImage(const QString&) override { return true; }
-    void unmountHostImage() override {}
-    bool supportsListing() const override { return true; }
-    bool sendListing(ISendLine& out, const ListingFilter&) override
-    {
-        for (const auto& line : qAsConst(lines))
-            out.sendLine(line.first, line.second);
-        return listingWorks;
-    }
-    QString openedFileName() const override { return QString(); }
-    qint64 openedFileSize() const override { return 0; }
-    char getc() override { return 0; }
-    bool isEOF() const override { return true; }
-    bool close() override { return true; }
-};
 
 // Text and whether it is drawn reversed, per run of one screen line.
 using Runs = QList<QPair<QString, bool>>;
@@ -291,12 +262,12 @@ private slots:
         window = openWindow(images.path());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
-        ListingDriver driver;
-        for (short i = 0; i < 80; ++i)
-            driver.lines.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i)});
-        driver.lines.append({500, QStringLiteral("BLOCKS FREE.")});
+        DirectoryLines listing;
+        for (quint16 i = 0; i < 80; ++i)
+            listing.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i).toLatin1()});
+        listing.append({500, "BLOCKS FREE."});
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("BIG.D64"), &driver);
+            .imageMounted(QStringLiteral("BIG.D64"), nullptr, listing);
         QCoreApplication::processEvents();
 
         QScrollBar* bar = screen->verticalScrollBar();
@@ -426,7 +397,7 @@ private slots:
                                       "B\x12"
                                       "C"
                                    << Runs{{"1 A", false}, {"B", true}, {"C", false}};
-        QTest::newRow("negative line number") << -1 << "X" << Runs{{"-1 X", false}};
+        QTest::newRow("line number above 32767") << 65535 << "X" << Runs{{"65535 X", false}};
         // Inside the quotes the screen editor shows the code as a reversed R and carries on.
         QTest::newRow("code 12 inside a name")
             << 7
@@ -453,11 +424,11 @@ private slots:
         resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", "vice"}});
         window = openWindow(images.path());
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
-        ListingDriver driver;
-        driver.lines = {{short(lineNumber), text}, {3, QStringLiteral("BLOCKS FREE.")}};
+        const DirectoryLines listing = {{quint16(lineNumber), text.toLatin1()},
+                                        {3, "BLOCKS FREE."}};
 
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), &driver);
+            .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -489,25 +460,26 @@ private slots:
         auto* screen = widget<QTextEdit>(*window, "imageDirList");
         // Names of 16 codes each, from 0xA1 to 0xFF without the blanks 0xA0 (it pads names) and
         // 0xE0.
-        ListingDriver driver;
+        DirectoryLines listing;
         for (int first = 0xA1; first <= 0xFF; first += 16) {
             QString name;
             for (int code = first; code < first + 16 && code <= 0xFF; ++code) {
                 if (code != 0xE0)
                     name += QChar(code);
             }
-            driver.lines.append({1, QStringLiteral("  \"%1\"  PRG").arg(name)});
+            listing.append({1, QStringLiteral("  \"%1\"  PRG").arg(name).toLatin1()});
         }
 
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), &driver);
+            .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
 
         const QFontMetrics metrics(screen->font());
         QTextBlock block = screen->document()->firstBlock();
-        for (int line = 0; line < driver.lines.size(); ++line, block = block.next()) {
+        for (int line = 0; line < listing.size(); ++line, block = block.next()) {
             const QString shown = block.text().section(QLatin1Char('"'), 1, 1);
-            QCOMPARE(shown.size(),
-                     driver.lines.at(line).second.section(QLatin1Char('"'), 1, 1).size());
+            QCOMPARE(
+                shown.size(),
+                QString::fromLatin1(listing.at(line).text).section(QLatin1Char('"'), 1, 1).size());
             for (const QChar c : shown) {
                 const QByteArray code = QByteArray::number(c.unicode(), 16);
                 QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF, code.constData());
@@ -516,15 +488,13 @@ private slots:
         }
     }
 
-    void failingListingLeavesOnlyReady()
+    // The engine hands no lines on for a directory it could not read.
+    void unreadListingLeavesOnlyReady()
     {
         resetStore({{"imageDirectory", images.path()}});
         window = openWindow(images.path());
-        ListingDriver driver;
-        driver.lines = {{0, QStringLiteral("\x12\"HALF\"")}};
-        driver.listingWorks = false;
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), &driver);
+            .imageMounted(QStringLiteral("X.D64"), nullptr, {});
         QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(),
                  QStringLiteral("READY.\n"));
     }
@@ -558,11 +528,11 @@ private slots:
         QCOMPARE(screen->cursorForPosition(topLeft).block().text(), QStringLiteral("LINE 2"));
 
         // A listing longer than the scrollback keeps its newest rows.
-        ListingDriver driver;
+        DirectoryLines listing;
         for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
-            driver.lines.append({short(i), QStringLiteral("\"ROW\" PRG")});
+            listing.append({quint16(i), "\"ROW\" PRG"});
         static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("HUGE.T64"), &driver);
+            .imageMounted(QStringLiteral("HUGE.T64"), nullptr, listing);
         QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
     }

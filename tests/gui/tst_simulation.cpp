@@ -114,7 +114,7 @@ private slots:
         NativeFS driver(folder);
         driver.setListingOptions(AppSettings().imageFilters, false);
         TestSupport::ListingRecorder recorder;
-        QVERIFY(driver.sendListing(recorder, {}));
+        QVERIFY(recorder.listDirectory(driver));
         QStringList expected{QStringLiteral("@$")};
         for (const TestSupport::ListingLine& line : qAsConst(recorder.lines))
             expected << QString::number(line.number) + QLatin1Char(' ') +

@@ -391,7 +391,7 @@ void Soak::expectListing(const QStringList& names, bool checkSizes)
             continue; // a footer such as BLOCKS FREE.
         listed << QString::fromLatin1(name);
         if (checkSizes)
-            expectEqual(int(lines[i].number), int(host.value(name).size() / 1024),
+            expectEqual(int(lines[i].number), int((host.value(name).size() + 253) / 254),
                         "listed size of " + name);
     }
     listed.sort();

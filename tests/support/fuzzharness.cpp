@@ -8,9 +8,11 @@
 #include "drivers/d64.h"
 #include "drivers/d71.h"
 #include "drivers/d81.h"
+#include "drivers/directory.h"
 #include "drivers/diskgeometry.h"
 #include "drivers/dosstatus.h"
 #include "drivers/isendline.h"
+#include "drivers/listingwriter.h"
 #include "drivers/m2i.h"
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
@@ -346,7 +348,7 @@ public:
         if (!QDir::isAbsolutePath(path))
             violation(m_target, QStringLiteral("folder change to a relative path: %1").arg(path));
     }
-    void imageMounted(const QString&, FileDriverBase* driver) override
+    void imageMounted(const QString&, FileDriverBase* driver, const DirectoryLines&) override
     {
         if (!driver)
             violation(m_target, QStringLiteral("mount without a driver"));
@@ -391,7 +393,7 @@ private:
     QByteArray m_lastReply;
 };
 
-// Collects listing lines; a listing that does not end is caught by the line budget.
+// Collects media information lines; one that does not end is caught by the line budget.
 class LineRecorder : public ISendLine
 {
 public:
@@ -802,11 +804,20 @@ void runImageDriver(Image kind, const QByteArray& input)
         if (kind == Image::X00 && mounted)
             readToEnd(target, *driver, byteBudget);
 
+        QStringList names;
+        if (driver->supportsListing()) {
+            Directory directory;
+            driver->readDirectory({}, directory);
+            const DirectoryLines listing = ListingWriter::lines(directory);
+            if (listing.size() > lineBudget)
+                violation(target,
+                          QStringLiteral("listing does not end (%1 lines)").arg(listing.size()));
+            QStringList texts;
+            for (const DirectoryLine& line : listing)
+                texts << QString::fromLatin1(line.text);
+            names = listedNames(texts);
+        }
         LineRecorder sink(target, lineBudget);
-        if (driver->supportsListing())
-            driver->sendListing(sink, {});
-        const QStringList names = listedNames(sink.lines());
-        sink.clear();
         if (driver->supportsMediaInfo() && driver->sendMediaInfo(sink) &&
             sink.numbers() != QList<short>{0, 1, 2})
             violation(target,

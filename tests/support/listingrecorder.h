@@ -1,16 +1,20 @@
-// An ISendLine that records every listing line a driver sends, for the tests to inspect.
+// Records the lines of a driver's listing (through the listing writer) or media information,
+// for the tests to inspect.
 #pragma once
 
+#include "drivers/dosname.h"
 #include "drivers/isendline.h"
 
 #include <QList>
 #include <QString>
 
+class FileDriverBase;
+
 namespace TestSupport {
 
 struct ListingLine
 {
-    unsigned short number = 0; // the 16-bit pattern of the line number
+    int number = 0; // the line number as the computer prints it, 0 to 65535
     QString text;
 };
 
@@ -18,6 +22,8 @@ class ListingRecorder : public ISendLine
 {
 public:
     void sendLine(short lineNumber, const QString& text) override;
+    // Appends the lines of the driver's listing; its answer is whether the directory was read.
+    bool listDirectory(FileDriverBase& driver, const ListingFilter& filter = {});
 
     QList<ListingLine> lines;
 };

@@ -11,9 +11,17 @@ void RecordingNotify::hostDirectoryChanged(const QString& path)
     events << QStringLiteral("hostDirectoryChanged ") + path;
 }
 
-void RecordingNotify::imageMounted(const QString& imageName, FileDriverBase* driver)
+void RecordingNotify::imageMounted(const QString& imageName, FileDriverBase* driver,
+                                   const DirectoryLines& listing)
 {
+    screenListings << listing;
     events << QStringLiteral("imageMounted %1 %2").arg(imageName, driver->extensionsJoined());
+}
+
+// Only its listing is kept: the tests that compare events predate it.
+void RecordingNotify::imageChanged(FileDriverBase*, const DirectoryLines& listing)
+{
+    screenListings << listing;
 }
 
 void RecordingNotify::imageUnmounted()

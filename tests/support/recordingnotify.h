@@ -16,8 +16,10 @@ class RecordingNotify : public IFileOpsNotify
 {
 public:
     void hostDirectoryChanged(const QString& path) override;
-    void imageMounted(const QString& imageName, FileDriverBase* driver) override;
+    void imageMounted(const QString& imageName, FileDriverBase* driver,
+                      const DirectoryLines& listing) override;
     void imageUnmounted() override;
+    void imageChanged(FileDriverBase* driver, const DirectoryLines& listing) override;
     void fileLoading(const QString& fileName, qint64 fileSize) override;
     void fileSaving(const QString& fileName) override;
     void fileSaveRefused(const QString& fileName, int code) override;
@@ -36,6 +38,8 @@ public:
     bool writeProtected = false;
     int device = 8;
     QStringList events;
+    // The listing each imageMounted and imageChanged carried, in their order.
+    QList<DirectoryLines> screenListings;
     QList<QByteArray> replies;
     // When set, every reply is also handed on (to a link that writes it to a port).
     std::function<void(const QByteArray&)> forward;
