@@ -118,7 +118,7 @@ bool OpenResolver::reinitialize()
     return currentDriver != &nativeFs && currentDriver->reinitialize();
 }
 
-OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
+OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined, Target target)
 {
     QString path = pathOf(DosName::withoutDrive(name));
     bool movedFolder = false;
@@ -150,18 +150,22 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
         return listing;
     }
     const DosName request = DosName::parse(path);
-    return imageMounted ? openOnImage(request) : openOnHost(request, confined);
+    return imageMounted ? openOnImage(request, target) : openOnHost(request, confined, target);
 }
 
 OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 {
     DosName picked;
     picked.name = hostName;
-    return openOnHost(picked, false);
+    return openOnHost(picked, false, Target::Anything);
 }
 
-OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
+OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request, Target target)
 {
+    // An image holds files only: none of them is a place to change to.
+    if (target == Target::Place)
+        return currentDriver->fileExists(request.name) ? notAPlace(request.name)
+                                                       : notFound(request.name);
     Log(facility, Logging::debug,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
             .arg(request.name, currentDriver->extensionsJoined()));
@@ -177,7 +181,8 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     return result;
 }
 
-OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined,
+                                                  Target target)
 {
     const QString confinedName = confined ? confinedHostName(request.name) : request.name;
     if (confinedName.isNull())
@@ -186,15 +191,17 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     if (name.isEmpty())
         return notFound(request.name);
     const QString hostPath = hostFolder.filePath(name);
-    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
+    const bool folder = QFileInfo(hostPath).isDir();
+    if (folder && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         return found(OpenOutcome::Directory);
     }
+    FileDriverBase* driver = driverForName(name);
+    if (target == Target::Place && !folder && !(driver && driver->supportsListing()))
+        return notAPlace(name);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
-
-    FileDriverBase* driver = driverForName(name);
     if (!driver) {
         currentDriver = &nativeFs;
         Log(facility, Logging::debug,
@@ -240,6 +247,17 @@ OpenResolver::Resolution OpenResolver::notFound(const QString& name)
 {
     Log(facility, Logging::debug,
         QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
+    Resolution result;
+    result.status = DosStatus::fileNotFound;
+    return result;
+}
+
+// A file where a folder or an image was asked for: not found, as a name that leads nowhere is.
+OpenResolver::Resolution OpenResolver::notAPlace(const QString& name)
+{
+    Log(facility, Logging::info,
+        QStringLiteral("%1 is a file, not a folder or an image: the drive stays where it is.")
+            .arg(name));
     Resolution result;
     result.status = DosStatus::fileNotFound;
     return result;
