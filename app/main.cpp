@@ -1,8 +1,8 @@
 // Program start: options, identity, style, embedded fonts, the main window and the event loop.
-#include "app/startup.h"
 #include "session/programidentity.h"
 #include "session/startoptions.h"
 #include "ui/mainwindow.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -41,8 +41,10 @@ int Scratch::execute(const QByteArray& params, Drive& drive)
     // what $:*=S shows and nothing else.
     ListingFilter selection = ListingFilter::parsePatterns(textOf(params));
     QStringList patterns;
-    for (const DosName& name : DosName::parseList(selection.patterns.join(QLatin1Char(','))))
-        patterns.append(name.name);
+    for (const QString& pattern : qAsConst(selection.patterns)) {
+        if (const QString name = DosName::withoutDrive(pattern); !name.isEmpty())
+            patterns.append(name);
+    }
     selection.patterns = patterns;
     if (patterns.isEmpty())
         return noName;

@@ -1,5 +1,6 @@
-// The 1541 image driver: which of the 1541's BAM layouts an image carries.
-#include "drivers/d64.h"
+// The 1541 image format (D64): which of the 1541's BAM layouts an image carries.
+#include "drivers/diskformat.h"
+#include "drivers/diskimage.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ bool carriesExtendedBam(const DiskGeometry& geometry, const QByteArray& bytes)
     return anyFree || filesBeyondTrack35(image);
 }
 
-} // namespace
-
-D64::D64() : DiskDriver(QStringLiteral("D64")) {}
-
-const QStringList& D64::extensions() const
-{
-    static const QStringList list{QStringLiteral("D64")};
-    return list;
-}
-
-const DiskGeometry* D64::geometryFor(const QByteArray& bytes) const
+const DiskGeometry* layoutOfImage(const QByteArray& bytes)
 {
     const DiskGeometry& plain = DiskGeometry::drive1541();
     const int tracks = plain.tracksInImage(bytes.size());
@@ -65,7 +56,11 @@ const DiskGeometry* D64::geometryFor(const QByteArray& bytes) const
     return &plain;
 }
 
-const DiskGeometry& D64::blankGeometry() const
+} // namespace
+
+const DiskFormat& DiskFormat::d64()
 {
-    return DiskGeometry::drive1541();
+    static const DiskFormat format =
+        plain(QStringLiteral("D64"), DiskGeometry::drive1541(), &layoutOfImage);
+    return format;
 }

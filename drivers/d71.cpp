@@ -1,5 +1,6 @@
-// The 1571 image driver: which layout an image keeps the second side's free counts in.
-#include "drivers/d71.h"
+// The 1571 image format (D71): which layout an image keeps the second side's free counts in.
+#include "drivers/diskformat.h"
+#include "drivers/diskimage.h"
 
 #include <algorithm>
 
@@ -23,31 +24,23 @@ bool keepsCountsBesideBitmaps(const QByteArray& bytes)
            !allZero(image.sector({53, 0}) + side2Counts);
 }
 
+const DiskGeometry* layoutOfImage(const QByteArray& sectors)
+{
+    if (!DiskFormat::ifItFits(DiskGeometry::drive1571(), sectors))
+        return nullptr;
+    return keepsCountsBesideBitmaps(sectors) ? &DiskGeometry::drive1571CountsBesideBitmaps()
+                                             : &DiskGeometry::drive1571();
+}
+
 } // namespace
 
-D71::D71() : DiskDriver(QStringLiteral("D71")) {}
-
-const QStringList& D71::extensions() const
+const DiskFormat& DiskFormat::d71()
 {
-    static const QStringList list{QStringLiteral("D71")};
-    return list;
-}
-
-const DiskGeometry* D71::geometryFor(const QByteArray& bytes) const
-{
-    if (DiskGeometry::drive1571().tracksInImage(bytes.size()) == 0)
-        return nullptr;
-    return keepsCountsBesideBitmaps(bytes) ? &DiskGeometry::drive1571CountsBesideBitmaps()
-                                           : &DiskGeometry::drive1571();
-}
-
-// A format writes the 1571's own layout, whatever the image had.
-const DiskGeometry& D71::formattedGeometry(const DiskGeometry&) const
-{
-    return DiskGeometry::drive1571();
-}
-
-const DiskGeometry& D71::blankGeometry() const
-{
-    return DiskGeometry::drive1571();
+    static const DiskFormat format = [] {
+        DiskFormat d71 = plain(QStringLiteral("D71"), DiskGeometry::drive1571(), &layoutOfImage);
+        // A format writes the 1571's own layout, whatever the image had.
+        d71.formattedLayout = &DiskGeometry::drive1571();
+        return d71;
+    }();
+    return format;
 }

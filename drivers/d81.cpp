@@ -1,21 +1,11 @@
-// The 1581 image driver.
-#include "drivers/d81.h"
+// The 1581 image format (D81): one layout.
+#include "drivers/diskformat.h"
 
-D81::D81() : DiskDriver(QStringLiteral("D81")) {}
-
-const QStringList& D81::extensions() const
+const DiskFormat& DiskFormat::d81()
 {
-    static const QStringList list{QStringLiteral("D81")};
-    return list;
-}
-
-const DiskGeometry* D81::geometryFor(const QByteArray& bytes) const
-{
-    const DiskGeometry& geometry = DiskGeometry::drive1581();
-    return geometry.tracksInImage(bytes.size()) == 0 ? nullptr : &geometry;
-}
-
-const DiskGeometry& D81::blankGeometry() const
-{
-    return DiskGeometry::drive1581();
+    static const DiskFormat format =
+        plain(QStringLiteral("D81"), DiskGeometry::drive1581(), [](const QByteArray& sectors) {
+            return ifItFits(DiskGeometry::drive1581(), sectors);
+        });
+    return format;
 }

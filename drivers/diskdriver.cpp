@@ -67,7 +67,12 @@ bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
 
 } // namespace
 
-DiskDriver::DiskDriver(const QString& facility) : m_facility(facility) {}
+DiskDriver::DiskDriver(const DiskFormat& format) : m_format(format) {}
+
+const QStringList& DiskDriver::extensions() const
+{
+    return m_format.extensions;
+}
 
 DiskDriver::FileIdentity DiskDriver::identityOf(const QString& path)
 {
@@ -77,11 +82,6 @@ DiskDriver::FileIdentity DiskDriver::identityOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {quint64(info.st_dev), quint64(info.st_ino)};
-}
-
-const DiskGeometry& DiskDriver::formattedGeometry(const DiskGeometry& current) const
-{
-    return current;
 }
 
 bool DiskDriver::mountHostImage(const QString& hostPath)
@@ -110,16 +110,20 @@ void DiskDriver::unmountHostImage()
 bool DiskDriver::load()
 {
     QFile file;
-    const DiskGeometry& sizes = sizesOf();
     if (!RegularFile::openForReading(file, m_path, m_facility) ||
-        !RegularFile::sizeWithin(file, sizes.smallestImageSize(), sizes.largestImageSize(),
+        !RegularFile::sizeWithin(file, m_format.smallestHostFile, m_format.largestHostFile,
                                  QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
     const QByteArray bytes = file.readAll();
-    const DiskGeometry* geometry = geometryFor(bytes);
-    if (geometry == nullptr)
+    const QByteArray sectors = m_format.sectorsOf(bytes);
+    const DiskGeometry* layout = sectors.isNull() ? nullptr : m_format.layoutOf(sectors);
+    if (layout == nullptr) {
+        Log(m_facility, Logging::error,
+            QStringLiteral("%1 is no %2 image: its contents do not read as one.")
+                .arg(m_path, m_facility));
         return false;
-    m_image = DiskImage(*geometry, bytes);
+    }
+    m_image = DiskImage(*layout, sectors);
     m_saved = bytes;
     rememberFileState();
     return m_image.isValid();
@@ -227,7 +231,7 @@ bool DiskDriver::commit(const QString& what)
 void DiskDriver::revert()
 {
     if (m_image.isValid())
-        m_image = DiskImage(m_image.geometry(), m_saved);
+        m_image = DiskImage(m_image.geometry(), m_format.sectorsOf(m_saved));
 }
 
 void DiskDriver::discardPendingWrite()
@@ -253,6 +257,8 @@ int DiskDriver::changeRefusal(bool allocates)
 {
     if (!(m_status & IMAGE_OK))
         return DosStatus::driveNotReady;
+    if (m_format.isReadOnly())
+        return readOnlyRefusal(m_path);
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     // Only a change that takes free blocks relies on the BAM: a scratch or a rename of a
@@ -264,6 +270,15 @@ int DiskDriver::changeRefusal(bool allocates)
         return DosStatus::directoryError;
     }
     return DosStatus::ok;
+}
+
+// A decoded image is a write-protected disk: the layer writes sector images only, and the host
+// file keeps the encoding it was read in.
+int DiskDriver::readOnlyRefusal(const QString& path) const
+{
+    Log(m_facility, Logging::warning,
+        QStringLiteral("%1 is not written: %2 images are read-only.").arg(path, m_facility));
+    return DosStatus::writeProtectOn;
 }
 
 int DiskDriver::writeRefusal(bool allocates)
@@ -687,7 +702,8 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
 {
     if (const int refusal = writeRefusal(false))
         return refusal;
-    m_image = DiskImage(formattedGeometry(m_image.geometry()), m_image.bytes());
+    const DiskGeometry* layout = m_format.formattedLayout;
+    m_image = DiskImage(layout ? *layout : m_image.geometry(), m_image.bytes());
     m_image.format(name.toLatin1(), id.toLatin1(), id.isEmpty());
     return commit(QStringLiteral("New disk %1").arg(name)) ? DosStatus::ok : m_commitFailure;
 }
@@ -696,6 +712,8 @@ int DiskDriver::newDisk(const QString& name, const QString& id)
 // LOAD of the name would find.
 int DiskDriver::createImage(const QString& hostName, const QString& id)
 {
+    if (m_format.isReadOnly())
+        return readOnlyRefusal(hostName);
     const QFileInfo target(hostName);
     const QStringList present = target.dir().entryList(QDir::AllEntries | QDir::System |
                                                        QDir::Hidden | QDir::NoDotAndDotDot);
@@ -703,7 +721,7 @@ int DiskDriver::createImage(const QString& hostName, const QString& id)
         if (name.compare(target.fileName(), Qt::CaseInsensitive) == 0)
             return DosStatus::fileExists;
     }
-    const DiskGeometry& geometry = blankGeometry();
+    const DiskGeometry& geometry = *m_format.blankLayout;
     DiskImage blank(geometry, QByteArray(int(geometry.imageSize(geometry.tracks)), '\0'));
     blank.format(target.completeBaseName().toLatin1(), id.toLatin1(), false);
     // Named only when complete, and never over a file that took the name meanwhile.

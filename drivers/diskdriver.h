@@ -1,6 +1,7 @@
 // The driver of every disk image format: listing, delivery and writing on the disk layer.
 #pragma once
 
+#include "drivers/diskformat.h"
 #include "drivers/diskimage.h"
 #include "drivers/filedriverbase.h"
 
@@ -9,6 +10,10 @@
 class DiskDriver : public FileDriverBase
 {
 public:
+    // The format outlives the driver (the descriptions are static).
+    explicit DiskDriver(const DiskFormat& format);
+
+    const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
@@ -40,19 +45,9 @@ public:
     // DOS code that refuses it; reads the image again first when another program changed it.
     int writeRefusal(bool allocates);
 
-    // The image as the driver holds it (the host file's content after every change).
+    // The sector image as the driver holds it (of a plain format, the host file's content after
+    // every change).
     const DiskImage& image() const { return m_image; }
-
-protected:
-    explicit DiskDriver(const QString& facility);
-    // The format description of an image of these bytes; nullptr when they are none.
-    virtual const DiskGeometry* geometryFor(const QByteArray& bytes) const = 0;
-    // The format whose smallest and largest image sizes bound what is read at all.
-    virtual const DiskGeometry& sizesOf() const = 0;
-    // The format description a new disk (N:NAME,ID) is written in.
-    virtual const DiskGeometry& formattedGeometry(const DiskGeometry& current) const;
-    // The format of a new image file (N:NAME.EXT,ID).
-    virtual const DiskGeometry& blankGeometry() const = 0;
 
 private:
     struct PendingWrite
@@ -92,13 +87,16 @@ private:
     void discardPendingWrite();
     // 0 when the image may be changed now, else the DOS code that refuses it.
     int changeRefusal(bool allocates);
+    // 26, and the log says why: the format is read-only.
+    int readOnlyRefusal(const QString& path) const;
     // As writeRefusal, and also the code that refuses a new entry of this name.
     int newNameRefusal(const QString& name, bool allocates);
     bool hostFileWritable() const;
     bool findEntry(const QString& pattern, DiskImage::Entry& found, bool filesOnly) const;
     int createFile(const QByteArray& name, unsigned char type, const QByteArray& data);
 
-    QString m_facility;
+    const DiskFormat& m_format;
+    const QString& m_facility = m_format.name; // the log's facility
     QString m_path;
     qint64 m_fileSize = -1;
     QDateTime m_fileTime;

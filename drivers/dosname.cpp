@@ -50,18 +50,6 @@ DosName DosName::parse(const QString& text)
     return parsed;
 }
 
-QList<DosName> DosName::parseList(const QString& text)
-{
-    QList<DosName> names;
-    const QStringList parts = text.split(QLatin1Char(','));
-    for (const QString& part : parts) {
-        DosName parsed = parse(part);
-        if (!parsed.name.isEmpty())
-            names.append(parsed);
-    }
-    return names;
-}
-
 bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs)
 {
     for (int i = 0; i < pattern.size(); ++i) {
@@ -81,6 +69,40 @@ bool DosName::matches(const QString& pattern, const QString& name, Qt::CaseSensi
             return false;
     }
     return pattern.size() >= name.size();
+}
+
+OpenName OpenName::parse(const QString& text)
+{
+    const auto pathOf = [](const QString& name) {
+        QString path = QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"));
+        if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
+            path.remove(0, 1);
+        return path;
+    };
+    OpenName parsed;
+    QString rest = pathOf(DosName::withoutDrive(text));
+    if (rest.startsWith(QStringLiteral("//"))) {
+        parsed.fromTop = true;
+        rest.remove(0, 2);
+    }
+    const QString twoUnderscores = QStringLiteral("__");
+    if (rest.startsWith(QLatin1Char('_')) && rest != twoUnderscores) {
+        parsed.up = true;
+        rest.remove(0, 1);
+    }
+    if (rest == twoUnderscores) {
+        parsed.special = Special::Reset;
+    } else if (rest == QStringLiteral("!!")) {
+        parsed.special = Special::MediaInfo;
+    } else if (rest.startsWith(QLatin1Char('$'))) {
+        parsed.special = Special::Listing;
+        parsed.listing = ListingFilter::parse(rest.mid(1));
+    } else {
+        // '@' and a drive prefix may also stand after the moves, as "_@0:NAME".
+        parsed.file = DosName::parse(rest);
+        parsed.file.name = pathOf(parsed.file.name);
+    }
+    return parsed;
 }
 
 bool DosName::isPattern(const QString& text)

@@ -19,8 +19,6 @@ public:
     static DosName parse(const QString& text);
     // The text without a drive prefix: "0:NAME" and ":NAME" (any number of colons) give NAME.
     static QString withoutDrive(const QString& text);
-    // The comma-separated names of a command such as S:A*,B*, each parsed; empty ones dropped.
-    static QList<DosName> parseList(const QString& text);
     // 1541 wildcards: '?' stands for any one character (or the fill after the name's end), '*'
     // for the rest of the name (whatever follows it is ignored); other characters must match.
     static bool matches(const QString& pattern, const QString& name, Qt::CaseSensitivity cs);
@@ -55,4 +53,30 @@ public:
 
     QStringList patterns; // empty: every name
     QChar typeLetter;     // null: every type; else the listing letter of the one type shown
+};
+
+// A name as an open reads it, for a LOAD, a SAVE and CD alike: the drive prefix, then the
+// folder moves ("//" to the top, "_" one folder up) and the drive's own names ("__" its reset,
+// "!!" the media information, "$" the directory) before the file's name. "/:" separates
+// folders as '/' does, and a name that starts with one '/' is taken from the current folder.
+class OpenName
+{
+public:
+    enum class Special
+    {
+        None,
+        Reset,
+        MediaInfo,
+        Listing
+    };
+
+    static OpenName parse(const QString& text);
+
+    bool movesFolder() const { return fromTop || up; }
+
+    bool fromTop = false;
+    bool up = false;
+    Special special = Special::None;
+    ListingFilter listing; // the entries a "$" shows
+    DosName file;          // the name, '@' and suffixes; empty for the drive's own names
 };

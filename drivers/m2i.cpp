@@ -6,6 +6,7 @@
 
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
+#include "drivers/mediaextensions.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -73,8 +74,7 @@ QString parseError(const QString& path, int line, const QString& reason)
 
 const QStringList& M2I::extensions() const
 {
-    static const QStringList list{m2iText};
-    return list;
+    return MediaExtensions::index();
 }
 
 bool M2I::mountHostImage(const QString& hostPath)

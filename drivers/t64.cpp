@@ -6,6 +6,7 @@
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosname.h"
 #include "drivers/isendline.h"
+#include "drivers/mediaextensions.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -83,8 +84,7 @@ QString nameOf(const std::array<uchar, 32>& slot)
 
 const QStringList& T64::extensions() const
 {
-    static const QStringList list{QStringLiteral("T64")};
-    return list;
+    return MediaExtensions::tape();
 }
 
 bool T64::mountHostImage(const QString& hostPath)

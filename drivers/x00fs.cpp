@@ -2,6 +2,7 @@
 #include "drivers/x00fs.h"
 #include "drivers/cbmfile.h"
 #include "drivers/dosstatus.h"
+#include "drivers/mediaextensions.h"
 
 #include "logging/logger.h"
 
@@ -19,9 +20,7 @@ constexpr int nameBytes = CbmFile::nameLength + 1; // the name field with its te
 
 const QStringList& x00FS::extensions() const
 {
-    static const QStringList list{QStringLiteral("P00"), QStringLiteral("R00"),
-                                  QStringLiteral("S00")};
-    return list;
+    return MediaExtensions::container();
 }
 
 void x00FS::unmountHostImage()

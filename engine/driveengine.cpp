@@ -150,16 +150,16 @@ void DriveEngine::mountLocal(const QString& path)
 void DriveEngine::openForWriting(const QString& name)
 {
     closeChannels();
-    // A drive prefix left in place would also make the host name a resource path that can
-    // never be written.
-    const DosName request = DosName::parse(name);
+    const OpenName request = OpenName::parse(name);
     dosStatus.set(resolver.openSave(request, isWriteProtected()));
     if (dosStatus.code() == DosStatus::ok) {
-        fileOpsNotify->fileSaving(request.name);
+        fileOpsNotify->fileSaving(request.file.name);
         transfer.start(FileTransfer::State::Saving);
     } else {
         transfer.start(FileTransfer::State::Refused);
-        fileOpsNotify->fileSaveRefused(request.name, dosStatus.code());
+        // The drive's own names ("$", "!!") have no file name: the log shows what was sent.
+        fileOpsNotify->fileSaveRefused(request.file.name.isEmpty() ? name : request.file.name,
+                                       dosStatus.code());
     }
     sendOpenResponse(dosStatus.code());
     Log(facility, Logging::debug,

@@ -10,18 +10,6 @@ using Logging::Log;
 
 namespace {
 const QString facility = QStringLiteral("IFACE");
-const QString twoUnderscores = QStringLiteral("__");
-
-// A name without its drive prefix, as a path: a LOAD and a SAVE read it alike. "/:" is a folder
-// separator with an empty drive part after it, and a name that starts with one '/' is taken
-// from the current folder.
-QString pathOf(const QString& name)
-{
-    QString path = QString(name).replace(QStringLiteral("/:"), QStringLiteral("/"));
-    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QStringLiteral("//")))
-        path.remove(0, 1);
-    return path;
-}
 
 // A medium that keeps file types answers a request for another type as a 1541 does.
 bool typeMismatch(const DosName& request, CbmFileType opened)
@@ -38,8 +26,14 @@ OpenResolver::Resolution found(OpenOutcome outcome)
 }
 } // namespace
 
-OpenResolver::OpenResolver() : drivers{&nativeFs, &d64, &d71, &d81, &t64, &m2i, &x00fs}
+OpenResolver::OpenResolver()
 {
+    drivers.append(&nativeFs);
+    for (const DiskFormat* format : DiskFormat::registered()) {
+        disks.push_back(std::make_unique<DiskDriver>(*format));
+        drivers.append(disks.back().get());
+    }
+    drivers += {&t64, &m2i, &x00fs};
     m2i.setConfinement(&hostFolder);
 }
 
@@ -120,37 +114,38 @@ bool OpenResolver::reinitialize()
 
 OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined, Target target)
 {
-    QString path = pathOf(DosName::withoutDrive(name));
-    bool movedFolder = false;
-    if (path.startsWith(QStringLiteral("//"))) {
-        path.remove(0, 2);
-        leaveDirectory(true);
-        movedFolder = true;
-    }
-    if (path.startsWith(QLatin1Char('_')) && path != twoUnderscores) {
-        leaveDirectory(false);
-        path.remove(0, 1);
-        movedFolder = true;
-    }
-
-    if (path == twoUnderscores) {
+    const OpenName request = OpenName::parse(name);
+    moveFolder(request);
+    switch (request.special) {
+    case OpenName::Special::Reset: {
         Resolution reset = found(OpenOutcome::MediaInfo);
         reset.resetsDrive = true;
         return reset;
     }
-    if (path == QStringLiteral("!!"))
+    case OpenName::Special::MediaInfo:
         return found(currentDriver->supportsMediaInfo() ? OpenOutcome::MediaInfo
                                                         : OpenOutcome::NotFound);
-    const bool imageMounted = currentDriver != &nativeFs;
-    if (path.isEmpty() && !imageMounted)
-        return movedFolder ? found(OpenOutcome::Directory) : notFound(path);
-    if (path.startsWith(QLatin1Char('$'))) {
+    case OpenName::Special::Listing: {
         Resolution listing = found(OpenOutcome::Directory);
-        listing.filter = ListingFilter::parse(path.mid(1));
+        listing.filter = request.listing;
         return listing;
     }
-    const DosName request = DosName::parse(path);
-    return imageMounted ? openOnImage(request, target) : openOnHost(request, confined, target);
+    case OpenName::Special::None:
+        break;
+    }
+    const bool imageMounted = currentDriver != &nativeFs;
+    if (request.file.name.isEmpty() && !imageMounted)
+        return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
+    return imageMounted ? openOnImage(request.file, target)
+                        : openOnHost(request.file, confined, target);
+}
+
+void OpenResolver::moveFolder(const OpenName& request)
+{
+    if (request.fromTop)
+        leaveDirectory(true);
+    if (request.up)
+        leaveDirectory(false);
 }
 
 OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
@@ -263,8 +258,13 @@ OpenResolver::Resolution OpenResolver::notAPlace(const QString& name)
     return result;
 }
 
-int OpenResolver::openSave(const DosName& request, bool writeProtected)
+int OpenResolver::openSave(const OpenName& name, bool writeProtected)
 {
+    // A SAVE moves as a LOAD of the name does; the drive's own names are no file to write.
+    moveFolder(name);
+    if (name.special != OpenName::Special::None)
+        return DosStatus::invalidName;
+    const DosName& request = name.file;
     const QString& fileName = request.name;
     FileDriverBase* target = currentDriver;
     const bool onHost = target == &nativeFs;
@@ -272,7 +272,7 @@ int OpenResolver::openSave(const DosName& request, bool writeProtected)
     if (fileName.isEmpty())
         targetName = QLatin1String("");
     else if (onHost) {
-        targetName = confinedHostName(pathOf(fileName));
+        targetName = confinedHostName(fileName);
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;

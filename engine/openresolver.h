@@ -2,9 +2,7 @@
 // listing or a mounted image.
 #pragma once
 
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
+#include "drivers/diskdriver.h"
 #include "drivers/dosname.h"
 #include "drivers/dosstatus.h"
 #include "drivers/hostfolder.h"
@@ -18,6 +16,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class IFileOpsNotify;
 
@@ -76,7 +77,7 @@ public:
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
     // a container) and makes that medium current; the result is the DOS status.
-    int openSave(const DosName& request, bool writeProtected);
+    int openSave(const OpenName& name, bool writeProtected);
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
@@ -96,15 +97,16 @@ private:
     Resolution openOnHost(const DosName& request, bool confined, Target target);
     Resolution notFound(const QString& name);
     Resolution notAPlace(const QString& name);
+    // Carries out the folder moves a name asks for.
+    void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);
     bool enterFolder(const QString& folder);
     void announceHostDirectory();
 
     // Every host name is taken against this folder; the drivers of host files read it.
     HostFolder hostFolder;
-    D64 d64;
-    D71 d71;
-    D81 d81;
+    // One for each registered disk format.
+    std::vector<std::unique_ptr<DiskDriver>> disks;
     T64 t64;
     M2I m2i;
     x00FS x00fs{hostFolder};

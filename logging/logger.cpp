@@ -1,21 +1,18 @@
 // The process-wide event logger.
 #include "logging/logger.h"
+#include "logging/loglevel.h"
 
 #include <QSettings>
 
 namespace Logging {
-
-namespace {
-const QString levelLetters = QStringLiteral("EWISD");
-constexpr int levelCount = 5;
-} // namespace
 
 void Log(const QString& facility, LogLevel level, const QString& message)
 {
     Logger::instance().write(facility, message, level);
 }
 
-Logger::Logger() : m_levelFilter(levelCount, true)
+// The filter keeps a switch per level, by the level's value (the store keeps them so).
+Logger::Logger() : m_levelFilter(levelsBySeverity().size(), true)
 {
     m_levelFilter[debug] = false;
 }
@@ -55,7 +52,7 @@ void Logger::write(const QString& facility, const QString& message, LogLevel lev
         return;
 
     const QString timeText = m_timeStamp.now();
-    const QString levelText = levelLetters.at(level) + QLatin1Char(' ') + facility;
+    const QString levelText = levelLetter(level) + QLatin1Char(' ') + facility;
 
     // A sink may add or remove sinks while it is served; this record goes to the sinks it found.
     const QList<ILogTransport*> snapshot = m_transports;

@@ -1,27 +1,10 @@
 // A log sink that writes each record as one text line to a stream.
 #include "logging/streamlog.h"
-
-#include <QStringList>
+#include "logging/loglevel.h"
 
 namespace Logging {
 
 namespace {
-// Rank by verbosity: 0 is the most severe.
-int verbosityOf(LogLevel level)
-{
-    switch (level) {
-    case error:
-        return 0;
-    case warning:
-        return 1;
-    case success:
-        return 2;
-    case debug:
-        return 4;
-    default:
-        return 3;
-    }
-}
 // The syslog priority journald files a record under.
 const char* priorityOf(LogLevel level)
 {
@@ -40,25 +23,13 @@ const char* priorityOf(LogLevel level)
 } // namespace
 
 StreamLog::StreamLog(std::FILE* stream, LogLevel mostVerbose, Style style)
-    : stream(stream), verbosity(verbosityOf(mostVerbose)), style(style)
+    : stream(stream), verbosity(severityRank(mostVerbose)), style(style)
 {
 }
 
 void StreamLog::setMostVerbose(LogLevel mostVerbose)
 {
-    verbosity = verbosityOf(mostVerbose);
-}
-
-bool StreamLog::levelFromName(const QString& name, LogLevel& level)
-{
-    static const QStringList names{QStringLiteral("error"), QStringLiteral("warning"),
-                                   QStringLiteral("info"), QStringLiteral("success"),
-                                   QStringLiteral("debug")};
-    const int index = names.indexOf(name.toLower());
-    if (index < 0)
-        return false;
-    level = static_cast<LogLevel>(index);
-    return true;
+    verbosity = severityRank(mostVerbose);
 }
 
 void StreamLog::appendTime(const QString& timeText)
@@ -68,7 +39,7 @@ void StreamLog::appendTime(const QString& timeText)
 
 void StreamLog::appendLevel(LogLevel level, const QString& levelText)
 {
-    accepted = verbosityOf(level) <= verbosity;
+    accepted = severityRank(level) <= verbosity;
     if (style == journal)
         line = QLatin1String(priorityOf(level));
     line += levelText + QLatin1Char(' ');

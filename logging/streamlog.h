@@ -21,14 +21,9 @@ public:
         journal
     };
 
-    // Records less severe than mostVerbose are dropped; the order from the most severe is
-    // error, warning, success, info, debug.
+    // Records less severe than mostVerbose (levelsBySeverity) are dropped.
     explicit StreamLog(std::FILE* stream, LogLevel mostVerbose = info, Style style = timeStamped);
     void setMostVerbose(LogLevel mostVerbose);
-
-    // The level named by its word ("error", "warning", "success", "info", "debug"); false if
-    // none.
-    static bool levelFromName(const QString& name, LogLevel& level);
 
     void appendTime(const QString& timeText) override;
     void appendLevel(LogLevel level, const QString& levelText) override;

@@ -4,6 +4,7 @@
 
 #include "drivers/devicenumber.h"
 #include "logging/logger.h"
+#include "logging/loglevel.h"
 #include "logging/streamlog.h"
 #include "session/settingsstore.h"
 #include "session/startoptions.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+// A number the store keeps for korvent-serve, and the values it takes.
 struct NumberRule
 {
     QString key;
@@ -27,20 +29,34 @@ struct NumberRule
     QString wants;
 };
 
+NumberRule rule(quint32 AppSettings::*member, uint low, uint high, const QString& wants)
+{
+    return {SettingsStore::keyOf(member), low, high, wants};
+}
+
+NumberRule rule(quint16 AppSettings::*member, uint low, uint high, const QString& wants)
+{
+    return {SettingsStore::keyOf(member), low, high, wants};
+}
+
+NumberRule pinRule(int AppSettings::*member)
+{
+    return {SettingsStore::keyOf(member), 0, 69, QStringLiteral("a board pin number from 0 to 69")};
+}
+
 const QVector<NumberRule>& numberRules()
 {
-    static const QString pin = QStringLiteral("a board pin number from 0 to 69");
     static const QVector<NumberRule> rules{
-        {QStringLiteral("baudRate"), 1, 4000000, QStringLiteral("a number of baud")},
-        {QStringLiteral("deviceNumber"), DeviceNumber::lowest, DeviceNumber::highest,
-         QStringLiteral("a drive number from %1 to %2")
-             .arg(DeviceNumber::lowest)
-             .arg(DeviceNumber::highest)},
-        {QStringLiteral("atnPin"), 0, 69, pin},
-        {QStringLiteral("clockPin"), 0, 69, pin},
-        {QStringLiteral("dataPin"), 0, 69, pin},
-        {QStringLiteral("resetPin"), 0, 69, pin},
-        {QStringLiteral("srqInPin"), 0, 69, pin},
+        rule(&AppSettings::baudRate, 1, 4000000, QStringLiteral("a number of baud")),
+        rule(&AppSettings::deviceNumber, DeviceNumber::lowest, DeviceNumber::highest,
+             QStringLiteral("a drive number from %1 to %2")
+                 .arg(DeviceNumber::lowest)
+                 .arg(DeviceNumber::highest)),
+        pinRule(&AppSettings::atnPin),
+        pinRule(&AppSettings::clockPin),
+        pinRule(&AppSettings::dataPin),
+        pinRule(&AppSettings::resetPin),
+        pinRule(&AppSettings::srqInPin),
     };
     return rules;
 }
@@ -59,14 +75,6 @@ bool followsRule(const QString& text, const NumberRule& rule)
     bool valid = false;
     const uint value = text.trimmed().toUInt(&valid);
     return valid && value >= rule.low && value <= rule.high;
-}
-
-const QStringList& switchKeys()
-{
-    static const QStringList keys{QStringLiteral("showDirectories"),
-                                  QStringLiteral("diskWriteProtected"),
-                                  QStringLiteral("scratchDeletesForGood")};
-    return keys;
 }
 
 bool isSwitch(const QString& text)
@@ -89,16 +97,15 @@ QString badStoredValue(const QSettings& store)
         if (store.contains(rule.key) && !followsRule(text, rule))
             return bad(rule.key, text, rule.wants);
     }
-    for (const QString& key : switchKeys()) {
+    for (const QString& key : SettingsStore::switchKeys()) {
         const QString text = store.value(key).toString();
         if (store.contains(key) && !isSwitch(text))
             return bad(key, text, QStringLiteral("true or false"));
     }
     Logging::LogLevel level = Logging::info;
     const QString levelText = store.value(logLevelKey).toString();
-    if (store.contains(logLevelKey) && !Logging::StreamLog::levelFromName(levelText, level))
-        return bad(logLevelKey, levelText,
-                   QStringLiteral("error, warning, success, info or debug"));
+    if (store.contains(logLevelKey) && !Logging::levelFromName(levelText, level))
+        return bad(logLevelKey, levelText, Logging::levelNamesBySeverity());
     return {};
 }
 
@@ -125,8 +132,9 @@ ServeConfiguration::ServeConfiguration()
       writeProtect(QStringLiteral("write-protect"),
                    QStringLiteral("Refuse every SAVE and every change.")),
       logLevel(QStringLiteral("log-level"),
-               QStringLiteral("Least severe records written: error, warning, success, info "
-                              "(the default: all but the per-request traces) or debug."),
+               QStringLiteral("Least severe records written: %1 (the default, info, writes all "
+                              "but the per-request traces).")
+                   .arg(Logging::levelNamesBySeverity()),
                QStringLiteral("LEVEL")),
       settings(QStringLiteral("settings"),
                QStringLiteral("Read the configuration from the ini file FILE instead of the "
@@ -158,13 +166,13 @@ int ServeConfiguration::parse(const QCoreApplication& app, QString& error)
         return exitRefused;
     }
     Logging::LogLevel level = Logging::info;
-    if (parser.isSet(logLevel) &&
-        !Logging::StreamLog::levelFromName(parser.value(logLevel), level)) {
+    if (parser.isSet(logLevel) && !Logging::levelFromName(parser.value(logLevel), level)) {
         error = QStringLiteral("unknown log level \"%1\"").arg(parser.value(logLevel));
         return exitUsage;
     }
     const std::pair<const QCommandLineOption*, QString> numbers[] = {
-        {&speed, QStringLiteral("baudRate")}, {&device, QStringLiteral("deviceNumber")}};
+        {&speed, SettingsStore::keyOf(&AppSettings::baudRate)},
+        {&device, SettingsStore::keyOf(&AppSettings::deviceNumber)}};
     for (const auto& [option, key] : numbers) {
         const NumberRule& rule = ruleFor(key);
         if (parser.isSet(*option) && !followsRule(parser.value(*option), rule)) {
@@ -234,17 +242,19 @@ int ServeConfiguration::read(ServeSettings& result, QString& error) const
         next.settings.deviceNumber = static_cast<quint16>(parser.value(device).toUInt());
     if (parser.isSet(writeProtect))
         next.settings.diskWriteProtected = true;
-    Logging::StreamLog::levelFromName(
-        parser.isSet(logLevel) ? parser.value(logLevel)
+    Logging::levelFromName(parser.isSet(logLevel)
+                               ? parser.value(logLevel)
                                : store->value(logLevelKey, QStringLiteral("info")).toString(),
-        next.logLevel);
+                           next.logLevel);
     next.mount = parser.value(mount);
 
     QStringList missing;
     if (next.settings.portName.isEmpty())
-        missing << QStringLiteral("port (--port or portName)");
+        missing << QStringLiteral("port (--port or %1)")
+                       .arg(SettingsStore::keyOf(&AppSettings::portName));
     if (next.settings.imageDirectory.isEmpty())
-        missing << QStringLiteral("folder (--folder or imageDirectory)");
+        missing << QStringLiteral("folder (--folder or %1)")
+                       .arg(SettingsStore::keyOf(&AppSettings::imageDirectory));
     if (!missing.isEmpty()) {
         error = QStringLiteral("no %1 configured in %2")
                     .arg(missing.join(QStringLiteral(" and no ")), where);

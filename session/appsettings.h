@@ -16,8 +16,8 @@ struct AppSettings
     int dataPin = 3;
     int resetPin = 7;
     int srqInPin = 2;
-    QString imageFilters =
-        QStringLiteral("*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID");
+    // Every medium's extension and the host's program files.
+    QString imageFilters = defaultImageFilters();
     QString imageDirectory;
     QString singleImageName;
     bool showDirectories = true;
@@ -35,4 +35,6 @@ struct AppSettings
     {
         return {deviceNumber, atnPin, clockPin, dataPin, resetPin, srqInPin};
     }
+
+    static QString defaultImageFilters();
 };

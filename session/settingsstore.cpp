@@ -80,7 +80,74 @@ struct Writer
     }
 };
 
+// Finds the key of the field at one address of a record.
+struct KeyFinder
+{
+    const void* field;
+    QString& key;
+
+    template <typename Field> void operator()(const QString& name, const Field& value) const
+    {
+        if (static_cast<const void*>(&value) == field)
+            key = name;
+    }
+    template <typename Number> void operator()(const QString& name, DecimalText<Number> text) const
+    {
+        (*this)(name, *text.value);
+    }
+};
+
+template <typename Field> QString keyOfMember(Field AppSettings::*member)
+{
+    AppSettings probe;
+    QString key;
+    visitFields(probe, KeyFinder{&(probe.*member), key});
+    return key;
+}
+
+// Collects the keys of the fields kept as true or false.
+struct SwitchCollector
+{
+    QStringList& keys;
+
+    void operator()(const QString& name, const bool&) const { keys.append(name); }
+    template <typename Other> void operator()(const QString&, const Other&) const {}
+};
+
 } // namespace
+
+QString keyOf(QString AppSettings::*member)
+{
+    return keyOfMember(member);
+}
+
+QString keyOf(quint32 AppSettings::*member)
+{
+    return keyOfMember(member);
+}
+
+QString keyOf(quint16 AppSettings::*member)
+{
+    return keyOfMember(member);
+}
+
+QString keyOf(int AppSettings::*member)
+{
+    return keyOfMember(member);
+}
+
+QString keyOf(bool AppSettings::*member)
+{
+    return keyOfMember(member);
+}
+
+QStringList switchKeys()
+{
+    AppSettings probe;
+    QStringList keys;
+    visitFields(probe, SwitchCollector{keys});
+    return keys;
+}
 
 AppSettings load(const QSettings& store, const QString& defaultPort, const QString& defaultFolder)
 {

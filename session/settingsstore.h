@@ -3,6 +3,8 @@
 
 #include "session/appsettings.h"
 
+#include <QStringList>
+
 class QSettings;
 
 namespace SettingsStore {
@@ -11,5 +13,15 @@ namespace SettingsStore {
 // default, take the ones given.
 AppSettings load(const QSettings& store, const QString& defaultPort, const QString& defaultFolder);
 void save(QSettings& store, const AppSettings& settings);
+
+// The key a field of the record is stored under (SettingsStore::keyOf(&AppSettings::portName)),
+// for callers that check or name what the store holds.
+QString keyOf(QString AppSettings::*member);
+QString keyOf(quint32 AppSettings::*member);
+QString keyOf(quint16 AppSettings::*member);
+QString keyOf(int AppSettings::*member);
+QString keyOf(bool AppSettings::*member);
+// The keys of the fields kept as true or false.
+QStringList switchKeys();
 
 } // namespace SettingsStore

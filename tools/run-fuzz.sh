@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, ASan and UBSan and runs each for a bounded time.
 # Usage: tools/run-fuzz.sh [seconds per target, default 30] [target ...]
-# Targets: decoder dos d64 d71 d81 t64 x00 m2i (default: all). Each starts from the inputs kept in
-# tests/fuzz-corpus/<target>; what it finds lands in <build>/fuzz-crashes/<target>/.
+# Targets: those the fuzz harness lists (default: all; KORVENT_FUZZ_TARGET=list build-fuzz/fuzz/fuzz_korvent
+# prints them). Each starts from the inputs kept in tests/fuzz-corpus/<target>; what it finds
+# lands in <build>/fuzz-crashes/<target>/.
 # Exits non-zero when any target crashed, hung, ran out of memory, leaked or broke an invariant.
 # Prints each target's executions and executions per second, and the executions of all.
 # KORVENT_FUZZ_BUILD_DIR overrides the build folder (default build-fuzz), KORVENT_JOBS the
@@ -15,7 +16,6 @@ root=$PWD
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(decoder dos d64 d71 d81 t64 x00 m2i)
 
 build=${KORVENT_FUZZ_BUILD_DIR:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac
@@ -28,7 +28,9 @@ workers=${KORVENT_FUZZ_WORKERS:-$(($(nproc) / 3))}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$cxx" \
     -DKORVENT_SANITIZE=ON -DKORVENT_FUZZ=ON -DKORVENT_WERROR=ON >/dev/null
-cmake --build "$build" -j "${KORVENT_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${KORVENT_JOBS:-4}" --target fuzz_korvent
+fuzzer=$build/fuzz/fuzz_korvent
+[ ${#targets[@]} -eq 0 ] && mapfile -t targets < <(KORVENT_FUZZ_TARGET=list "$fuzzer")
 
 # The harness's scratch files live in memory where the system offers it. A crashed process
 # cannot tidy up after itself, so each target's folder goes away here.
@@ -61,10 +63,10 @@ for target in "${targets[@]}"; do
     fi
     dictionary=()
     [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
-    echo "== fuzz_$target for ${seconds}s, $workers process(es)"
+    echo "== $target for ${seconds}s, $workers process(es)"
     # The harness confines the process's writes to these folders (Landlock).
-    if TMPDIR=$scratch KORVENT_FUZZ_WRITABLE=$work:$crashes:$scratch \
-        "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    if TMPDIR=$scratch KORVENT_FUZZ_WRITABLE=$work:$crashes:$scratch KORVENT_FUZZ_TARGET=$target \
+        "$fuzzer" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 \
         "${parallel[@]}" "${dictionary[@]}" "$work/corpus" </dev/null >"$work/log" 2>&1; then
         # A single process reports its total; fork mode, a running count.

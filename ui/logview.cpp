@@ -1,85 +1,91 @@
-// The event log dock: records handed to the batching writer, pause, clear and saving the log.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+// The event log view: records handed to the batching writer, pause, clear, filters and saving.
+#include "ui/logview.h"
 
 #include "logging/logger.h"
+#include "ui/logfiltersetup.h"
 #include "ui/logviewwriter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextStream>
 
-void MainWindow::appendTime(const QString& timeText)
+LogView::LogView(const LogControls& controls, QObject* parent)
+    : QObject(parent), controls(controls), writer(new LogViewWriter(controls.view, this))
 {
-    if (!ui->pauseLog->isChecked())
-        logWriter->setTime(timeText);
+    connect(writer, &LogViewWriter::recordsWritten, this, &LogView::recordsWritten);
+    connect(&controls.pause, &QPushButton::toggled, this, &LogView::pauseToggled);
+    connect(&controls.clear, &QPushButton::clicked, this, &LogView::clear);
+    connect(&controls.filters, &QPushButton::clicked, this,
+            [this] { LogFilterSetup::editLoggerFilters(this->controls.view.window()); });
+    connect(&controls.save, &QPushButton::clicked, this,
+            [this] { saveFile(tr("Save Log"), tr("Text Files (*.log *.txt)"), false); });
+    connect(&controls.saveHtml, &QPushButton::clicked, this,
+            [this] { saveFile(tr("Save Log as HTML"), tr("Html Files (*.html *.htm)"), true); });
 }
 
-void MainWindow::appendLevel(Logging::LogLevel level, const QString& levelText)
+void LogView::appendTime(const QString& timeText)
 {
-    if (!ui->pauseLog->isChecked())
-        logWriter->setLevel(level, levelText);
+    if (!controls.pause.isChecked())
+        writer->setTime(timeText);
 }
 
-void MainWindow::appendMessage(const QString& message)
+void LogView::appendLevel(Logging::LogLevel level, const QString& levelText)
 {
-    if (!ui->pauseLog->isChecked())
-        logWriter->addMessage(message);
+    if (!controls.pause.isChecked())
+        writer->setLevel(level, levelText);
 }
 
-void MainWindow::onLogRecordsWritten()
+void LogView::appendMessage(const QString& message)
 {
-    if (!ui->log->document()->isEmpty() && !ui->saveHtml->isEnabled())
-        setLogButtonsEnabled(true);
+    if (!controls.pause.isChecked())
+        writer->addMessage(message);
 }
 
-void MainWindow::setLogButtonsEnabled(bool enabled)
+void LogView::recordsWritten()
 {
-    ui->saveHtml->setEnabled(enabled);
-    ui->saveLog->setEnabled(enabled);
-    ui->clearLog->setEnabled(enabled);
+    if (!controls.view.document()->isEmpty() && !controls.saveHtml.isEnabled())
+        setButtonsEnabled(true);
+}
+
+void LogView::setButtonsEnabled(bool enabled)
+{
+    controls.saveHtml.setEnabled(enabled);
+    controls.save.setEnabled(enabled);
+    controls.clear.setEnabled(enabled);
     // A paused view drops every record, so a disabled pause button could never be released.
-    ui->pauseLog->setEnabled(enabled || ui->pauseLog->isChecked());
+    controls.pause.setEnabled(enabled || controls.pause.isChecked());
 }
 
-void MainWindow::on_pauseLog_toggled(bool checked)
+void LogView::pauseToggled(bool paused)
 {
-    ui->pauseLog->setText(checked ? tr("Resume") : tr("Pause"));
+    controls.pause.setText(paused ? tr("Resume") : tr("Pause"));
     // Records that arrived before the pause but were not written yet are dropped with it.
-    if (checked)
-        logWriter->dropQueued();
+    if (paused)
+        writer->dropQueued();
 }
 
-void MainWindow::on_clearLog_clicked()
+void LogView::clear()
 {
     // The records cannot be brought back: the user confirms first.
     QMessageBox box(QMessageBox::Question, tr("Clear the Event Log?"),
                     tr("Clearing removes every record from the view. Save the log first to keep "
                        "them."),
-                    QMessageBox::NoButton, this);
-    QPushButton* clear = box.addButton(tr("C&lear"), QMessageBox::DestructiveRole);
+                    QMessageBox::NoButton, controls.view.window());
+    QPushButton* confirm = box.addButton(tr("C&lear"), QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
     box.exec();
-    if (box.clickedButton() != clear)
+    if (box.clickedButton() != confirm)
         return;
-    logWriter->clear();
-    setLogButtonsEnabled(false);
+    writer->clear();
+    setButtonsEnabled(false);
 }
 
-void MainWindow::on_saveLog_clicked()
-{
-    saveLogFile(tr("Save Log"), tr("Text Files (*.log *.txt)"), false);
-}
-
-void MainWindow::on_saveHtml_clicked()
-{
-    saveLogFile(tr("Save Log as HTML"), tr("Html Files (*.html *.htm)"), true);
-}
-
-void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool asHtml)
+void LogView::saveFile(const QString& caption, const QString& filter, bool asHtml)
 {
     // A dated name in the user's documents, not the image folder the program works in.
     const QString suggested =
@@ -88,18 +94,19 @@ void MainWindow::saveLogFile(const QString& caption, const QString& filter, bool
                 QStringLiteral("korvent-log-%1.%2")
                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm")),
                          asHtml ? QStringLiteral("html") : QStringLiteral("txt")));
-    const QString path = QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    const QString path =
+        QFileDialog::getSaveFileName(controls.view.window(), caption, suggested, filter);
     if (path.isEmpty())
         return;
 
-    logWriter->flush();
+    writer->flush();
     QFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (written) {
         QTextStream out(&file);
         // The HTML export declares UTF-8, so both forms are written in it.
         out.setCodec("UTF-8");
-        out << (asHtml ? ui->log->document()->toHtml() : ui->log->toPlainText());
+        out << (asHtml ? controls.view.document()->toHtml() : controls.view.toPlainText());
         out.flush();
         written = out.status() == QTextStream::Ok && file.flush();
     }

@@ -1,18 +1,21 @@
-// The main window: construction and tear-down, menus, the image browser, mounting and dialogs.
+// The main window: construction and tear-down, menus, the image browser, mounting, dialogs, its
+// reactions to the drive session and its own settings.
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/aboutdialog.h"
-#include "app/settingsdialog.h"
-#include "app/singlefilemount.h"
 #include "drivers/folderentries.h"
 #include "drivers/hostfolder.h"
-#include "logging/logfiltersetup.h"
 #include "logging/logger.h"
+#include "session/settingsstore.h"
+#include "ui/aboutdialog.h"
 #include "ui/browserfilter.h"
 #include "ui/browsernotice.h"
-#include "ui/logviewwriter.h"
-#include "ui/screenlooks.h"
+#include "ui/logview.h"
+#include "ui/screenview.h"
+#include "ui/settingsdialog.h"
+#include "ui/singlefilemount.h"
+#include "ui/statusdisplay.h"
+#include "ui/transferdisplay.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -23,6 +26,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSerialPortInfo>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -39,6 +44,11 @@ const QString facility = QStringLiteral("MAIN");
 // Room for five records under the dock's title and buttons, the rest for the screen.
 constexpr int defaultLogHeight = 190;
 const QString parentFolder = QStringLiteral("..");
+const QString localFsText = QStringLiteral("None, Local FS: ");
+const QString splitterFirstKey = QStringLiteral("splitterpos1_size");
+const QString splitterSecondKey = QStringLiteral("splitterpos2_size");
+const QString sortColumnKey = QStringLiteral("imageListSortColumn");
+const QString sortOrderKey = QStringLiteral("imageListSortOrder");
 
 const QStringList& headerTexts()
 {
@@ -75,6 +85,17 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const char* fall
     return keys;
 }
 
+// The port taken while none is stored: a USB serial device, where boards sit, and never a
+// serial port of the machine itself (ttyS0), which may belong to something else.
+QString firstUsbSerialPort(const QList<QSerialPortInfo>& ports)
+{
+    for (const QSerialPortInfo& port : ports) {
+        if (port.hasVendorIdentifier())
+            return port.portName();
+    }
+    return QString();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
@@ -82,12 +103,12 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
       folderWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
-    logWriter = new LogViewWriter(*ui->log, this);
-    connect(logWriter, &LogViewWriter::recordsWritten, this, &MainWindow::onLogRecordsWritten);
-    transferDisplayTimer = new QTimer(this);
-    transferDisplayTimer->setSingleShot(true);
-    transferDisplayTimer->setInterval(displayIntervalMs);
-    connect(transferDisplayTimer, &QTimer::timeout, this, &MainWindow::showTransfer);
+    logView = new LogView(
+        {*ui->log, *ui->pauseLog, *ui->clearLog, *ui->filterSetup, *ui->saveLog, *ui->saveHtml},
+        this);
+    screen = new ScreenView(*ui->imageDirList, settings, this);
+    transferDisplay = new TransferDisplay(*ui->progressInfoText, *ui->loadProgress,
+                                          *ui->horizontalLayout_2, *screen, settings, this);
     imageListReloadTimer = new QTimer(this);
     imageListReloadTimer->setSingleShot(true);
     connect(imageListReloadTimer, &QTimer::timeout, this, &MainWindow::reloadImageListWhenIdle);
@@ -97,7 +118,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     ui->dirList->setUniformRowHeights(true);
     buildBrowser();
 
-    Logging::Logger::instance().addTransport(this);
+    Logging::Logger::instance().addTransport(logView);
 
     // Most of the height goes to the screen; a stored layout replaces this one.
     resizeDocks({ui->dockWidget}, {defaultLogHeight}, Qt::Vertical);
@@ -110,7 +131,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     connect(ui->imageDirList, &QCmdTextEdit::commandIssued, &simulation,
             &CommandLineSimulation::issue);
     connect(&simulation, &CommandLineSimulation::screenText, this,
-            [this](const QString& text) { printOnScreen(text, true); });
+            [this](const QString& text) { screen->print(text, true); });
     connect(ui->actionDisk_Write_Protected, &QAction::toggled, this, [this](bool on) {
         settings.diskWriteProtected = on;
         showDriveState();
@@ -122,18 +143,16 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     ui->menuView->insertAction(ui->menuView->actions().value(0), logToggle);
     buildShortcuts();
 
-    buildLookMenus();
-    buildStatusBar();
-    setUpTransferDisplay();
-    setUpScreen();
+    screen->offerLooks(ui->menuMachine, ui->menuEmulator_Palette);
+    statusDisplay = new StatusDisplay(*statusBar(), drive, this);
+    showDriveState();
     initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
     // The first list is there when the window first shows.
     reloadImageList();
     observeSession();
-    applyScreenStyle();
-    ui->imageDirList->installEventFilter(this);
+    screen->applyStyle();
     ui->dirList->installEventFilter(this);
     ui->imageFilter->installEventFilter(this);
     setAcceptDrops(true);
@@ -143,14 +162,14 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     // Opened once the screen shows its power-on text, so that a port problem stays in view.
     connect(&drive.link(), &BoardLink::portUnavailable, this,
             [this](const QString& port, const QString& reason, const QString& advice) {
-                printOnScreen(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
+                screen->print(QStringLiteral("?PORT %1: %2\n%3\nREADY.").arg(port, reason, advice),
                               false);
             });
     // No port is opened that the user has not chosen (or that is not a USB serial device,
     // which the first start takes as its default).
     if (!settings.portName.isEmpty())
         drive.openConfiguredPort();
-    showConnectionState();
+    statusDisplay->showConnection();
     if (firstRun)
         showWelcome();
 
@@ -164,9 +183,14 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
 MainWindow::~MainWindow()
 {
     // Whatever the engine and the drivers log or report while they close must not reach a dead
-    // window.
-    Logging::Logger::instance().removeTransport(this);
-    drive.disconnect(this);
+    // window, nor the parts it holds: as its children, they go after the session.
+    Logging::Logger::instance().removeTransport(logView);
+    const std::initializer_list<const QObject*> observers{this, screen, transferDisplay,
+                                                          statusDisplay};
+    for (const QObject* observer : observers) {
+        drive.disconnect(observer);
+        drive.link().disconnect(observer);
+    }
     simulation.disconnect(this);
     delete ui;
 }
@@ -176,15 +200,16 @@ void MainWindow::observeSession()
     connect(&drive, &DriveSession::folderChanged, this, &MainWindow::hostDirectoryChanged);
     connect(&drive, &DriveSession::mounted, this, &MainWindow::imageMounted);
     connect(&drive, &DriveSession::unmounted, this, &MainWindow::imageUnmounted);
-    connect(&drive, &DriveSession::mountedImageChanged, this, &MainWindow::imageChanged);
-    connect(&drive, &DriveSession::loadRequested, this, &MainWindow::loadRequested);
-    connect(&drive, &DriveSession::loadStarted, this, &MainWindow::fileLoading);
-    connect(&drive, &DriveSession::loadGivenUp, this, &MainWindow::loadGivenUp);
-    connect(&drive, &DriveSession::saveStarted, this, &MainWindow::fileSaving);
-    connect(&drive, &DriveSession::saveRefused, this, &MainWindow::fileSaveRefused);
-    connect(&drive, &DriveSession::loadProgress, this, &MainWindow::bytesRead);
-    connect(&drive, &DriveSession::saveProgress, this, &MainWindow::bytesWritten);
-    connect(&drive, &DriveSession::transferClosed, this, &MainWindow::fileClosed);
+    // The screen shows the mounted image's directory as it is after the change.
+    connect(&drive, &DriveSession::mountedImageChanged, screen, &ScreenView::showListing);
+    connect(&drive, &DriveSession::loadRequested, this, &MainWindow::loadAnswered);
+    connect(&drive, &DriveSession::loadStarted, transferDisplay, &TransferDisplay::loadStarted);
+    connect(&drive, &DriveSession::loadGivenUp, transferDisplay, &TransferDisplay::loadGivenUp);
+    connect(&drive, &DriveSession::saveStarted, transferDisplay, &TransferDisplay::saveStarted);
+    connect(&drive, &DriveSession::saveRefused, transferDisplay, &TransferDisplay::saveRefused);
+    connect(&drive, &DriveSession::loadProgress, transferDisplay, &TransferDisplay::bytesMoved);
+    connect(&drive, &DriveSession::saveProgress, transferDisplay, &TransferDisplay::bytesMoved);
+    connect(&drive, &DriveSession::transferClosed, transferDisplay, &TransferDisplay::closed);
     connect(&drive, &DriveSession::driveReset, this, &MainWindow::deviceReset);
     connect(&drive, &DriveSession::deviceNumberChanged, this, &MainWindow::showDriveState);
 }
@@ -205,14 +230,10 @@ void MainWindow::buildShortcuts()
     connect(ui->actionUnmount, &QAction::triggered, ui->unmountCurrent, &QPushButton::click);
 }
 
-bool MainWindow::transferOpen() const
-{
-    return transfer.phase == Transfer::Loading || transfer.phase == Transfer::Saving;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (transferOpen() && !confirmQuitDuringTransfer()) {
+    const QString warning = transferDisplay->quitWarning();
+    if (!warning.isEmpty() && !confirmQuit(warning)) {
         event->ignore();
         return;
     }
@@ -220,20 +241,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-bool MainWindow::confirmQuitDuringTransfer()
+bool MainWindow::confirmQuit(const QString& warning)
 {
-    const QString question =
-        transfer.phase == Transfer::Loading
-            ? tr("The computer is loading %1 (%2 of %3 bytes sent). Quitting now breaks the LOAD "
-                 "off.")
-                  .arg(transfer.fileName)
-                  .arg(transfer.bytes)
-                  .arg(transfer.size)
-            : tr("The computer is saving %1 (%2 bytes received). Quitting now breaks the SAVE "
-                 "off and keeps nothing of it.")
-                  .arg(transfer.fileName)
-                  .arg(transfer.bytes);
-    QMessageBox box(QMessageBox::Warning, tr("Quit KORVENT?"), question, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Warning, tr("Quit KORVENT?"), warning, QMessageBox::NoButton,
                     this);
     QPushButton* quit = box.addButton(tr("&Quit"), QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(tr("&Keep Running"), QMessageBox::RejectRole));
@@ -261,12 +271,7 @@ void MainWindow::on_actionAbout_triggered()
 void MainWindow::on_resetArduino_clicked()
 {
     drive.resetBoard();
-    showConnectionState();
-}
-
-void MainWindow::on_filterSetup_clicked()
-{
-    LogFilterSetup::editLoggerFilters(this);
+    statusDisplay->showConnection();
 }
 
 void MainWindow::buildBrowser()
@@ -360,7 +365,7 @@ void MainWindow::showBrowserNotice(int names)
 void MainWindow::showWelcome()
 {
     showBrowserNotice(0);
-    printOnScreen(QStringLiteral("WELCOME TO KORVENT.\nCHOOSE THE IMAGE FOLDER AND THE\n"
+    screen->print(QStringLiteral("WELCOME TO KORVENT.\nCHOOSE THE IMAGE FOLDER AND THE\n"
                                  "PORT OF THE BOARD IN SETTINGS.\nREADY."),
                   true);
 }
@@ -493,11 +498,6 @@ void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->imageDirList && event->type() == QEvent::Resize)
-        fitScreen();
-    // What the user types on the screen comes after the echo that is still waiting.
-    if (watched == ui->imageDirList && event->type() == QEvent::KeyPress)
-        showScreenEcho();
     if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
         handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
         return true;
@@ -620,7 +620,7 @@ void MainWindow::reloadImageListWhenIdle()
     // A request that has begun to arrive is answered first; the re-read waits for its reply,
     // but not for ever behind bytes that never become a whole request.
     if (drive.link().pendingBytes() > 0 && ++reloadDeferrals < maxReloadDeferrals) {
-        imageListReloadTimer->start(displayIntervalMs);
+        imageListReloadTimer->start(TransferDisplay::displayIntervalMs);
         return;
     }
     reloadImageList();
@@ -685,7 +685,7 @@ void MainWindow::on_actionSettings_triggered()
 
     const bool welcomed = std::exchange(firstRun, false);
     if (settings.cbmBorderWidth != before.cbmBorderWidth)
-        applyScreenStyle();
+        screen->applyStyle();
     if (settings.imageFilters != before.imageFilters ||
         settings.showDirectories != before.showDirectories ||
         settings.imageDirectory != before.imageDirectory) {
@@ -697,6 +697,125 @@ void MainWindow::on_actionSettings_triggered()
         refreshImageList(false);
     }
     drive.applyLinkChange();
-    showConnectionState();
+    statusDisplay->showConnection();
     showDriveState();
+}
+
+void MainWindow::hostDirectoryChanged(const QString& path)
+{
+    // Only the browsed folder moves; the image folder setting stays the user's choice.
+    browsedFolder = path;
+    if (mountedImage.isEmpty()) {
+        ui->nowMounted->setElidedText(localFsText + path);
+        showDriveState();
+    }
+    // The watcher follows the folder so that changes in the new folder refresh the list too.
+    watchDirectory(path);
+    // Called while a request is served: the list is re-read after the reply.
+    scheduleImageListReload(0);
+}
+
+void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& listing)
+{
+    listingJustShown = true;
+    mountedImage = QFileInfo(imageName).absoluteFilePath();
+    // One form however the image was mounted: its name, and the whole path as the tool tip.
+    ui->nowMounted->setElidedText(QFileInfo(imageName).fileName(), mountedImage);
+    showDriveState();
+    screen->showListing(listing);
+    screen->print(QStringLiteral("READY."), false);
+    ui->unmountCurrent->setEnabled(true);
+    highlightMountedImage();
+}
+
+void MainWindow::imageUnmounted()
+{
+    screen->leaveListing();
+    showLocalFolder();
+}
+
+void MainWindow::showLocalFolder()
+{
+    mountedImage.clear();
+    ui->nowMounted->setElidedText(localFsText + browsedFolder);
+    ui->unmountCurrent->setEnabled(false);
+    highlightMountedImage();
+    showDriveState();
+}
+
+void MainWindow::loadAnswered(const QString& name, OpenOutcome outcome)
+{
+    // A mount's listing has replaced the screen already, READY. under it.
+    if (std::exchange(listingJustShown, false))
+        return;
+    // A simulated listing or failure prints its own texts; a simulated load is echoed.
+    if (simulation.isRunning() && outcome != OpenOutcome::File)
+        return;
+    transferDisplay->loadAnswered(name, outcome);
+}
+
+void MainWindow::deviceReset()
+{
+    // The engine's reset leaves every image.
+    screen->showEcho();
+    screen->showPowerOnText();
+    showLocalFolder();
+}
+
+void MainWindow::showDriveState()
+{
+    statusDisplay->showDrive(mountedImage, browsedFolder);
+}
+
+void MainWindow::loadSettings()
+{
+    QSettings store;
+    firstRun = !store.contains(SettingsStore::keyOf(&AppSettings::imageDirectory)) &&
+               overrides.folder.isEmpty();
+    storedValues = SettingsStore::load(store, firstUsbSerialPort(drive.link().availablePorts()),
+                                       overrides.startFolder);
+    settings = storedValues;
+    StartOptions::apply(overrides, settings);
+    ui->imageFilter->setText(store.value(QStringLiteral("imageFilter")).toString());
+    browserOrder.column = qBound(0, store.value(sortColumnKey, 0).toInt(), 1);
+    browserOrder.order = store.value(sortOrderKey, 0).toInt() == Qt::DescendingOrder
+                             ? Qt::DescendingOrder
+                             : Qt::AscendingOrder;
+
+    ui->actionDisk_Write_Protected->setChecked(settings.diskWriteProtected);
+
+    restoreGeometry(store.value(QStringLiteral("mainWindowGeometry")).toByteArray());
+    restoreState(store.value(QStringLiteral("mainWindowState")).toByteArray(), 0);
+
+    const QList<int> paneSizes{store.value(splitterFirstKey, 0).toInt(),
+                               store.value(splitterSecondKey, 0).toInt()};
+    if (paneSizes.at(0) != 0 && paneSizes.at(1) != 0)
+        ui->splitter->setSizes(paneSizes);
+
+    Logging::Logger::instance().loadFilters(store);
+}
+
+void MainWindow::saveSettings()
+{
+    QSettings store;
+    store.setValue(QStringLiteral("mainWindowGeometry"), saveGeometry());
+    store.setValue(QStringLiteral("mainWindowState"), saveState(0));
+
+    const QList<int> paneSizes = ui->splitter->sizes();
+    if (paneSizes.size() > 1) {
+        store.setValue(splitterFirstKey, paneSizes.at(0));
+        store.setValue(splitterSecondKey, paneSizes.at(1));
+    }
+
+    AppSettings kept = settings;
+    if (!overrides.folder.isEmpty())
+        kept.imageDirectory = storedValues.imageDirectory;
+    if (!overrides.port.isEmpty())
+        kept.portName = storedValues.portName;
+    SettingsStore::save(store, kept);
+    store.setValue(QStringLiteral("imageFilter"), ui->imageFilter->text());
+    store.setValue(sortColumnKey, browserOrder.column);
+    store.setValue(sortOrderKey, int(browserOrder.order));
+
+    Logging::Logger::instance().saveFilters(store);
 }

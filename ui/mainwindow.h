@@ -3,7 +3,6 @@
 
 #include "drivers/listingwriter.h"
 #include "engine/openoutcome.h"
-#include "logging/ilogtransport.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
 #include "ui/browserorder.h"
@@ -11,41 +10,35 @@
 
 #include <QFileInfoList>
 #include <QMainWindow>
-#include <QStringList>
 
 class BrowserNotice;
-class LogViewWriter;
-class QAction;
-class QActionGroup;
+class LogView;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileSystemWatcher;
 class QKeyEvent;
-class QLabel;
 class QMimeData;
 class QModelIndex;
 class QStackedWidget;
 class QStandardItemModel;
 class QTimer;
-class ScreenGrid;
-struct ScreenColors;
-struct MachineLook;
+class ScreenView;
+class StatusDisplay;
+class TransferDisplay;
 
 namespace Ui {
 class MainWindow;
 }
 
 // Observes the drive session it holds; its own work never sits between a request and its reply.
-class MainWindow : public QMainWindow, public Logging::ILogTransport
+// The screen, the transfer display, the event log and the status bar are objects it holds and
+// wires to the session.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Rows the Commodore screen keeps, those scrolled off its top included.
-    static constexpr int scrollbackRows = 2000;
-    // The transfer display redraws at most this often.
-    static constexpr int displayIntervalMs = 40;
     // The image folder is re-read this long after the first change of a burst.
     static constexpr int folderReloadDelayMs = 300;
     // ... and held back at most this many display intervals behind a request still arriving.
@@ -63,26 +56,15 @@ public:
 
     DriveSession& session() { return drive; }
 
-    // Logging::ILogTransport: one coloured line per record in the log dock.
-    void appendTime(const QString& timeText) override;
-    void appendLevel(Logging::LogLevel level, const QString& levelText) override;
-    void appendMessage(const QString& message) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Refits the Commodore screen when it is resized; Enter and Backspace in the image list.
+    // Enter and Backspace in the image list, Esc in its filter.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Image files dropped on the window are mounted.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private slots:
-    void onDirListColorSelected(QAction* pAction);
-    void onCbmMachineSelected(QAction* pAction);
-    void on_clearLog_clicked();
-    void on_pauseLog_toggled(bool checked);
-    void on_saveLog_clicked();
-    void on_saveHtml_clicked();
     void on_resetArduino_clicked();
     void on_imageFilter_textChanged(const QString& filter);
     void on_imageFilterRegex_toggled(bool checked);
@@ -93,29 +75,19 @@ private slots:
     void on_reloadImageDir_clicked();
     void on_dirList_doubleClicked(const QModelIndex& index);
     void on_directoryChanged(const QString& path);
-    void on_filterSetup_clicked();
     void on_actionSingle_file_mount_triggered();
 
 private:
-    // Reactions to the drive session (transferdisplay.cpp, screenview.cpp).
+    // Reactions to the drive session.
     void hostDirectoryChanged(const QString& path);
     void imageMounted(const QString& imageName, const DirectoryLines& listing);
     void imageUnmounted();
-    void imageChanged(const DirectoryLines& listing);
-    void loadRequested(const QString& name, OpenOutcome outcome);
-    void fileLoading(const QString& fileName, qint64 fileSize);
-    void loadGivenUp();
-    void fileSaving(const QString& fileName);
-    void fileSaveRefused(const QString& fileName, int code);
-    void bytesRead(int count);
-    void bytesWritten(int count);
-    void fileClosed(const QString& fileName);
+    void loadAnswered(const QString& name, OpenOutcome outcome);
     void deviceReset();
     void observeSession();
     void buildShortcuts();
-    bool transferOpen() const;
-    // Asks before a LOAD or SAVE in progress is broken off; true to quit.
-    bool confirmQuitDuringTransfer();
+    // Asks before the LOAD or SAVE the warning names is broken off; true to quit.
+    bool confirmQuit(const QString& warning);
 
     // Image browser.
     void buildBrowser();
@@ -143,35 +115,7 @@ private:
     void reloadImageListWhenIdle();
     void reloadImageList();
 
-    // Event log view.
-    void saveLogFile(const QString& caption, const QString& filter, bool asHtml);
-    void setLogButtonsEnabled(bool enabled);
-    void onLogRecordsWritten();
-
-    // Commodore screen view.
-    void setUpScreen();
-    void buildLookMenus();
-    ScreenColors screenColors() const;
-    const MachineLook& machineLook() const;
-    ScreenGrid screenGrid() const;
-    void applyScreenStyle();
-    void fitScreen();
-    void showPowerOnText();
-    void showListing(const DirectoryLines& listing);
-    void printOnScreen(const QString& text, bool atCursor);
-    void setScreenCursorVisible(bool visible);
-
-    // Transfer display: events are collected and drawn at display rate.
-    void setUpTransferDisplay();
-    void echoOnScreen(const QString& text);
-    void scheduleTransferDisplay();
-    void showTransfer();
-    void showScreenEcho();
-    void showTransferPhase();
-
-    // Status bar.
-    void buildStatusBar();
-    void showConnectionState();
+    // The status bar's view of what is served.
     void showDriveState();
 
     // Settings store.
@@ -185,7 +129,10 @@ private:
     // Values given on the command line are written back as they were stored, not as given.
     StartOverrides overrides;
     AppSettings storedValues;
-    LogViewWriter* logWriter = nullptr;
+    LogView* logView = nullptr;
+    ScreenView* screen = nullptr;
+    TransferDisplay* transferDisplay = nullptr;
+    StatusDisplay* statusDisplay = nullptr;
     QStandardItemModel* imageListModel = nullptr;
     QStackedWidget* browserPages = nullptr;
     BrowserNotice* browserNotice = nullptr;
@@ -197,42 +144,10 @@ private:
     QString browsedFolder;
     // Full path of the image the engine has mounted, empty on the host folder.
     QString mountedImage;
-    QLabel* statusPort = nullptr;
-    QLabel* statusDevice = nullptr;
-    QLabel* statusProtection = nullptr;
-    QLabel* statusImage = nullptr;
     QFileInfoList folderEntries;
     bool initialized = false;
-    // The screen shows a mounted image's listing.
-    bool listingOnScreen = false;
-    // The style sheet last given to the screen and the width of one character cell in it.
-    QString screenStyleSheet;
-    int screenCellWidth = 16;
-    int screenRowHeight = 16;
-    // The transfer the display shows.
-    struct Transfer
-    {
-        enum Phase
-        {
-            Idle,
-            Loading,
-            Saving,
-            Closed
-        };
-        Phase phase = Idle;
-        QString fileName;
-        qint64 size = 0;
-        qint64 bytes = 0;
-        // A LOAD the computer closed before its last byte.
-        bool brokenOff = false;
-    };
-    Transfer transfer;
-    bool transferPhaseChanged = false;
     // A mount drew the image's listing since the last LOAD was answered.
     bool listingJustShown = false;
-    // Screen echo of the transfer not drawn yet, in order.
-    QStringList pendingEcho;
-    QTimer* transferDisplayTimer = nullptr;
     QFileSystemWatcher* folderWatcher = nullptr;
     QTimer* imageListReloadTimer = nullptr;
     bool folderChangeSeen = false;

@@ -1,16 +1,21 @@
-// The Commodore screen view: look menus, style sheet, power-on text, listings and screen printing.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+// The Commodore screen: look menus, style sheet, power-on text, listings, printing and echo.
+#include "ui/screenview.h"
 
 #include "drivers/cbmfile.h"
+#include "session/appsettings.h"
+#include "ui/qcmdtextedit.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QHash>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+
+#include <utility>
 
 namespace {
 
@@ -97,30 +102,32 @@ QList<VideoRun> videoRuns(const QString& line)
 
 } // namespace
 
-void MainWindow::setUpScreen()
+ScreenView::ScreenView(QCmdTextEdit& screen, AppSettings& settings, QObject* parent)
+    : QObject(parent), screen(screen), settings(settings)
 {
     // Typing on the screen keeps the scrollback as printing does.
-    ui->imageDirList->setKeptLines(scrollbackRows);
+    screen.setKeptLines(scrollbackRows);
     // Scrolled back, the screen shows whole rows, as the machine's screen does.
-    QScrollBar* bar = ui->imageDirList->verticalScrollBar();
+    QScrollBar* bar = screen.verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        const int row = screenRowHeight;
+        const int row = rowHeight;
         if (row <= 0 || value == bar->maximum() || value % row == 0)
             return;
         bar->setValue(qMin(bar->maximum(), (value + row / 2) / row * row));
     });
+    screen.installEventFilter(this);
 }
 
-void MainWindow::buildLookMenus()
+void ScreenView::offerLooks(QMenu* machines, QMenu* palettes)
 {
     const auto makeGroup = [this](QMenu* menu, const QString& current,
-                                  void (MainWindow::*slot)(QAction*)) {
-        auto* group = new QActionGroup(this);
+                                  void (ScreenView::*choose)(QAction*)) {
+        auto* group = new QActionGroup(menu);
         group->setExclusive(true);
         const QList<QAction*> actions = menu->actions();
         for (QAction* action : actions)
             group->addAction(action);
-        connect(group, &QActionGroup::triggered, this, slot);
+        connect(group, &QActionGroup::triggered, this, choose);
         for (QAction* action : actions) {
             if (action->text().compare(current, Qt::CaseInsensitive) == 0) {
                 action->setChecked(true);
@@ -128,128 +135,136 @@ void MainWindow::buildLookMenus()
             }
         }
     };
-    makeGroup(ui->menuMachine, settings.cbmMachine, &MainWindow::onCbmMachineSelected);
+    makeGroup(machines, settings.cbmMachine, &ScreenView::chooseMachine);
     // Only palettes of their own are offered; a name for the same colours is not.
-    const QList<QAction*> paletteActions = ui->menuEmulator_Palette->actions();
+    const QList<QAction*> paletteActions = palettes->actions();
     for (QAction* action : paletteActions)
         action->setVisible(paletteName(action->text()) == action->text());
-    makeGroup(ui->menuEmulator_Palette, paletteName(settings.emulatorPalette),
-              &MainWindow::onDirListColorSelected);
+    makeGroup(palettes, paletteName(settings.emulatorPalette), &ScreenView::choosePalette);
 }
 
-void MainWindow::onCbmMachineSelected(QAction* pAction)
+void ScreenView::chooseMachine(QAction* action)
 {
-    settings.cbmMachine = pAction->text();
-    applyScreenStyle();
+    settings.cbmMachine = action->text();
+    applyStyle();
 }
 
-void MainWindow::onDirListColorSelected(QAction* pAction)
+void ScreenView::choosePalette(QAction* action)
 {
-    settings.emulatorPalette = pAction->text();
-    applyScreenStyle();
+    settings.emulatorPalette = action->text();
+    applyStyle();
 }
 
-ScreenColors MainWindow::screenColors() const
+ScreenColors ScreenView::shownColors() const
 {
     return screenColorsFor(settings.cbmMachine, settings.emulatorPalette);
 }
 
-const MachineLook& MainWindow::machineLook() const
+const MachineLook& ScreenView::machineLook() const
 {
     const auto look = machineLooks().find(settings.cbmMachine);
     return look == machineLooks().end() ? fallbackMachineLook() : *look;
 }
 
-ScreenGrid MainWindow::screenGrid() const
+ScreenGrid ScreenView::grid() const
 {
     const MachineLook& look = machineLook();
     return ScreenGrid(look.columns, look.rows, look.fontFamily, settings.cbmBorderWidth);
 }
 
-void MainWindow::applyScreenStyle()
+void ScreenView::applyStyle()
 {
-    QCmdTextEdit* screen = ui->imageDirList;
-    screen->setLineWrapMode(QTextEdit::FixedColumnWidth);
-    screen->setLineWrapColumnOrWidth(machineLook().columns);
+    screen.setLineWrapMode(QTextEdit::FixedColumnWidth);
+    screen.setLineWrapColumnOrWidth(machineLook().columns);
     // The machine breaks a long line at the last column, inside a word or not.
-    screen->setWordWrapMode(QTextOption::WrapAnywhere);
-    screen->document()->setDocumentMargin(0);
-    screenStyleSheet.clear();
-    fitScreen();
+    screen.setWordWrapMode(QTextOption::WrapAnywhere);
+    screen.document()->setDocumentMargin(0);
+    styleSheet.clear();
+    refit();
     showPowerOnText();
 }
 
-void MainWindow::fitScreen()
+bool ScreenView::eventFilter(QObject* watched, QEvent* event)
 {
-    const ScreenFit fit = screenGrid().fit(ui->imageDirList->size());
-    const ScreenColors colors = screenColors();
+    if (event->type() == QEvent::Resize)
+        refit();
+    if (event->type() == QEvent::KeyPress)
+        showEcho();
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenView::refit()
+{
+    const ScreenFit fit = grid().fit(screen.size());
+    const ScreenColors colors = shownColors();
     const QString sheet =
         QStringLiteral("background-color: rgb(%1);\ncolor: rgb(%2);\nborder-style: solid;\n"
                        "border-color: %3;\nborder-width: %4;\npadding: %5;\n")
             .arg(rgbText(colors.background), rgbText(colors.text), colors.border.name(),
                  marginsText(fit.border), marginsText(fit.padding));
     // Set as a font rather than in the sheet, which cannot switch antialiasing off.
-    if (ui->imageDirList->font() != fit.font)
-        ui->imageDirList->setFont(fit.font);
-    screenCellWidth = fit.cellWidth;
-    screenRowHeight = fit.lineHeight;
-    ui->imageDirList->verticalScrollBar()->setSingleStep(fit.lineHeight);
+    if (screen.font() != fit.font)
+        screen.setFont(fit.font);
+    cellWidth = fit.cellWidth;
+    rowHeight = fit.lineHeight;
+    screen.verticalScrollBar()->setSingleStep(fit.lineHeight);
     // A resize that keeps the fit must not restyle, which would lay the screen out again.
-    if (sheet == screenStyleSheet)
+    if (sheet == styleSheet)
         return;
-    screenStyleSheet = sheet;
-    const bool cursorShown = ui->imageDirList->cursorWidth() != 0;
-    ui->imageDirList->setStyleSheet(sheet);
-    setScreenCursorVisible(cursorShown);
-    ui->imageDirList->ensureCursorVisible();
+    styleSheet = sheet;
+    const bool cursorShown = screen.cursorWidth() != 0;
+    screen.setStyleSheet(sheet);
+    setCursorVisible(cursorShown);
+    screen.ensureCursorVisible();
 }
 
-void MainWindow::deviceReset()
+void ScreenView::showPowerOnText()
 {
-    // The engine's reset leaves every image.
-    showScreenEcho();
-    showPowerOnText();
-    showLocalFolder();
-}
-
-void MainWindow::showPowerOnText()
-{
-    const ScreenColors colors = screenColors();
-    ui->imageDirList->setTextColor(colors.text);
-    ui->imageDirList->setTextBackgroundColor(colors.background);
-    ui->imageDirList->setPlainText(machineLook().bootText);
+    const ScreenColors colors = shownColors();
+    screen.setTextColor(colors.text);
+    screen.setTextBackgroundColor(colors.background);
+    screen.setPlainText(machineLook().bootText);
     listingOnScreen = false;
-    QTextCursor cursor = ui->imageDirList->textCursor();
+    QTextCursor cursor = screen.textCursor();
     cursor.movePosition(QTextCursor::End);
-    ui->imageDirList->setTextCursor(cursor);
-    setScreenCursorVisible(true);
+    screen.setTextCursor(cursor);
+    setCursorVisible(true);
 }
 
-void MainWindow::showListing(const DirectoryLines& listing)
+void ScreenView::showListing(const DirectoryLines& listing)
 {
-    const ScreenColors colors = screenColors();
-    QCmdTextEdit* screen = ui->imageDirList;
-    screen->clear();
+    // The listing replaces the screen: what was echoed before it comes first.
+    showEcho();
+    const ScreenColors colors = shownColors();
+    screen.clear();
     listingOnScreen = true;
     for (const DirectoryLine& line : listing) {
         for (const VideoRun& run : videoRuns(ListingWriter::screenText(line))) {
-            screen->setTextColor(run.reverse ? colors.background : colors.text);
-            screen->setTextBackgroundColor(run.reverse ? colors.text : colors.background);
-            screen->insertPlainText(run.text);
+            screen.setTextColor(run.reverse ? colors.background : colors.text);
+            screen.setTextBackgroundColor(run.reverse ? colors.text : colors.background);
+            screen.insertPlainText(run.text);
         }
-        screen->insertPlainText(QStringLiteral("\n"));
+        screen.insertPlainText(QStringLiteral("\n"));
     }
     // The tail of a long listing stays in view, where the machine would have scrolled to.
-    screen->ensureCursorVisible();
+    screen.ensureCursorVisible();
 }
 
-void MainWindow::printOnScreen(const QString& text, bool atCursor)
+void ScreenView::leaveListing()
+{
+    showEcho();
+    if (std::exchange(listingOnScreen, false)) {
+        screen.clear();
+        print(QStringLiteral("READY."), false);
+    }
+}
+
+void ScreenView::print(const QString& text, bool atCursor)
 {
     // A transfer's echo still waiting comes before anything printed after it.
-    showScreenEcho();
-    const ScreenColors colors = screenColors();
-    QCmdTextEdit* screen = ui->imageDirList;
-    QTextCursor cursor = screen->textCursor();
+    showEcho();
+    const ScreenColors colors = shownColors();
+    QTextCursor cursor = screen.textCursor();
     if (!atCursor)
         cursor.movePosition(QTextCursor::End);
 
@@ -259,7 +274,7 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
         // The computer's screen is overwritten, not shifted.
         cursor.select(QTextCursor::LineUnderCursor);
         for (const VideoRun& run : videoRuns(line)) {
-            QTextCharFormat format = screen->currentCharFormat();
+            QTextCharFormat format = screen.currentCharFormat();
             format.setForeground(QBrush(run.reverse ? colors.background : colors.text));
             format.setBackground(QBrush(run.reverse ? colors.text : colors.background));
             cursor.insertText(run.text, format);
@@ -271,12 +286,12 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
             continue;
         }
         cursor.insertText(QStringLiteral("\n"));
-        screen->setTextCursor(cursor);
+        screen.setTextCursor(cursor);
         // Lines scroll off the top of the screen into a scrollback the user can read again
         // (a whole listing), which is capped so that long runs do not grow the document.
         const int lineNumber = cursor.blockNumber() + 1;
         if (lineNumber > scrollbackRows) {
-            QTextCursor top(screen->document());
+            QTextCursor top(screen.document());
             top.movePosition(QTextCursor::Start);
             top.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
                              lineNumber - scrollbackRows);
@@ -284,11 +299,31 @@ void MainWindow::printOnScreen(const QString& text, bool atCursor)
             cursor.movePosition(QTextCursor::End);
         }
     }
-    screen->setTextCursor(cursor);
+    screen.setTextCursor(cursor);
 }
 
-void MainWindow::setScreenCursorVisible(bool visible)
+void ScreenView::queueEcho(const QString& text)
+{
+    pendingEcho.append(text);
+}
+
+void ScreenView::showEcho()
+{
+    if (pendingEcho.isEmpty())
+        return;
+    const QStringList texts = std::exchange(pendingEcho, QStringList());
+    for (const QString& text : texts)
+        print(text, true);
+    setCursorVisible(!transferOpen);
+}
+
+void ScreenView::setTransferOpen(bool open)
+{
+    transferOpen = open;
+}
+
+void ScreenView::setCursorVisible(bool visible)
 {
     // A block over one character cell, drawn in the text colour like the machine's cursor.
-    ui->imageDirList->setCursorWidth(visible ? screenCellWidth : 0);
+    screen.setCursorWidth(visible ? cellWidth : 0);
 }

@@ -1,8 +1,8 @@
 // The status bar: the board's port and connection, the device number, write protection and
 // the mounted image.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "ui/statusdisplay.h"
 
+#include "session/drivesession.h"
 #include "ui/elidedlabel.h"
 
 #include <QFileInfo>
@@ -10,50 +10,50 @@
 
 namespace {
 
-QLabel* addStatusLabel(QStatusBar* bar, const char* name, int stretch)
+QLabel* addStatusLabel(QStatusBar& bar, const char* name, int stretch)
 {
     // Shortened rather than cut on a narrow display.
-    auto* label = new ElidedLabel(bar);
+    auto* label = new ElidedLabel(&bar);
     label->setObjectName(QString::fromLatin1(name));
-    bar->addPermanentWidget(label, stretch);
+    bar.addPermanentWidget(label, stretch);
     return label;
 }
 
 } // namespace
 
-void MainWindow::buildStatusBar()
+StatusDisplay::StatusDisplay(QStatusBar& bar, DriveSession& drive, QObject* parent)
+    : QObject(parent), drive(drive), port(addStatusLabel(bar, "statusPort", 2)),
+      device(addStatusLabel(bar, "statusDevice", 0)),
+      protection(addStatusLabel(bar, "statusProtection", 0)),
+      served(addStatusLabel(bar, "statusImage", 1))
 {
-    QStatusBar* bar = statusBar();
-    statusPort = addStatusLabel(bar, "statusPort", 2);
-    statusDevice = addStatusLabel(bar, "statusDevice", 0);
-    statusProtection = addStatusLabel(bar, "statusProtection", 0);
-    statusImage = addStatusLabel(bar, "statusImage", 1);
     // Told by the link when the state changes, not on every request.
-    connect(&drive.link(), &BoardLink::connectionChanged, this, &MainWindow::showConnectionState);
-    showConnectionState();
-    showDriveState();
+    connect(&drive.link(), &BoardLink::connectionChanged, this, &StatusDisplay::showConnection);
+    showConnection();
 }
 
-void MainWindow::showConnectionState()
+void StatusDisplay::showConnection()
 {
-    QSerialPort& port = drive.link().port();
+    QSerialPort& serial = drive.link().port();
     // A configured port that does not exist is never selected; name it as configured.
-    QString name = port.portName().isEmpty() ? settings.portName : port.portName();
+    const QString name =
+        serial.portName().isEmpty() ? drive.settings().portName : serial.portName();
     if (name.isEmpty())
-        statusPort->setText(tr("No port chosen: choose the board's port in Settings"));
-    else if (!port.isOpen())
-        statusPort->setText(tr("Port %1: error: %2").arg(name, port.errorString()));
+        port->setText(tr("No port chosen: choose the board's port in Settings"));
+    else if (!serial.isOpen())
+        port->setText(tr("Port %1: error: %2").arg(name, serial.errorString()));
     else if (drive.link().connected())
-        statusPort->setText(tr("Port %1: connected").arg(name));
+        port->setText(tr("Port %1: connected").arg(name));
     else
-        statusPort->setText(tr("Port %1: waiting for the board").arg(name));
+        port->setText(tr("Port %1: waiting for the board").arg(name));
 }
 
-void MainWindow::showDriveState()
+void StatusDisplay::showDrive(const QString& mountedImage, const QString& folder)
 {
-    statusDevice->setText(tr("Device %1").arg(settings.deviceNumber));
-    statusProtection->setText(settings.diskWriteProtected ? tr("Write protected") : tr("Writable"));
-    statusImage->setText(mountedImage.isEmpty()
-                             ? tr("Folder: %1").arg(browsedFolder)
-                             : tr("Image: %1").arg(QFileInfo(mountedImage).fileName()));
+    const AppSettings& settings = drive.settings();
+    device->setText(tr("Device %1").arg(settings.deviceNumber));
+    protection->setText(settings.diskWriteProtected ? tr("Write protected") : tr("Writable"));
+    served->setText(mountedImage.isEmpty()
+                        ? tr("Folder: %1").arg(folder)
+                        : tr("Image: %1").arg(QFileInfo(mountedImage).fileName()));
 }

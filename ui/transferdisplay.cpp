@@ -1,259 +1,212 @@
-// The window's reactions to the drive session: mount label, and the LOAD and SAVE echo with the
-// progress display, both shown at display rate rather than per request.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+// The transfer display: the LOAD and SAVE echo and the progress label and bar, drawn together
+// once per display interval.
+#include "ui/transferdisplay.h"
 
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QStandardItemModel>
-#include <QTimer>
+#include "engine/statustable.h"
+#include "session/appsettings.h"
+#include "ui/screenview.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 
 #include <climits>
-#include <utility>
 
-namespace {
-const QString localFsText = QStringLiteral("None, Local FS: ");
-}
-
-void MainWindow::setUpTransferDisplay()
+TransferDisplay::TransferDisplay(QLabel& label, QProgressBar& bar, QBoxLayout& row,
+                                 ScreenView& screen, const AppSettings& settings, QObject* parent)
+    : QObject(parent), label(label), bar(bar), screen(screen), settings(settings)
 {
+    timer.setSingleShot(true);
+    timer.setInterval(displayIntervalMs);
+    connect(&timer, &QTimer::timeout, this, &TransferDisplay::show);
     // The label and the bar share their row half and half whatever the label says, so that
     // neither they nor the buttons beside them move as the texts change.
-    ui->progressInfoText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ui->loadProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    ui->horizontalLayout_2->setStretchFactor(ui->progressInfoText, 1);
-    ui->horizontalLayout_2->setStretchFactor(ui->loadProgress, 1);
+    label.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row.setStretchFactor(&label, 1);
+    row.setStretchFactor(&bar, 1);
     // Kept in the layout while hidden, as it never is now: the row does not reflow.
-    QSizePolicy barPolicy = ui->loadProgress->sizePolicy();
+    QSizePolicy barPolicy = bar.sizePolicy();
     barPolicy.setRetainSizeWhenHidden(true);
-    ui->loadProgress->setSizePolicy(barPolicy);
+    bar.setSizePolicy(barPolicy);
 }
 
-void MainWindow::hostDirectoryChanged(const QString& path)
+void TransferDisplay::loadAnswered(const QString& name, OpenOutcome outcome)
 {
-    // Only the browsed folder moves; the image folder setting stays the user's choice.
-    browsedFolder = path;
-    if (mountedImage.isEmpty()) {
-        ui->nowMounted->setElidedText(localFsText + path);
-        showDriveState();
-    }
-    // The watcher follows the folder so that changes in the new folder refresh the list too.
-    watchDirectory(path);
-    // Called while a request is served: the list is re-read after the reply.
-    scheduleImageListReload(0);
-}
-
-void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& listing)
-{
-    // The listing replaces the screen: what was echoed before it comes first.
-    showScreenEcho();
-    listingJustShown = true;
-    mountedImage = QFileInfo(imageName).absoluteFilePath();
-    // One form however the image was mounted: its name, and the whole path as the tool tip.
-    ui->nowMounted->setElidedText(QFileInfo(imageName).fileName(), mountedImage);
-    showDriveState();
-    showListing(listing);
-    printOnScreen(QStringLiteral("READY."), false);
-    ui->unmountCurrent->setEnabled(true);
-    highlightMountedImage();
-}
-
-// The screen shows the mounted image's directory as it is after the change.
-void MainWindow::imageChanged(const DirectoryLines& listing)
-{
-    showScreenEcho();
-    showListing(listing);
-}
-
-void MainWindow::imageUnmounted()
-{
-    showScreenEcho();
-    // The image's listing goes with it; the computer is ready for the folder.
-    if (std::exchange(listingOnScreen, false)) {
-        ui->imageDirList->clear();
-        printOnScreen(QStringLiteral("READY."), false);
-    }
-    showLocalFolder();
-}
-
-void MainWindow::showLocalFolder()
-{
-    mountedImage.clear();
-    ui->nowMounted->setElidedText(localFsText + browsedFolder);
-    ui->unmountCurrent->setEnabled(false);
-    highlightMountedImage();
-    showDriveState();
-}
-
-// The computer's screen after a LOAD: the command as typed, the search for what was typed,
-// then what the drive answered.
-void MainWindow::loadRequested(const QString& name, OpenOutcome outcome)
-{
-    // A mount's listing has replaced the screen already, READY. under it.
-    if (std::exchange(listingJustShown, false))
-        return;
-    // A simulated listing or failure prints its own texts; a simulated load is echoed.
-    if (simulation.isRunning() && outcome != OpenOutcome::File)
-        return;
     const QString search = QStringLiteral("LOAD\"%1\",%2\n\nSEARCHING FOR %1\n")
                                .arg(name, QString::number(settings.deviceNumber));
     switch (outcome) {
     case OpenOutcome::File:
         // LOADING follows with the file's size.
-        echoOnScreen(search.chopped(1));
+        echo(search.chopped(1));
         break;
     case OpenOutcome::Directory:
     case OpenOutcome::MediaInfo:
-        echoOnScreen(search + QStringLiteral("LOADING\nREADY."));
+        echo(search + QStringLiteral("LOADING\nREADY."));
         break;
     default:
         // Whatever the drive answered, the computer says it found nothing.
-        echoOnScreen(search + QStringLiteral("?FILE NOT FOUND  ERROR\nREADY."));
+        echo(search + QStringLiteral("?FILE NOT FOUND  ERROR\nREADY."));
         break;
     }
 }
 
-void MainWindow::fileLoading(const QString& fileName, qint64 fileSize)
+void TransferDisplay::loadStarted(const QString& name, qint64 fileSize)
 {
-    transfer = {Transfer::Loading, fileName, fileSize, 0};
-    transferPhaseChanged = true;
-    echoOnScreen(QStringLiteral("LOADING"));
+    begin(Phase::Loading, name, fileSize);
+    phaseChanged = true;
+    echo(QStringLiteral("LOADING"));
 }
 
-void MainWindow::loadGivenUp()
+void TransferDisplay::loadGivenUp()
 {
-    transfer.brokenOff = true;
+    brokenOff = true;
 }
 
-void MainWindow::fileSaving(const QString& fileName)
+void TransferDisplay::saveStarted(const QString& name)
 {
-    transfer = {Transfer::Saving, fileName, 0, 0};
-    transferPhaseChanged = true;
-    echoOnScreen(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
-                     .arg(fileName, QString::number(settings.deviceNumber)));
+    begin(Phase::Saving, name, 0);
+    phaseChanged = true;
+    echo(QStringLiteral("SAVE\"%1\",%2\n\nSAVING %1")
+             .arg(name, QString::number(settings.deviceNumber)));
 }
 
-void MainWindow::fileSaveRefused(const QString& fileName, int code)
+void TransferDisplay::saveRefused(const QString& name, int code)
 {
     const QString status = StatusTable::text(code);
-    transfer = {Transfer::Idle, fileName, 0, 0};
-    ui->progressInfoText->setText(tr("SAVE REFUSED: %1 (%2)").arg(fileName, status));
-    echoOnScreen(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
-                     .arg(fileName, QString::number(settings.deviceNumber), status));
+    // The label says it at once; the bar keeps what it showed.
+    begin(Phase::Idle, name, 0);
+    label.setText(tr("SAVE REFUSED: %1 (%2)").arg(name, status));
+    echo(QStringLiteral("SAVE\"%1\",%2\n\n?%3")
+             .arg(name, QString::number(settings.deviceNumber), status));
 }
 
-void MainWindow::bytesRead(int count)
+void TransferDisplay::bytesMoved(int count)
 {
-    transfer.bytes += count;
-    scheduleTransferDisplay();
+    bytes += count;
+    schedule();
 }
 
-void MainWindow::bytesWritten(int count)
+void TransferDisplay::closed()
 {
-    transfer.bytes += count;
-    scheduleTransferDisplay();
+    // A closed transfer keeps its name, size, count and whether it was broken off.
+    phase = Phase::Closed;
+    phaseChanged = true;
+    screen.setTransferOpen(false);
+    echo(QStringLiteral("READY."));
 }
 
-void MainWindow::fileClosed(const QString& /*fileName*/)
+void TransferDisplay::begin(Phase next, const QString& name, qint64 fileSize)
 {
-    transfer.phase = Transfer::Closed;
-    transferPhaseChanged = true;
-    echoOnScreen(QStringLiteral("READY."));
+    phase = next;
+    fileName = name;
+    size = fileSize;
+    bytes = 0;
+    brokenOff = false;
+    screen.setTransferOpen(transferOpen());
 }
 
-void MainWindow::echoOnScreen(const QString& text)
+bool TransferDisplay::transferOpen() const
 {
-    pendingEcho.append(text);
-    scheduleTransferDisplay();
+    return phase == Phase::Loading || phase == Phase::Saving;
 }
 
-void MainWindow::scheduleTransferDisplay()
+QString TransferDisplay::quitWarning() const
+{
+    switch (phase) {
+    case Phase::Loading:
+        return tr("The computer is loading %1 (%2 of %3 bytes sent). Quitting now breaks the LOAD "
+                  "off.")
+            .arg(fileName)
+            .arg(bytes)
+            .arg(size);
+    case Phase::Saving:
+        return tr("The computer is saving %1 (%2 bytes received). Quitting now breaks the SAVE "
+                  "off and keeps nothing of it.")
+            .arg(fileName)
+            .arg(bytes);
+    case Phase::Idle:
+    case Phase::Closed:
+        break;
+    }
+    return QString();
+}
+
+void TransferDisplay::echo(const QString& text)
+{
+    screen.queueEcho(text);
+    schedule();
+}
+
+void TransferDisplay::schedule()
 {
     // Not restarted by later events: the display lags one interval at most.
-    if (!transferDisplayTimer->isActive())
-        transferDisplayTimer->start();
+    if (!timer.isActive())
+        timer.start();
 }
 
-void MainWindow::showTransfer()
+void TransferDisplay::show()
 {
-    transferDisplayTimer->stop();
-    showScreenEcho();
+    timer.stop();
+    screen.showEcho();
     // Phases that began and ended within one interval are not drawn; the latest one is.
-    if (transferPhaseChanged) {
-        showTransferPhase();
-        transferPhaseChanged = false;
+    if (phaseChanged) {
+        showPhase();
+        phaseChanged = false;
     }
-    switch (transfer.phase) {
-    case Transfer::Loading:
-        ui->loadProgress->setValue(static_cast<int>(qMin(transfer.bytes, transfer.size)));
-        if (transfer.bytes > 0)
-            ui->progressInfoText->setText(
-                tr("LOADING: %1 (%2 bytes)")
-                    .arg(transfer.fileName, QString::number(transfer.bytes)));
+    switch (phase) {
+    case Phase::Loading:
+        bar.setValue(static_cast<int>(qMin(bytes, size)));
+        if (bytes > 0)
+            label.setText(tr("LOADING: %1 (%2 bytes)").arg(fileName, QString::number(bytes)));
         break;
-    case Transfer::Saving:
-        if (transfer.bytes > 0)
-            ui->progressInfoText->setText(
-                tr("SAVING: %1 (%2 bytes)")
-                    .arg(transfer.fileName, QString::number(transfer.bytes)));
+    case Phase::Saving:
+        if (bytes > 0)
+            label.setText(tr("SAVING: %1 (%2 bytes)").arg(fileName, QString::number(bytes)));
         break;
-    case Transfer::Closed:
-        ui->progressInfoText->setText(
-            transfer.brokenOff ? tr("BROKEN OFF: %1 (%2 of %3 bytes)")
-                                     .arg(transfer.fileName, QString::number(transfer.bytes),
-                                          QString::number(transfer.size))
-                               : tr("READY. (%1 %2 bytes)")
-                                     .arg(transfer.fileName, QString::number(transfer.bytes)));
+    case Phase::Closed:
+        label.setText(brokenOff ? tr("BROKEN OFF: %1 (%2 of %3 bytes)")
+                                      .arg(fileName, QString::number(bytes), QString::number(size))
+                                : tr("READY. (%1 %2 bytes)").arg(fileName, QString::number(bytes)));
         break;
-    case Transfer::Idle:
+    case Phase::Idle:
         break;
     }
 }
 
-void MainWindow::showScreenEcho()
+void TransferDisplay::showPhase()
 {
-    if (pendingEcho.isEmpty())
-        return;
-    const QStringList texts = std::exchange(pendingEcho, QStringList());
-    for (const QString& text : texts)
-        printOnScreen(text, true);
-    // Hidden while data moves, as the machine's cursor is.
-    setScreenCursorVisible(!transferOpen());
-}
-
-void MainWindow::showTransferPhase()
-{
-    switch (transfer.phase) {
-    case Transfer::Loading:
-        ui->progressInfoText->clear();
-        ui->progressInfoText->setEnabled(true);
-        ui->loadProgress->setEnabled(true);
+    switch (phase) {
+    case Phase::Loading:
+        label.clear();
+        label.setEnabled(true);
+        bar.setEnabled(true);
         // A size of 0 gives the range 0 .. 0, which the bar draws as busy.
-        ui->loadProgress->setRange(0, static_cast<int>(qMin<qint64>(transfer.size, INT_MAX)));
-        ui->loadProgress->setValue(0);
-        ui->loadProgress->show();
+        bar.setRange(0, static_cast<int>(qMin<qint64>(size, INT_MAX)));
+        bar.setValue(0);
+        bar.show();
         break;
-    case Transfer::Saving:
+    case Phase::Saving:
         // The computer does not say how much it will save: the bar runs as busy.
-        ui->progressInfoText->clear();
-        ui->progressInfoText->setEnabled(true);
-        ui->loadProgress->setEnabled(true);
-        ui->loadProgress->setRange(0, 0);
-        ui->loadProgress->show();
+        label.clear();
+        label.setEnabled(true);
+        bar.setEnabled(true);
+        bar.setRange(0, 0);
+        bar.show();
         break;
-    case Transfer::Closed:
-        ui->loadProgress->setEnabled(false);
-        ui->loadProgress->show();
+    case Phase::Closed:
+        bar.setEnabled(false);
+        bar.show();
         // A load the computer gave up stays where it stopped; every other one ends full.
-        if (transfer.brokenOff) {
-            ui->loadProgress->setRange(0, static_cast<int>(qMin<qint64>(transfer.size, INT_MAX)));
-            ui->loadProgress->setValue(static_cast<int>(qMin(transfer.bytes, transfer.size)));
+        if (brokenOff) {
+            bar.setRange(0, static_cast<int>(qMin<qint64>(size, INT_MAX)));
+            bar.setValue(static_cast<int>(qMin(bytes, size)));
             break;
         }
-        ui->loadProgress->setRange(0, 1);
-        ui->loadProgress->setValue(1);
+        bar.setRange(0, 1);
+        bar.setValue(1);
         break;
-    case Transfer::Idle:
+    case Phase::Idle:
         break;
     }
 }

@@ -1,5 +1,5 @@
 // D64 driver: images made by cc1541 and cbmconvert, wildcard opens, exact delivery, damage.
-#include "drivers/d64.h"
+#include "drivers/diskdriver.h"
 #include "drivers/diskgeometry.h"
 #include "hostfiles.h"
 
@@ -168,14 +168,14 @@ void TestD64::mountNeedsAFull35TrackImage()
     QFETCH(bool, mounts);
     const QString path = m_dir.filePath("sized.d64");
     QVERIFY(writeHostFile(path, QByteArray(size, '\0')));
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     QCOMPARE(driver.mountHostImage(path), mounts);
     QCOMPARE(driver.openedFileName(), mounts ? "Image: " + path : QString());
 }
 
 void TestD64::listsCc1541Directory()
 {
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(m_disk);
     ListingRecorder listing;
     QVERIFY(listing.listDirectory(driver));
@@ -252,7 +252,7 @@ void TestD64::entryLinesAsCc1541PrintsThem()
                      "marks.d64"},
                     dir.path()));
     const QString path = dir.filePath("marks.d64");
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     ListingRecorder listing;
     QVERIFY(listing.listDirectory(driver));
@@ -292,7 +292,7 @@ void TestD64::deliversEveryProgramExactly()
     QFETCH(QString, name);
     QFETCH(QString, source);
     QFETCH(int, blocks);
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(m_disk);
     QVERIFY(driver.fopen(name));
     QCOMPARE(driver.openedFileName(), name);
@@ -337,7 +337,7 @@ void TestD64::wildcardOpen()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, source);
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(m_disk);
     QCOMPARE(driver.fopen(pattern), !source.isEmpty());
     if (source.isEmpty()) {
@@ -364,7 +364,7 @@ void TestD64::readsCbmconvertImage()
     const QString header = QChar(0x12) + QStringLiteral("\"") + QString::fromLatin1(raw.left(16)) +
                            QLatin1Char('"') + QString::fromLatin1(raw.mid(17));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     ListingRecorder listing;
     QVERIFY(listing.listDirectory(driver));
@@ -396,7 +396,7 @@ void TestD64::readsFilesBeyondTrack35In40TrackImage()
     QCOMPARE(image.size(), 196608);
     QVERIFY(uchar(image.at(directoryEntryOffset + 3)) >= 36); // the fixture's first track
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);
@@ -406,7 +406,7 @@ void TestD64::blankImageListsNoEntries()
 {
     QTemporaryDir dir;
     QVERIFY(runTool("cc1541", {"-q", "-n", "blank", "-i", "00 2a", "blank.d64"}, dir.path()));
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(dir.filePath("blank.d64"));
     ListingRecorder listing;
     QVERIFY(listing.listDirectory(driver));
@@ -419,7 +419,7 @@ void TestD64::blankImageListsNoEntries()
 
 void TestD64::unmountedDriverAnswersWithoutImage()
 {
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     ListingRecorder listing;
     QVERIFY(listing.listDirectory(driver));
     QCOMPARE(listing.lines.size(), 1);
@@ -476,7 +476,7 @@ void TestD64::damagedFileChainEndsTheWalk()
     }
     patch(path, offset, QByteArray(1, char(track)) + char(sector));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("HELLO"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
@@ -509,7 +509,7 @@ void TestD64::damagedLastIndexDeliversWholeSector()
     QCOMPARE(QByteArray(image.mid(offset, 2)), QByteArray("\x00\x02", 2));
     patch(path, offset + 1, QByteArray(1, char(lastIndex)));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("A"));
     QCOMPARE(TestSupport::readOpenFile(driver), image.mid(offset + 2, delivered));
@@ -520,7 +520,7 @@ void TestD64::loopingDirectoryEndsTheListing()
     const QString path = copyOfDisk("loopdir.d64");
     patch(path, directoryEntryOffset, QByteArray("\x12\x01", 2)); // (18, 1) links to itself
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     ListingRecorder info;
     driver.sendMediaInfo(info);
@@ -542,7 +542,7 @@ void TestD64::entryStartingOutsideTheImageDoesNotOpen()
     patch(path, directoryEntryOffset + 3, QByteArray(1, char(0))); // HELLO starts on track 0
     patch(path, directoryEntryOffset + 32 + 3, QByteArray(1, char(42)));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QVERIFY(!driver.fopen("HELLO"));
     QVERIFY(driver.isEOF());
@@ -562,7 +562,7 @@ void TestD64::truncatedImageStopsAtItsEnd()
     const QString path = dir.filePath("cut.d64");
     QVERIFY(QFile::resize(path, imageSize));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     QVERIFY(driver.mountHostImage(path));
     QVERIFY(driver.fopen("BIG"));
     const QByteArray delivered = TestSupport::readOpenFile(driver);
@@ -600,7 +600,7 @@ void TestD64::fileReachingTrack41Loads()
     image[previous + 1] = char(5);
     QVERIFY(writeHostFile(path, image));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QVERIFY(driver.fopen("FAR"));
     QCOMPARE(TestSupport::readOpenFile(driver), far);

@@ -1,8 +1,6 @@
 // A long random sequence of saves, replaces, scratches, renames, copies and validates on one
 // image, checked after every step against an in-memory model of the files it must hold.
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
+#include "drivers/diskdriver.h"
 #include "drivers/dosstatus.h"
 
 #include "diskcheck.h"
@@ -47,7 +45,7 @@ QByteArray randomData(QRandomGenerator& random, int size)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+Q_DECLARE_METATYPE(TestSupport::BamLayout)
 
 class TestDiskModel : public QObject
 {
@@ -59,14 +57,14 @@ private slots:
 
 private:
     void compare(DiskDriver& driver, const QString& path, const Model& model, int capacity,
-                 DiskFormat format, bool withTools);
+                 BamLayout format, bool withTools);
 };
 
 // The image against the model: an independent sector walk, the listing, every file's bytes;
 // with the tools also each file loaded through the driver, cbmconvert's extraction and cc1541's
 // free count.
 void TestDiskModel::compare(DiskDriver& driver, const QString& path, const Model& model,
-                            int capacity, DiskFormat format, bool withTools)
+                            int capacity, BamLayout format, bool withTools)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -119,14 +117,14 @@ void TestDiskModel::randomOperationsAgreeWithTheModel_data()
     QTest::addColumn<QString>("image");
     QTest::addColumn<QStringList>("formatOptions"); // for cc1541
     QTest::addColumn<int>("capacity");
-    QTest::addColumn<DiskFormat>("format");
+    QTest::addColumn<BamLayout>("format");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("D64, 35 tracks") << "m.d64" << QStringList() << 664 << DiskFormat::D64 << 1541u;
+    QTest::newRow("D64, 35 tracks") << "m.d64" << QStringList() << 664 << BamLayout::D64 << 1541u;
     QTest::newRow("D64, 40 tracks, SpeedDOS BAM")
-        << "m.d64" << QStringList{"-4"} << 749 << DiskFormat::D64SpeedDos << 40u;
-    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << DiskFormat::D71CountsBesideBitmaps
+        << "m.d64" << QStringList{"-4"} << 749 << BamLayout::D64SpeedDos << 40u;
+    QTest::newRow("D71") << "m.d71" << QStringList() << 1328 << BamLayout::D71CountsBesideBitmaps
                          << 1571u;
-    QTest::newRow("D81") << "m.d81" << QStringList() << 3160 << DiskFormat::D81 << 1581u;
+    QTest::newRow("D81") << "m.d81" << QStringList() << 3160 << BamLayout::D81 << 1581u;
 }
 
 void TestDiskModel::randomOperationsAgreeWithTheModel()
@@ -134,7 +132,7 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     QFETCH(QString, image);
     QFETCH(QStringList, formatOptions);
     QFETCH(int, capacity);
-    QFETCH(DiskFormat, format);
+    QFETCH(BamLayout, format);
     QFETCH(quint32, seed);
     QTemporaryDir dir;
     const ToolResult made =
@@ -143,11 +141,11 @@ void TestDiskModel::randomOperationsAgreeWithTheModel()
     const QString path = dir.filePath(image);
     std::unique_ptr<DiskDriver> mounted;
     if (image.endsWith(".d71"))
-        mounted = std::make_unique<D71>();
+        mounted = std::make_unique<DiskDriver>(DiskFormat::d71());
     else if (image.endsWith(".d81"))
-        mounted = std::make_unique<D81>();
+        mounted = std::make_unique<DiskDriver>(DiskFormat::d81());
     else
-        mounted = std::make_unique<D64>();
+        mounted = std::make_unique<DiskDriver>(DiskFormat::d64());
     DiskDriver& driver = *mounted;
     QVERIFY(driver.mountHostImage(path));
 

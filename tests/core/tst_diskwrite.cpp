@@ -1,8 +1,6 @@
 // Writing into disk images: every change read back by cbmconvert and cc1541, refusals that
 // leave the image as it was, crash-safe replacement of the host file, external changes.
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
+#include "drivers/diskdriver.h"
 #include "drivers/diskgeometry.h"
 #include "drivers/dosstatus.h"
 
@@ -35,7 +33,7 @@ using Files = QMap<QString, StoredFile>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+Q_DECLARE_METATYPE(TestSupport::BamLayout)
 
 namespace {
 
@@ -61,11 +59,11 @@ std::unique_ptr<DiskDriver> mount(const QString& path)
 {
     std::unique_ptr<DiskDriver> driver;
     if (path.endsWith(".d71"))
-        driver = std::make_unique<D71>();
+        driver = std::make_unique<DiskDriver>(DiskFormat::d71());
     else if (path.endsWith(".d81"))
-        driver = std::make_unique<D81>();
+        driver = std::make_unique<DiskDriver>(DiskFormat::d81());
     else
-        driver = std::make_unique<D64>();
+        driver = std::make_unique<DiskDriver>(DiskFormat::d64());
     if (!driver->mountHostImage(path))
         driver.reset();
     return driver;
@@ -76,15 +74,6 @@ bool makePartitionImage(const QString& folder)
 {
     return writeHostFile(folder + "/p.prg", programBytes(40 * 254, 30)) &&
            tool("cc1541", {"-q", "-f", "part", "-T", "133", "-w", "p.prg", "part.d81"}, folder);
-}
-
-QByteArray load(FileDriverBase& driver, const QString& name)
-{
-    if (!driver.fopen(name))
-        return "(not found)";
-    const QByteArray data = readOpenFile(driver);
-    driver.close();
-    return data;
 }
 
 } // namespace
@@ -119,7 +108,7 @@ private slots:
 private:
     QString fixture(const QString& name);
     void checkWithTools(DiskDriver& driver, const QString& path, const Files& files,
-                        DiskFormat format = DiskFormat::D64);
+                        BamLayout format = BamLayout::D64);
 
     QTemporaryDir m_dir;
     QMap<QString, QString> m_images; // fixture name -> path, never changed by a test
@@ -169,7 +158,7 @@ QString TestDiskWrite::fixture(const QString& name)
 // Our listing equals cc1541's printout line for line, every file loads back through the
 // driver as expected, cbmconvert extracts each byte for byte, and the sectors add up.
 void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, const Files& files,
-                                   DiskFormat format)
+                                   BamLayout format)
 {
     ListingRecorder ours;
     QVERIFY(ours.listDirectory(driver));
@@ -187,7 +176,7 @@ void TestDiskWrite::checkWithTools(DiskDriver& driver, const QString& path, cons
     QCOMPARE(diskFault(image, format), QString());
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QCOMPARE(load(driver, it.key()), it.value().data);
+        QCOMPARE(loadFile(driver, it.key()), it.value().data);
         QCOMPARE(extracted.value(it.key().toLower() + '.' + it.value().extension), it.value().data);
     }
     QCOMPARE(extracted.size(), files.size());
@@ -197,27 +186,26 @@ void TestDiskWrite::changesReadBackByTheTools_data()
 {
     QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("madeByCc1541"); // holds HELLO and NOTES
-    QTest::addColumn<DiskFormat>("format");
-    QTest::newRow("cc1541, 35 tracks") << "plain.d64" << true << DiskFormat::D64;
-    QTest::newRow("cc1541 -4, SpeedDOS 40 tracks")
-        << "speed.d64" << true << DiskFormat::D64SpeedDos;
+    QTest::addColumn<BamLayout>("format");
+    QTest::newRow("cc1541, 35 tracks") << "plain.d64" << true << BamLayout::D64;
+    QTest::newRow("cc1541 -4, SpeedDOS 40 tracks") << "speed.d64" << true << BamLayout::D64SpeedDos;
     QTest::newRow("cc1541 -5, DolphinDOS 40 tracks")
-        << "dolphin.d64" << true << DiskFormat::D64DolphinDos;
-    QTest::newRow("cc1541, empty") << "empty.d64" << false << DiskFormat::D64;
-    QTest::newRow("cbmconvert -D4") << "converted.d64" << false << DiskFormat::D64;
+        << "dolphin.d64" << true << BamLayout::D64DolphinDos;
+    QTest::newRow("cc1541, empty") << "empty.d64" << false << BamLayout::D64;
+    QTest::newRow("cbmconvert -D4") << "converted.d64" << false << BamLayout::D64;
     QTest::newRow("cc1541 D71, counts kept with the bitmaps")
-        << "plain.d71" << true << DiskFormat::D71CountsBesideBitmaps;
+        << "plain.d71" << true << BamLayout::D71CountsBesideBitmaps;
     QTest::newRow("cbmconvert -D7, the 1571's counts")
-        << "converted.d71" << false << DiskFormat::D71;
-    QTest::newRow("cc1541 D81") << "plain.d81" << true << DiskFormat::D81;
-    QTest::newRow("cbmconvert -D8") << "converted.d81" << false << DiskFormat::D81;
+        << "converted.d71" << false << BamLayout::D71;
+    QTest::newRow("cc1541 D81") << "plain.d81" << true << BamLayout::D81;
+    QTest::newRow("cbmconvert -D8") << "converted.d81" << false << BamLayout::D81;
 }
 
 void TestDiskWrite::changesReadBackByTheTools()
 {
     QFETCH(QString, image);
     QFETCH(bool, madeByCc1541);
-    QFETCH(DiskFormat, format);
+    QFETCH(BamLayout, format);
     const QString path = fixture(image);
     const std::unique_ptr<DiskDriver> mounted = mount(path);
     QVERIFY(mounted);
@@ -341,7 +329,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
         QFile(path).setPermissions(QFile::ReadOwner);
     const QByteArray before = readHostFile(path);
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     int result = -1;
     if (operation == "save") {
@@ -359,7 +347,7 @@ void TestDiskWrite::refusalsLeaveTheImageAlone()
     if (code != DosStatus::ok)
         QCOMPARE(readHostFile(path), before);
     else
-        QCOMPARE(load(driver, name), programBytes(size, 20));
+        QCOMPARE(loadFile(driver, name), programBytes(size, 20));
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -369,12 +357,12 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
     // old sectors were freed first, which a 1541 does not do.
     const QString path = fixture("nearly.d64");
     const QByteArray before = readHostFile(path);
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(40 * 254, 21), true),
              DosStatus::diskFull);
     QCOMPARE(readHostFile(path), before);
-    QCOMPARE(load(driver, "BIG"), programBytes(160000, 3));
+    QCOMPARE(loadFile(driver, "BIG"), programBytes(160000, 3));
     QCOMPARE(saveThroughDriver(driver, "BIG", programBytes(30 * 254, 21), true), DosStatus::ok);
     checkWithTools(driver, path, {{"BIG", {programBytes(30 * 254, 21), "prg"}}});
     QCOMPARE(cc1541Listing(path).blocksFree, 664 - 30);
@@ -383,7 +371,7 @@ void TestDiskWrite::replaceWritesTheNewFileBeforeFreeingTheOld()
 void TestDiskWrite::directoryHolds144Entries()
 {
     const QString path = fixture("empty.d64");
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     for (int i = 0; i < 144; ++i)
         QCOMPARE(saveThroughDriver(driver, QStringLiteral("E%1").arg(i), QByteArray(1, char(i))),
@@ -395,13 +383,13 @@ void TestDiskWrite::directoryHolds144Entries()
     QCOMPARE(printout.entries.size(), 144);
     QCOMPARE(printout.blocksFree, 664 - 144);
     QCOMPARE(printout.entries.last().second, QStringLiteral("\"e143\"             prg"));
-    QCOMPARE(load(driver, "E143"), QByteArray(1, char(143)));
+    QCOMPARE(loadFile(driver, "E143"), QByteArray(1, char(143)));
 }
 
 void TestDiskWrite::newDiskFormatsOrClears()
 {
     const QString path = fixture("plain.d64");
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(driver.newDisk("FRESH", "NX"), DosStatus::ok);
     ListingRecorder listing;
@@ -422,12 +410,12 @@ void TestDiskWrite::newDiskFormatsOrClears()
 
     // A 40-track image keeps its tracks and its BAM layout.
     const QString wide = fixture("speed.d64");
-    D64 speed;
+    DiskDriver speed(DiskFormat::d64());
     speed.mountHostImage(wide);
     QCOMPARE(speed.newDisk("WIDE", "WW"), DosStatus::ok);
     QCOMPARE(readHostFile(wide).size(), 196608);
-    checkWithTools(speed, wide, {}, DiskFormat::D64SpeedDos);
-    QCOMPARE(blocksFreeBeyondCc1541(readHostFile(wide), DiskFormat::D64SpeedDos), 5 * 17);
+    checkWithTools(speed, wide, {}, BamLayout::D64SpeedDos);
+    QCOMPARE(blocksFreeBeyondCc1541(readHostFile(wide), BamLayout::D64SpeedDos), 5 * 17);
 }
 
 // A REL file's side sectors and a GEOS file's info block hang off entry bytes 21 and 22, a
@@ -482,7 +470,7 @@ void TestDiskWrite::sectorsBeyondTheDataChainStayAllocated()
     QVERIFY(writeHostFile(path, image));
     const int freeBefore = cc1541Listing(path).blocksFree;
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(driver.renameFile("MAIN", "RENAMED"), DosStatus::ok);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
@@ -504,30 +492,30 @@ void TestDiskWrite::scratchKeepsAChainAnotherEntryNames()
     QVERIFY(tool("cc1541", arguments + QStringList{"both.d64"}, dir.path()));
 
     const QString one = dir.filePath("one.d64");
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(one);
     QCOMPARE(scratch(driver, "FIRST"), 1);
-    QCOMPARE(diskFault(readHostFile(one), DiskFormat::D64), QString());
-    QCOMPARE(load(driver, "SECOND"), programBytes(1000, 34));
+    QCOMPARE(diskFault(readHostFile(one), BamLayout::D64), QString());
+    QCOMPARE(loadFile(driver, "SECOND"), programBytes(1000, 34));
     QCOMPARE(cc1541Listing(one).blocksFree, 664 - 8); // SECOND and OTHER, 4 blocks each
 
     // Every entry scratched at once, both names of the chain among them: the chain is freed.
     const QString both = dir.filePath("both.d64");
-    D64 together;
+    DiskDriver together(DiskFormat::d64());
     together.mountHostImage(both);
     QCOMPARE(scratch(together, "*"), 3);
     QCOMPARE(cc1541Listing(both).blocksFree, 664);
-    QCOMPARE(diskFault(readHostFile(both), DiskFormat::D64), QString());
+    QCOMPARE(diskFault(readHostFile(both), BamLayout::D64), QString());
 }
 
 void TestDiskWrite::d71FormatWritesThe1571Layout()
 {
     const QString path = fixture("plain.d71");
-    D71 driver;
+    DiskDriver driver(DiskFormat::d71());
     driver.mountHostImage(path);
-    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71CountsBesideBitmaps);
+    QCOMPARE(formatOf(driver.image().geometry()), BamLayout::D71CountsBesideBitmaps);
     QCOMPARE(driver.newDisk("DOUBLE", "DS"), DosStatus::ok);
-    QCOMPARE(formatOf(driver.image().geometry()), DiskFormat::D71);
+    QCOMPARE(formatOf(driver.image().geometry()), BamLayout::D71);
     const QByteArray image = readHostFile(path);
     const int bam = 357 * 256;
     QCOMPARE(uchar(image.at(bam + 3)), uchar(0x80));  // double-sided
@@ -538,7 +526,7 @@ void TestDiskWrite::d71FormatWritesThe1571Layout()
     QCOMPARE(int(listing.lines.last().number), 1328);
     const QByteArray data = programBytes(200000, 29); // 788 blocks: onto the second side
     QCOMPARE(saveThroughDriver(driver, "LONG", data), DosStatus::ok);
-    checkWithTools(driver, path, {{"LONG", {data, "prg"}}}, DiskFormat::D71);
+    checkWithTools(driver, path, {{"LONG", {data, "prg"}}}, BamLayout::D71);
 }
 
 // A 1581 partition (type CBM) is listed and refused; writes around it leave it allocated.
@@ -547,7 +535,7 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
     QTemporaryDir dir;
     QVERIFY(makePartitionImage(dir.path()));
     const QString path = dir.filePath("part.d81");
-    D81 driver;
+    DiskDriver driver(DiskFormat::d81());
     driver.mountHostImage(path);
     ListingRecorder listing;
     listing.listDirectory(driver);
@@ -558,11 +546,11 @@ void TestDiskWrite::d81PartitionIsListedAndRefused()
 
     QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), DosStatus::ok);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
-    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
+    QCOMPARE(diskFault(readHostFile(path), BamLayout::D81), QString());
     listing.lines.clear();
     listing.listDirectory(driver);
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
-    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+    QCOMPARE(loadFile(driver, "BESIDE"), programBytes(3000, 31));
 }
 
 void TestDiskWrite::d81PartitionSectorsAreNoChain_data()
@@ -596,17 +584,17 @@ void TestDiskWrite::d81PartitionSectorsAreNoChain()
     bytes[first] = char(255);
     bytes[first + 1] = char(4);
     QVERIFY(writeHostFile(path, bytes));
-    QCOMPARE(diskFault(bytes, DiskFormat::D81).remove(QChar(0xA0)), fault);
+    QCOMPARE(diskFault(bytes, BamLayout::D81).remove(QChar(0xA0)), fault);
 
-    D81 driver;
+    DiskDriver driver(DiskFormat::d81());
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "BESIDE", programBytes(3000, 31)), code);
     if (code != DosStatus::ok) {
         QCOMPARE(readHostFile(path), bytes);
         return;
     }
-    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D81), QString());
-    QCOMPARE(load(driver, "BESIDE"), programBytes(3000, 31));
+    QCOMPARE(diskFault(readHostFile(path), BamLayout::D81), QString());
+    QCOMPARE(loadFile(driver, "BESIDE"), programBytes(3000, 31));
     ListingRecorder listing;
     listing.listDirectory(driver);
     QCOMPARE(int(listing.lines.last().number), 3160 - 40 - 12);
@@ -625,7 +613,7 @@ void TestDiskWrite::validateMendsTheBam()
     bytes[357 * 256 + 4 * 5] = char(uchar(bytes.at(357 * 256 + 4 * 5)) - 1); // a wrong count
     QVERIFY(writeHostFile(path, bytes));
 
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(10, 24)), DosStatus::directoryError);
     QCOMPARE(driver.validateDisk(), DosStatus::ok);
@@ -638,7 +626,7 @@ void TestDiskWrite::fileBeingWrittenIsUnclosedUntilItsClose()
 {
     const QString path = fixture("empty.d64");
     const QByteArray before = readHostFile(path);
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(driver.fopenWrite("PART", false, CbmFileType::Prg), DosStatus::ok);
     for (const char c : programBytes(1000, 25))
@@ -663,7 +651,7 @@ void TestDiskWrite::writesReplaceTheHostFileAndKeepItsPermissions()
     const QFile::Permissions permissions =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile(path).setPermissions(permissions));
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
     QCOMPARE(saveThroughDriver(driver, "NEW", programBytes(5000, 26)), DosStatus::ok);
     const QFile::Permissions checked = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -687,11 +675,11 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
     QVERIFY(QFile(inside).setPermissions(permissions));
     const QByteArray before = readHostFile(inside);
     QVERIFY(QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    D64 lockedDriver;
+    DiskDriver lockedDriver(DiskFormat::d64());
     lockedDriver.mountHostImage(inside);
     QVERIFY(saveThroughDriver(lockedDriver, "MORE", programBytes(10, 27)) != DosStatus::ok);
     QCOMPARE(readHostFile(inside), before);
-    QCOMPARE(load(lockedDriver, "HELLO"), m_made["HELLO"].data);
+    QCOMPARE(loadFile(lockedDriver, "HELLO"), m_made["HELLO"].data);
     QVERIFY(QFile(locked.path())
                 .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
@@ -699,15 +687,15 @@ void TestDiskWrite::folderThatCannotBeWrittenLeavesTheImageAlone()
 void TestDiskWrite::changeByAnotherProgramIsReadAgain()
 {
     const QString path = fixture("plain.d64");
-    D64 driver;
+    DiskDriver driver(DiskFormat::d64());
     driver.mountHostImage(path);
-    QCOMPARE(load(driver, "HELLO"), m_made["HELLO"].data);
+    QCOMPARE(loadFile(driver, "HELLO"), m_made["HELLO"].data);
     // Not an event to wait for: the clock must pass the image's modification time, and a busy
     // machine only makes the wait longer.
     QTest::qWait(20);
     QVERIFY(tool("cc1541", {"-q", "-f", "added", "-w", "notes.prg", QFileInfo(path).fileName()},
                  m_dir.path()));
-    QCOMPARE(load(driver, "ADDED"), m_made["NOTES"].data);
+    QCOMPARE(loadFile(driver, "ADDED"), m_made["NOTES"].data);
     // And the next write goes into the image as the other program left it.
     QCOMPARE(saveThroughDriver(driver, "MINE", programBytes(700, 28)), DosStatus::ok);
     Files files = m_made;

@@ -160,6 +160,16 @@ void TestDosCommands::scratch_data()
         << QStringList{QStringLiteral("D|About to scratch file: NOPE")} << initialFiles;
     QTest::newRow("write protected")
         << QByteArray("S:A") << true << 26 << QStringList() << initialFiles;
+    // A command's names lose their drive prefix, as R: and C: read theirs; an '@' is a
+    // character of the name (only a SAVE's open asks for a replace with it).
+    QTest::newRow("drive prefix on each name")
+        << QByteArray("S:0:A,0:NOPE") << false << 1
+        << QStringList{QStringLiteral("D|About to scratch file: A"),
+                       QStringLiteral("D|About to scratch file: NOPE")}
+        << withoutA;
+    QTest::newRow("at sign is part of the name")
+        << QByteArray("S:@A") << false << 1
+        << QStringList{QStringLiteral("D|About to scratch file: @A")} << initialFiles;
     // Scratch, like rename and copy, never reaches a file in another folder.
     QTest::newRow("parent folder")
         << QByteArray("S:../OUT") << false << 30 << QStringList() << initialFiles;

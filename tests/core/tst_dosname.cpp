@@ -41,6 +41,70 @@ private slots:
         QTEST(parsed.type, "type");
     }
 
+    // An open's name: the moves and the drive's own names come before the file's name.
+    void openName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("form"); // moves, special and the file's name, replace, type
+        QTest::newRow("plain") << "0:PROGRAM"
+                               << "PROGRAM";
+        QTest::newRow("path from '/' with a drive part") << "0:/SUB/:NEW,S"
+                                                         << "SUB/NEW seq";
+        QTest::newRow("replace before the path") << "@0:/SUB/NEW"
+                                                 << "SUB/NEW @";
+        QTest::newRow("from the top") << "//GAMES/PACMAN"
+                                      << "top GAMES/PACMAN";
+        QTest::newRow("up, then replace and drive") << "_@0:X"
+                                                    << "up X @";
+        QTest::newRow("top, then up") << "//_X"
+                                      << "top up X";
+        QTest::newRow("up alone") << "_"
+                                  << "up ";
+        QTest::newRow("reset") << "__"
+                               << "reset";
+        QTest::newRow("reset is not up twice") << "___"
+                                               << "up reset";
+        QTest::newRow("media info") << "!!"
+                                    << "info";
+        QTest::newRow("a replaced media info is a file") << "@!!"
+                                                         << "!! @";
+        QTest::newRow("listing behind colons") << ":::$0:A*=P"
+                                               << "listing A* P";
+        QTest::newRow("listing from the top") << "//$"
+                                              << "top listing";
+    }
+    void openName()
+    {
+        QFETCH(QString, text);
+        const OpenName parsed = OpenName::parse(text);
+        QStringList form;
+        if (parsed.fromTop)
+            form << "top";
+        if (parsed.up)
+            form << "up";
+        switch (parsed.special) {
+        case OpenName::Special::Reset:
+            form << "reset";
+            break;
+        case OpenName::Special::MediaInfo:
+            form << "info";
+            break;
+        case OpenName::Special::Listing:
+            form << "listing" << parsed.listing.patterns;
+            if (!parsed.listing.typeLetter.isNull())
+                form << QString(parsed.listing.typeLetter);
+            break;
+        case OpenName::Special::None:
+            form << parsed.file.name;
+            if (parsed.file.replace)
+                form << "@";
+            if (parsed.file.type == CbmFileType::Seq)
+                form << "seq";
+            break;
+        }
+        QTEST(form.join(' '), "form");
+    }
+
     void matches_data()
     {
         QTest::addColumn<QString>("pattern");

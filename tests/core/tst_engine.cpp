@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtTest>
 #include <typeinfo>
 
@@ -319,6 +320,11 @@ private slots:
             << QByteArray("@") << false << 34 << FileTransfer::State::Refused << "";
         QTest::newRow("write protected")
             << QByteArray("NEW") << true << 26 << FileTransfer::State::Refused << "";
+        // The names of the directory and the media information name no file to write.
+        QTest::newRow("directory")
+            << QByteArray("$") << false << 33 << FileTransfer::State::Refused << "";
+        QTest::newRow("media info")
+            << QByteArray("0:!!") << false << 33 << FileTransfer::State::Refused << "";
     }
     void saveNames()
     {
@@ -348,27 +354,42 @@ private slots:
         }
     }
 
-    // A SAVE reads a path as a LOAD does: the file it writes is the one the same name loads.
-    void saveAndLoadReadAPathAlike_data()
+    // A SAVE reads a name as a LOAD does, folder moves included: the file it writes is the one
+    // the same name loads.
+    void saveAndLoadReadANameAlike_data()
     {
+        QTest::addColumn<QString>("startIn");
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("plain path") << QByteArray("SUB/NEW");
-        QTest::newRow("leading slash") << QByteArray("/SUB/NEW");
-        QTest::newRow("drive and slash") << QByteArray("0:/SUB/NEW");
-        QTest::newRow("colon after the folder") << QByteArray("/SUB/:NEW");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain path") << "" << QByteArray("SUB/NEW") << "SUB/NEW";
+        QTest::newRow("leading slash") << "" << QByteArray("/SUB/NEW") << "SUB/NEW";
+        QTest::newRow("drive and slash") << "" << QByteArray("0:/SUB/NEW") << "SUB/NEW";
+        QTest::newRow("colon after the folder") << "" << QByteArray("/SUB/:NEW") << "SUB/NEW";
+        QTest::newRow("replace and slash") << "" << QByteArray("@/SUB/NEW") << "SUB/NEW";
+        QTest::newRow("from the top") << "SUB" << QByteArray("//SUB/NEW") << "SUB/NEW";
+        QTest::newRow("one folder up") << "SUB" << QByteArray("_NEW") << "NEW";
     }
-    void saveAndLoadReadAPathAlike()
+    void saveAndLoadReadANameAlike()
     {
+        QFETCH(QString, startIn);
         QFETCH(QByteArray, name);
+        QFETCH(QString, written);
         EngineFixture f;
         f.makeFolder("SUB");
+        if (!startIn.isEmpty())
+            f.open(0, startIn.toLatin1());
         QCOMPARE(f.open(1, name), openResponse(0));
         f.engine.processWriteFileRequest("saved");
         f.engine.processCloseFile();
-        QCOMPARE(f.readFile("SUB/NEW"), QByteArray("saved"));
-        QCOMPARE(QDir(f.path("SUB")).entryList(QDir::Files), QStringList{"NEW"});
+        QCOMPARE(f.readFile(written), QByteArray("saved"));
+        QStringList files;
+        QDirIterator it(f.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(f.path()).relativeFilePath(it.next());
+        QCOMPARE(files, QStringList{written});
         QCOMPARE(f.open(0, name), openResponse(2));
         QCOMPARE(f.engine.transferState(), FileTransfer::State::Loading);
+        QCOMPARE(f.engine.status(), 0);
     }
 
     void saveWithoutTargetIsProtected()

@@ -73,7 +73,8 @@ private slots:
         if (!start.isEmpty())
             QVERIFY(folder.enter(start));
         const QString expected = after.isEmpty() ? path("TOP") : path("TOP/" + after);
-        QCOMPARE(folder.enter(target), expected != folder.current());
+        const bool moves = expected != folder.current();
+        QCOMPARE(folder.enter(target), moves);
         QCOMPARE(folder.current(), expected);
         QCOMPARE(folder.root(), path("TOP"));
         QCOMPARE(folder.atRoot(), after.isEmpty());

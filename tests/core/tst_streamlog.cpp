@@ -1,5 +1,6 @@
 // The stream log sink of korvent-serve: one line per record in the log view's text form, and the
 // level filter from the most severe level down.
+#include "logging/loglevel.h"
 #include "logging/streamlog.h"
 
 #include <QtTest>
@@ -58,7 +59,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, letters);
         LogLevel level = error;
-        QVERIFY(StreamLog::levelFromName(name, level));
+        QVERIFY(levelFromName(name, level));
         QByteArray expected;
         for (const QChar letter : letters)
             expected += "2026-01-02 03:04:05:006 " + QString(letter).toLatin1() + " MAIN text\n";
@@ -68,7 +69,7 @@ private slots:
     void unknownLevelNameIsRefused()
     {
         LogLevel level = warning;
-        QVERIFY(!StreamLog::levelFromName(QStringLiteral("verbose"), level));
+        QVERIFY(!levelFromName(QStringLiteral("verbose"), level));
         QCOMPARE(level, warning);
     }
 

@@ -17,7 +17,7 @@
 
 using namespace TestSupport;
 
-Q_DECLARE_METATYPE(TestSupport::DiskFormat)
+Q_DECLARE_METATYPE(TestSupport::BamLayout)
 
 namespace {
 
@@ -29,25 +29,25 @@ bool tool(const QString& program, const QStringList& arguments, const QString& f
     return result.started && result.exitCode == 0;
 }
 
-DiskFormat formatOfName(const QString& name)
+BamLayout formatOfName(const QString& name)
 {
     if (name.endsWith("D71", Qt::CaseInsensitive))
-        return DiskFormat::D71;
+        return BamLayout::D71;
     if (name.endsWith("D81", Qt::CaseInsensitive))
-        return DiskFormat::D81;
-    return DiskFormat::D64;
+        return BamLayout::D81;
+    return BamLayout::D64;
 }
 
 // The layout of a fixture cc1541 made: a D71 keeps its second side's counts beside the bitmaps.
-DiskFormat fixtureFormat(const QString& name)
+BamLayout fixtureFormat(const QString& name)
 {
-    const DiskFormat format = formatOfName(name);
-    return format == DiskFormat::D71 ? DiskFormat::D71CountsBesideBitmaps : format;
+    const BamLayout format = formatOfName(name);
+    return format == BamLayout::D71 ? BamLayout::D71CountsBesideBitmaps : format;
 }
 
-int freshBlocksFree(DiskFormat format)
+int freshBlocksFree(BamLayout format)
 {
-    return format == DiskFormat::D81 ? 3160 : format == DiskFormat::D71 ? 1328 : 664;
+    return format == BamLayout::D81 ? 3160 : format == BamLayout::D71 ? 1328 : 664;
 }
 
 // The names in a listing's entry frames, the text between the quotes.
@@ -141,7 +141,7 @@ private:
     QByteArray fixture(const QString& name) const { return m_images.value(name); }
     // cc1541's printout of an image's bytes (cc1541 takes the format from a lower-case
     // extension, so the bytes are copied under one).
-    ToolListing printout(const QByteArray& image, DiskFormat format);
+    ToolListing printout(const QByteArray& image, BamLayout format);
 
     QTemporaryDir m_tools;
     QMap<QString, QByteArray> m_images; // made by cc1541, by file name
@@ -168,12 +168,12 @@ void TestWireDiskWrites::initTestCase()
     }
 }
 
-ToolListing TestWireDiskWrites::printout(const QByteArray& image, DiskFormat format)
+ToolListing TestWireDiskWrites::printout(const QByteArray& image, BamLayout format)
 {
-    const bool d71 = format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps;
-    const QString path = m_tools.filePath(format == DiskFormat::D81 ? "printed.d81"
-                                          : d71                     ? "printed.d71"
-                                                                    : "printed.d64");
+    const bool d71 = format == BamLayout::D71 || format == BamLayout::D71CountsBesideBitmaps;
+    const QString path = m_tools.filePath(format == BamLayout::D81 ? "printed.d81"
+                                          : d71                    ? "printed.d71"
+                                                                   : "printed.d64");
     if (!writeHostFile(path, image))
         return {};
     return cc1541Listing(path);
@@ -256,11 +256,11 @@ void TestWireDiskWrites::leavingAnImageLeavesNothingArmed()
     QCOMPARE(w.command("N:" + created.toLatin1() + ",ND"), 0);
     QCOMPARE(readHostFile(imagePath), fixture(image));
     const QString newPath = w.f.path(toRoot || folder.isEmpty() ? created : folder + "/" + created);
-    const DiskFormat format = formatOfName(created);
+    const BamLayout format = formatOfName(created);
     const QByteArray made = readHostFile(newPath);
-    QCOMPARE(made.size(), int(format == DiskFormat::D81   ? 819200
-                              : format == DiskFormat::D71 ? 349696
-                                                          : 174848));
+    QCOMPARE(made.size(), int(format == BamLayout::D81   ? 819200
+                              : format == BamLayout::D71 ? 349696
+                                                         : 174848));
     QCOMPARE(diskFault(made, format), QString());
     const ToolListing theirs = printout(made, format);
     QVERIFY(theirs.ok);
@@ -301,11 +301,11 @@ void TestWireDiskWrites::newDiskNameWithADotFormatsTheDiskInTheDrive()
     const QList<QByteArray> listing = openListing(w, "$");
     QCOMPARE(listedNames(listing), QStringList());
     QCOMPARE(headerOf(listing), QByteArray("GAMES V1.2      \" GV 2A"));
-    const ToolListing theirs = printout(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64);
+    const ToolListing theirs = printout(readHostFile(w.f.path("GAMES.D64")), BamLayout::D64);
     QVERIFY(theirs.ok);
     QVERIFY(theirs.entries.isEmpty());
     QCOMPARE(theirs.blocksFree, 664);
-    QCOMPARE(diskFault(readHostFile(w.f.path("GAMES.D64")), DiskFormat::D64), QString());
+    QCOMPARE(diskFault(readHostFile(w.f.path("GAMES.D64")), BamLayout::D64), QString());
 }
 
 // N:NAME.EXT,ID on the folder writes the new image under another name and gives it its own only
@@ -369,7 +369,7 @@ void TestWireDiskWrites::newImageFileIsNamedOnlyWhenComplete()
         QCOMPARE(made, QByteArray("NEW\r\n"));
         return;
     }
-    const DiskFormat format = formatOfName(created);
+    const BamLayout format = formatOfName(created);
     QCOMPARE(diskFault(made, format), QString());
     const ToolListing theirs = printout(made, format);
     QVERIFY(theirs.ok);
@@ -442,7 +442,7 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()
     QCOMPARE(after, remaining);
     if (image.isEmpty() || image.endsWith(".m2i"))
         return;
-    const DiskFormat format = fixtureFormat(image);
+    const BamLayout format = fixtureFormat(image);
     const QByteArray written = readHostFile(imagePath);
     QCOMPARE(diskFault(written, format), QString());
     const ToolListing theirs = printout(written, format);
@@ -499,8 +499,8 @@ void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself()
 
     // cc1541 and cbmconvert read the one file the name has.
     const QByteArray written = readHostFile(path);
-    QCOMPARE(diskFault(written, DiskFormat::D64), QString());
-    QCOMPARE(printout(written, DiskFormat::D64).entries.size(), 3);
+    QCOMPARE(diskFault(written, BamLayout::D64), QString());
+    QCOMPARE(printout(written, BamLayout::D64).entries.size(), 3);
     const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
     QCOMPARE(extracted.size(), 3);
     QVERIFY(extracted.values().contains(second));
@@ -509,7 +509,7 @@ void TestWireDiskWrites::shiftedSpaceInsideANameMatchesItself()
     QCOMPARE(listedNames(openListing(w, "$")).size(), 3);
     QCOMPARE(w.command("S:" + name), 1);
     QCOMPARE(listedNames(openListing(w, "$")), QStringList({"HELLO", "NOTES"}));
-    QCOMPARE(diskFault(readHostFile(path), DiskFormat::D64), QString());
+    QCOMPARE(diskFault(readHostFile(path), BamLayout::D64), QString());
 }
 
 // A 40-track disk filled to its last block leaves the BAM entries of tracks 36 to 40 all zero
@@ -551,12 +551,12 @@ void TestWireDiskWrites::full40TrackDiskKeepsItsTracks()
     w.board.send("C");
     QVERIFY(!w.board.receiveCloseReply().isEmpty());
     const QByteArray written = readHostFile(path);
-    QCOMPARE(diskFault(written, DiskFormat::D64SpeedDos), QString());
+    QCOMPARE(diskFault(written, BamLayout::D64SpeedDos), QString());
     QCOMPARE(d64FilesBeyondTrack35(written), QStringList{"WIDE"});
-    const ToolListing theirs = printout(written, DiskFormat::D64);
+    const ToolListing theirs = printout(written, BamLayout::D64);
     QCOMPARE(theirs.entries.size(), 1);
     QCOMPARE(theirs.entries.first().first, 700);
-    QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(written, DiskFormat::D64SpeedDos), 49);
+    QCOMPARE(theirs.blocksFree + blocksFreeBeyondCc1541(written, BamLayout::D64SpeedDos), 49);
 }
 
 // A file whose chain loops, leaves the disk or runs into the directory keeps the disk from
@@ -624,11 +624,11 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
         const QByteArray written = readHostFile(path);
         // V keeps both cross-linked files, as a 1541's does: the one fault left is their share.
         if (damage == "cross" && validateFirst)
-            QVERIFY(diskFault(written, DiskFormat::D64)
+            QVERIFY(diskFault(written, BamLayout::D64)
                         .remove(QChar(0xA0))
                         .startsWith("NOTES and HELLO share "));
         else
-            QCOMPARE(diskFault(written, DiskFormat::D64), QString());
+            QCOMPARE(diskFault(written, BamLayout::D64), QString());
         const QMap<QString, QByteArray> extracted = cbmconvertExtract(path);
         if (damage == "cross") {
             QCOMPARE(extracted.value("hello.prg"), m_programs["hello"]);
@@ -639,7 +639,7 @@ void TestWireDiskWrites::validateDropsDamagedChainsAndScratchWorksBefore()
             QCOMPARE(extracted.value("notes.seq"), m_programs["notes"]);
             QVERIFY(!extracted.contains("hello.prg"));
         }
-        const ToolListing theirs = printout(written, DiskFormat::D64);
+        const ToolListing theirs = printout(written, BamLayout::D64);
         QVERIFY(theirs.ok);
         QCOMPARE(theirs.entries.size(), listedNames(openListing(w, "$")).size());
     }
@@ -690,7 +690,7 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
     QVERIFY(writeHostFile(path, fixture(image)));
     QVERIFY(w.handshake());
     QCOMPARE(listedNames(openListing(w, name.toLatin1())), QStringList({"HELLO", "NOTES"}));
-    const DiskFormat format = fixtureFormat(image);
+    const BamLayout format = fixtureFormat(image);
     const QByteArray score = programBytes(2500, 60);
     // cc1541 takes the format from a lower-case extension: it works on a copy put back in place.
     const QString copy = m_tools.filePath("changed." + image.section('.', 1));
@@ -750,15 +750,15 @@ void TestWireDiskWrites::anotherProgramsChangeIsNeverOverwritten()
 void TestWireDiskWrites::d71KeepsItsLayoutAndCounts_data()
 {
     QTest::addColumn<QString>("maker");
-    QTest::addColumn<DiskFormat>("format");
-    QTest::newRow("cc1541") << "cc1541" << DiskFormat::D71CountsBesideBitmaps;
-    QTest::newRow("cbmconvert") << "cbmconvert" << DiskFormat::D71;
+    QTest::addColumn<BamLayout>("format");
+    QTest::newRow("cc1541") << "cc1541" << BamLayout::D71CountsBesideBitmaps;
+    QTest::newRow("cbmconvert") << "cbmconvert" << BamLayout::D71;
 }
 
 void TestWireDiskWrites::d71KeepsItsLayoutAndCounts()
 {
     QFETCH(QString, maker);
-    QFETCH(DiskFormat, format);
+    QFETCH(BamLayout, format);
     const QString made = m_tools.filePath(maker + ".d71");
     QFile::remove(made);
     QVERIFY(maker == "cc1541"

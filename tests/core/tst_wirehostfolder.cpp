@@ -47,6 +47,46 @@ private slots:
 
     // A scratch takes what the pattern lists, moves it to the trash (or deletes it when asked
     // to) and names each file in the log; the answer is the 1541's with the count.
+    // What a SAVE writes, the LOAD of the same name finds, folder moves included; the drive is
+    // then where the name led it.
+    void savedNameLoadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("startIn");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("folderAfter");
+        QTest::newRow("one folder up") << QByteArray("SUB") << QByteArray("_HISCORE") << "HISCORE"
+                                       << "";
+        QTest::newRow("from the top")
+            << QByteArray("SUB/INNER") << QByteArray("//SUB/NEW") << "SUB/NEW"
+            << "";
+        QTest::newRow("path from the current folder")
+            << QByteArray("SUB") << QByteArray("@0:/INNER/:NEW") << "SUB/INNER/NEW"
+            << "SUB";
+    }
+    void savedNameLoadsBack()
+    {
+        QFETCH(QByteArray, startIn);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, written);
+        QFETCH(QString, folderAfter);
+        Wire w;
+        w.f.makeFolder("SUB/INNER");
+        QVERIFY(w.handshake());
+        w.board.send(Requests::open(0, startIn));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        w.listing();
+        const QByteArray data = patternBytes(600);
+        w.board.send(Requests::open(1, name));
+        QCOMPARE(w.board.receive(3), openReply(0));
+        w.board.send(Requests::writes(data) + "C");
+        QVERIFY(w.board.receiveCloseReply().startsWith('n'));
+        QCOMPARE(w.statusRead(), 0);
+        QCOMPARE(w.f.readFile(written), data);
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path(folderAfter));
+        QCOMPARE(w.load(name), data);
+    }
+
     void scratchMovesToTheTrash_data()
     {
         QTest::addColumn<bool>("forGood");

@@ -1,5 +1,5 @@
 // About dialog: what it says (version, licence, the fonts' credit, Qt) and its Close button.
-#include "app/aboutdialog.h"
+#include "ui/aboutdialog.h"
 
 #include <QPushButton>
 #include <QTextBrowser>

@@ -1,6 +1,6 @@
 // Log filter dialog: lists the logger's tables and switches records off at the next click.
-#include "logging/logfiltersetup.h"
 #include "logging/logger.h"
+#include "ui/logfiltersetup.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(shownFacilities(list(dialog, "m_facilityFilterList")),
                  QStringList({"D64 off", "IFACE on", "MAIN on", "R:GENERAL on"}));
         QCOMPARE(shownFacilities(list(dialog, "m_severityFilterList")),
-                 QStringList({"[D]ebug off", "[S]uccess on", "[I]nformation on", "[W]arning off",
+                 QStringList({"[D]ebug off", "[I]nformation on", "[S]uccess on", "[W]arning off",
                               "[E]rror on"}));
     }
 
@@ -103,8 +103,9 @@ private slots:
         Logger& logger = Logger::instance();
         LogFilterSetup dialog(logger.facilityFilter(), logger.levelFilter());
         QListWidget* severities = list(dialog, "m_severityFilterList");
-        const QList<QColor> colours = {QColor(128, 128, 128), QColor(32, 117, 49),
-                                       QColor(0, 64, 193), QColor(234, 114, 27), QColor(252, 0, 4)};
+        const QList<QColor> colours = {QColor(128, 128, 128), QColor(0, 64, 193),
+                                       QColor(32, 117, 49), QColor(234, 114, 27),
+                                       QColor(252, 0, 4)};
         for (int row = 0; row < colours.size(); ++row) {
             QCOMPARE(severities->item(row)->foreground().color(), colours.at(row));
             QCOMPARE(severities->item(row)->font().weight(), 75);

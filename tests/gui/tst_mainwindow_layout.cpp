@@ -1,6 +1,6 @@
 // The window at its default size: a whole 40-column screen, the image list with its sizes and a
 // readable log, all on a 1366 x 768 display.
-#include "app/startup.h"
+#include "ui/startup.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

@@ -57,7 +57,7 @@ private slots:
             {"dataPin", "3"},
             {"resetPin", "7"},
             {"srqInPin", "2"},
-            {"imageFilters", "*.D64,*.D71,*.D81,*.T64,*.M2I,*.PRG,*.P00,*.S00,*.R00,*.SEQ,*.SID"},
+            {"imageFilters", "*.D64,*.D71,*.D81,*.T64,*.M2I,*.P00,*.R00,*.S00,*.PRG,*.SEQ,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
             {"showDirectories", "true"},

@@ -1,15 +1,13 @@
-// The transfer display: LOAD and SAVE echo on the screen, the progress label and bar drawn at
-// display rate, and the answers to the engine.
+// The window's transfer display: the session's transfers reach it, its row keeps its places,
+// the echo keeps its order with a mount, and the answers to the engine.
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSignalSpy>
 #include <QTextEdit>
 #include <QTreeView>
-#include <QtMath>
 
 using namespace WindowFixture;
 
@@ -42,155 +40,52 @@ private slots:
         images.reset();
     }
 
-    void loadIsEchoedAndCounted()
+    // Every transfer event of the session reaches the display: the echo, the label and the bar.
+    void sessionTransfersReachTheDisplay_data()
     {
-        const int bootLines = screen->document()->blockCount();
-        notify->loadAnswered(QStringLiteral("DEMO"), OpenOutcome::File, 0);
-        notify->fileLoading(QStringLiteral("DEMO"), 300);
-        QTRY_VERIFY(progress->isEnabled());
-        QVERIFY(label->isEnabled());
-        QCOMPARE(progress->maximum(), 300);
-        QCOMPARE(progress->value(), 0);
-        QCOMPARE(screen->cursorWidth(), 0);
-
-        notify->bytesRead(254);
-        notify->bytesRead(46);
-        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: DEMO (300 bytes)"));
-        QCOMPARE(progress->value(), 300);
-
-        notify->fileClosed(QStringLiteral("ignored"));
-        QTRY_COMPARE(label->text(), QStringLiteral("READY. (DEMO 300 bytes)"));
-        QVERIFY(!progress->isEnabled());
-        // A finished transfer ends on a full bar.
-        QCOMPARE(progress->value(), progress->maximum());
-        // Visible again as a block over one character cell.
-        QCOMPARE(screen->cursorWidth(),
-                 qCeil(QFontMetricsF(screen->font()).horizontalAdvance(QLatin1Char('A'))));
-
-        const QStringList lines = screen->toPlainText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.mid(bootLines - 1), (QStringList{"LOAD\"DEMO\",8", "", "SEARCHING FOR DEMO",
-                                                        "LOADING", "READY.", ""}));
-    }
-
-    // A chunk per request must not redraw the bar per request.
-    void progressIsDrawnAtDisplayRate()
-    {
-        QSignalSpy drawn(progress, &QProgressBar::valueChanged);
-        notify->fileLoading(QStringLiteral("LONG"), 200 * 254);
-        for (int i = 0; i < 200; ++i)
-            notify->bytesRead(254);
-        QCOMPARE(drawn.count(), 0);
-        QTRY_COMPARE(label->text(), QStringLiteral("LOADING: LONG (50800 bytes)"));
-        QCOMPARE(progress->value(), 200 * 254);
-        QVERIFY2(drawn.count() <= 2, qPrintable(QString::number(drawn.count())));
-    }
-
-    // The screen shows what the computer's would: the command as typed, the search for what
-    // was typed, then the drive's answer.
-    void loadEchoesWhatWasTyped_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("tail");
-        const QStringList found{"LOADING", "READY."};
-        QTest::newRow("directory") << "$" << int(OpenOutcome::Directory) << 0 << found;
-        QTest::newRow("folder") << "GAMES" << int(OpenOutcome::Directory) << 0 << found;
-        QTest::newRow("media info") << "!!" << int(OpenOutcome::MediaInfo) << 0 << found;
-        QTest::newRow("pattern") << "*" << int(OpenOutcome::File) << 0 << found;
-        QTest::newRow("not found") << "NOPE" << int(OpenOutcome::NotFound) << 62
-                                   << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
-        QTest::newRow("broken image") << "BAD.D64" << int(OpenOutcome::Failed) << 74
-                                      << QStringList{"?FILE NOT FOUND  ERROR", "READY."};
-    }
-    void loadEchoesWhatWasTyped()
-    {
-        QFETCH(QString, typed);
-        QFETCH(int, outcome);
-        QFETCH(int, status);
-        QFETCH(QStringList, tail);
-        notify->loadAnswered(typed, static_cast<OpenOutcome>(outcome), status);
-        if (outcome == int(OpenOutcome::File)) {
-            notify->fileLoading(QStringLiteral("BOULDER DASH"), 10);
-            notify->bytesRead(10);
-            notify->fileClosed(QStringLiteral("BOULDER DASH"));
-        }
-        const QStringList expected =
-            QStringList{"LOAD\"" + typed + "\",8", "", "SEARCHING FOR " + typed} + tail;
-        QTRY_VERIFY2(screen->toPlainText().endsWith(expected.join('\n') + '\n'),
-                     qPrintable(screen->toPlainText()));
-        // Ready again: the cursor shows.
-        QTRY_VERIFY(screen->cursorWidth() > 0);
-    }
-
-    void transferEndsAsItWent_data()
-    {
-        QTest::addColumn<bool>("save");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("sent");
-        QTest::addColumn<bool>("brokenOff");
-        QTest::addColumn<QString>("during");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("load") << false << 300 << 300 << false << "LOADING: DEMO (300 bytes)"
-                              << "READY. (DEMO 300 bytes)";
-        QTest::newRow("load over 64 KiB")
-            << false << 100000 << 100000 << false << "LOADING: DEMO (100000 bytes)"
-            << "READY. (DEMO 100000 bytes)";
-        QTest::newRow("empty load") << false << 0 << 0 << false << ""
-                                    << "READY. (DEMO 0 bytes)";
-        // A disk counts a file's size in blocks: its last one is seldom full.
-        QTest::newRow("disk file, last block short")
-            << false << 4 * 254 << 1000 << false << "LOADING: DEMO (1000 bytes)"
-            << "READY. (DEMO 1000 bytes)";
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("echo");
+        QTest::newRow("load") << "load"
+                              << "READY. (DEMO 300 bytes)"
+                              << "LOAD\"DEMO\",8\n\nSEARCHING FOR DEMO\nLOADING\nREADY.\n";
         QTest::newRow("load broken off")
-            << false << 3000 << 508 << true << "LOADING: DEMO (508 bytes)"
-            << "BROKEN OFF: DEMO (508 of 3000 bytes)";
-        QTest::newRow("save over 64 KiB")
-            << true << 0 << 66000 << false << "SAVING: DEMO (66000 bytes)"
-            << "READY. (DEMO 66000 bytes)";
+            << "broken off"
+            << "BROKEN OFF: DEMO (254 of 300 bytes)"
+            << "LOAD\"DEMO\",8\n\nSEARCHING FOR DEMO\nLOADING\nREADY.\n";
+        QTest::newRow("save") << "save"
+                              << "READY. (DEMO 253 bytes)"
+                              << "SAVE\"DEMO\",8\n\nSAVING DEMO\nREADY.\n";
+        QTest::newRow("refused save") << "refused"
+                                      << "SAVE REFUSED: DEMO (26,WRITE PROTECT ON)"
+                                      << "SAVE\"DEMO\",8\n\n?26,WRITE PROTECT ON\n";
     }
-    void transferEndsAsItWent()
+    void sessionTransfersReachTheDisplay()
     {
-        QFETCH(bool, save);
-        QFETCH(int, size);
-        QFETCH(int, sent);
-        QFETCH(bool, brokenOff);
-        QFETCH(QString, during);
-        QFETCH(QString, after);
-        if (save)
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QFETCH(QString, echo);
+        if (kind == QLatin1String("refused")) {
+            notify->fileSaveRefused(QStringLiteral("DEMO"), 26);
+        } else if (kind == QLatin1String("save")) {
             notify->fileSaving(QStringLiteral("DEMO"));
-        else
-            notify->fileLoading(QStringLiteral("DEMO"), size);
-        // A 'W' block carries 253 data bytes, an 'R' chunk 254.
-        const int chunk = save ? 253 : 254;
-        for (int left = sent; left > 0; left -= chunk) {
-            if (save)
-                notify->bytesWritten(qMin(left, chunk));
-            else
-                notify->bytesRead(qMin(left, chunk));
-        }
-        // The echo, the bar and the label are drawn together, once per display interval.
-        const QString echo = save ? QStringLiteral("SAVING DEMO\n") : QStringLiteral("LOADING\n");
-        QTRY_VERIFY(screen->toPlainText().endsWith(echo));
-        QCOMPARE(label->text(), during);
-        QVERIFY(progress->isEnabled());
-        // A save runs the bar as busy: its size is not known before its end.
-        QVERIFY(progress->isVisible());
-        QCOMPARE(progress->maximum(), save ? 0 : size);
-
-        if (brokenOff)
-            notify->loadBrokenOff();
-        notify->fileClosed(QStringLiteral("DEMO"));
-        QTRY_COMPARE(label->text(), after);
-        QVERIFY(progress->isVisible());
-        QVERIFY(!progress->isEnabled());
-        if (brokenOff) {
-            QCOMPARE(progress->maximum(), size);
-            QCOMPARE(progress->value(), sent);
+            notify->bytesWritten(253);
+            QTRY_VERIFY(progress->isEnabled());
+            notify->fileClosed(QStringLiteral("DEMO"));
         } else {
-            QVERIFY(progress->maximum() > 0);
-            QCOMPARE(progress->value(), progress->maximum());
+            notify->loadAnswered(QStringLiteral("DEMO"), OpenOutcome::File, 0);
+            notify->fileLoading(QStringLiteral("DEMO"), 300);
+            notify->bytesRead(254);
+            QTRY_VERIFY(progress->isEnabled());
+            QCOMPARE(progress->maximum(), 300);
+            if (kind == QLatin1String("broken off"))
+                notify->loadBrokenOff();
+            else
+                notify->bytesRead(46);
+            notify->fileClosed(QStringLiteral("DEMO"));
         }
+        QTRY_COMPARE(label->text(), said);
+        QTRY_VERIFY2(screen->toPlainText().endsWith(echo), qPrintable(screen->toPlainText()));
     }
 
     // The row of the reset button, label, bar and quit button keeps its places whatever the
@@ -241,14 +136,6 @@ private slots:
         QCOMPARE(progress->maximum(), 10);
         QVERIFY2(!screen->toPlainText().contains(QStringLiteral("SEARCHING FOR DEMO")),
                  qPrintable(screen->toPlainText()));
-    }
-
-    void emptyFileGivesABusyBar()
-    {
-        notify->fileLoading(QStringLiteral("EMPTY"), 0);
-        QTRY_VERIFY(progress->isEnabled());
-        QCOMPARE(progress->minimum(), 0);
-        QCOMPARE(progress->maximum(), 0);
     }
 
     void writeProtectionFollowsTheMenu()

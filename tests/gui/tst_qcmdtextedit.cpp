@@ -1,5 +1,5 @@
 // The command line editor: issued commands, cursor moves, the 25-line screen and arrow keys.
-#include "app/qcmdtextedit.h"
+#include "ui/qcmdtextedit.h"
 
 #include <QSignalSpy>
 #include <QTextBlock>

@@ -1,22 +1,22 @@
-// The Commodore screen: looks and palettes, the look menus, listings in reverse video and the
-// 25-line screen of the printed texts.
-#include "app/startup.h"
+// The Commodore screen on its own: listings in reverse video and PETSCII graphics, printing on
+// a 25-line screen with its scrollback, the cursor, the echo that waits for the display and the
+// look tables.
 #include "drivers/listingwriter.h"
+#include "session/appsettings.h"
+#include "ui/qcmdtextedit.h"
 #include "ui/screengrid.h"
 #include "ui/screenlooks.h"
-#include "windowfixture.h"
+#include "ui/screenview.h"
+#include "ui/startup.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextEdit>
-#include <QTextLayout>
+#include <QWheelEvent>
 #include <QtMath>
+#include <QtTest>
 
-using namespace WindowFixture;
+#include <memory>
 
 namespace {
 
@@ -37,14 +37,6 @@ Runs lineRuns(const QTextBlock& block, const ScreenColors& colors)
     return runs;
 }
 
-// How many lines the screen lays text out in.
-int laidOutLines(QTextEdit& screen, const QString& text)
-{
-    screen.setPlainText(text);
-    screen.document()->documentLayout()->documentSize();
-    return screen.document()->firstBlock().layout()->lineCount();
-}
-
 QStringList screenLines(QTextEdit& screen)
 {
     return screen.toPlainText().split(QLatin1Char('\n'));
@@ -63,151 +55,23 @@ private slots:
     {
         Q_INIT_RESOURCE(resources);
         QCOMPARE(Startup::registerFonts(), QString());
-        QVERIFY(store.isValid() && images.isValid());
-        isolateSettings(store.path());
     }
-    void cleanup() { window.reset(); }
-
-    void lookAndPaletteGiveTheStyleSheet_data()
+    // A C 64 screen with room for its 25 rows at twice the machine's pixels.
+    void init()
     {
-        QTest::addColumn<QString>("machine");
-        QTest::addColumn<QString>("palette");
-        QTest::addColumn<int>("border");
-        QTest::addColumn<QString>("colors");
-        QTest::addColumn<QString>("borderColor");
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<QString>("checkedMachine");
-        QTest::newRow("internal") << "Plus 4"
-                                  << "internal" << 60
-                                  << "background-color: rgb(64,64,224);\ncolor: rgb(160,160,255);\n"
-                                  << "#a0a0ff"
-                                  << "Pet Me 64"
-                                  << "actionPlus_4";
-        QTest::newRow("C 64 vice")
-            << "C 64"
-            << "vice" << 60 << "background-color: rgb(53,40,121);\ncolor: rgb(108,94,181);\n"
-            << "#6c5eb5"
-            << "Pet Me 64"
-            << "actionCommodore_64";
-        QTest::newRow("VIC 20 vic20")
-            << "VIC 20"
-            << "vic20" << 60 << "background-color: rgb(255,255,255);\ncolor: rgb(0,0,240);\n"
-            << "#00f0f0"
-            << "Pet Me 2X"
-            << "actionVic_20";
-        QTest::newRow("C 128 80 columns frodo, no border")
-            << "C 128 (80 Col)"
-            << "frodo" << 0 << "background-color: rgb(0,0,0);\ncolor: rgb(0,255,204);\n"
-            << "#000000"
-            << "Pet Me 128 2Y"
-            << "actionC_128_80_Col";
-        // The menu matches names ignoring case, the look table does not.
-        QTest::newRow("lower-case machine falls back")
-            << "c 64"
-            << "ccs64" << 60 << "background-color: rgb(64,64,224);\ncolor: rgb(160,160,255);\n"
-            << "#a0a0ff"
-            << "Pet Me 64"
-            << "actionCommodore_64";
+        settings = AppSettings();
+        edit = std::make_unique<QCmdTextEdit>();
+        screen = edit.get();
+        view = std::make_unique<ScreenView>(*edit, settings);
+        edit->resize(672, 435);
+        edit->show();
+        QVERIFY(QTest::qWaitForWindowExposed(edit.get()));
+        view->applyStyle();
     }
-    void lookAndPaletteGiveTheStyleSheet()
+    void cleanup()
     {
-        QFETCH(QString, machine);
-        QFETCH(QString, palette);
-        QFETCH(int, border);
-        QFETCH(QString, colors);
-        QFETCH(QString, borderColor);
-        QFETCH(QString, family);
-        QFETCH(QString, checkedMachine);
-        resetStore({{"imageDirectory", images.path()},
-                    {"cbmMachine", machine},
-                    {"emulatorPalette", palette},
-                    {"cbmBorderWidth", border}});
-        window = openWindow(images.path());
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
-
-        QVERIFY(screen->styleSheet().startsWith(colors));
-        QVERIFY(screen->styleSheet().contains(QStringLiteral("border-color: ") + borderColor));
-        QCOMPARE(QFontInfo(screen->font()).family(), family);
-        if (border == 0)
-            QVERIFY(screen->styleSheet().contains(QStringLiteral("border-width: 0px 0px 0px 0px")));
-        QVERIFY(widget<QAction>(*window, qPrintable(checkedMachine))->isChecked());
-        const QString bootText = machineLooks().value(machine, fallbackMachineLook()).bootText;
-        // The store names no real port, so the notice of it follows the power-on text.
-        const QString shown = screen->toPlainText();
-        QCOMPARE(shown.left(bootText.size()), bootText);
-        QVERIFY2(shown.mid(bootText.size()).startsWith(QStringLiteral("?PORT no-such-port: ")),
-                 qPrintable(shown));
-        QVERIFY(screen->textCursor().atEnd());
-    }
-
-    // Measures the laid-out text: a full row is one line inside the view, one more character
-    // wraps as on the machine, and all rows fit the height.
-    void theGridFitsTheViewAtAnySize_data()
-    {
-        QTest::addColumn<QString>("machine");
-        QTest::addColumn<int>("columns");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<QSize>("windowSize");
-        // Whether the view has room for the cell at a whole multiple of the machine's pixels.
-        QTest::addColumn<bool>("whole");
-        const QSize small(800, 600);
-        const QSize large(1366, 768);
-        QTest::newRow("C 64 small") << "C 64" << 40 << 25 << small << false;
-        QTest::newRow("C 64 large") << "C 64" << 40 << 25 << large << true;
-        QTest::newRow("VIC 20 small") << "VIC 20" << 22 << 23 << small << false;
-        QTest::newRow("VIC 20 large") << "VIC 20" << 22 << 23 << large << true;
-        QTest::newRow("C 128 80 columns small") << "C 128 (80 Col)" << 80 << 25 << small << false;
-        QTest::newRow("C 128 80 columns large") << "C 128 (80 Col)" << 80 << 25 << large << false;
-        QTest::newRow("Plus 4 large") << "Plus 4" << 40 << 25 << large << true;
-        QTest::newRow("C 64 full HD") << "C 64" << 40 << 25 << QSize(1920, 1080) << true;
-    }
-    void theGridFitsTheViewAtAnySize()
-    {
-        QFETCH(QString, machine);
-        QFETCH(int, columns);
-        QFETCH(int, rows);
-        QFETCH(QSize, windowSize);
-        QFETCH(bool, whole);
-        resetStore({{"imageDirectory", images.path()}, {"cbmMachine", machine}});
-        window = openWindow(images.path());
-        window->resize(windowSize);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
-
-        // The power-on banner keeps one screen line per text line (a port notice after it may
-        // wrap, as any long text does).
-        screen->document()->documentLayout()->documentSize();
-        const int bannerLines = machineLooks().value(machine).bootText.count(QLatin1Char('\n'));
-        QTextBlock block = screen->document()->firstBlock();
-        for (int line = 0; line < bannerLines; ++line, block = block.next())
-            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
-
-        QCOMPARE(laidOutLines(*screen, QString(columns, QLatin1Char('A'))), 1);
-        QVERIFY(screen->document()->firstBlock().layout()->lineAt(0).naturalTextWidth() <=
-                screen->viewport()->width());
-        QCOMPARE(laidOutLines(*screen, QString(columns + 1, QLatin1Char('A'))), 2);
-
-        QStringList full;
-        for (int row = 0; row < rows; ++row)
-            full << QString(columns, QLatin1Char('B'));
-        screen->setPlainText(full.join(QLatin1Char('\n')));
-        QVERIFY(screen->document()->documentLayout()->documentSize().height() <=
-                screen->viewport()->height());
-
-        // Each of the machine's pixels is drawn as a whole number of screen pixels, with hard
-        // edges.
-        const QFontMetricsF metrics(screen->font());
-        QVERIFY(screen->font().styleStrategy() & QFont::NoAntialias);
-        if (whole) {
-            for (const qreal length :
-                 {metrics.horizontalAdvance(QLatin1Char('A')), metrics.height()})
-                QVERIFY2(length == qRound(length) && qRound(length) % 8 == 0,
-                         qPrintable(QString::number(length)));
-        }
-        // The cursor is a block of one cell in the text colour.
-        QCOMPARE(screen->cursorWidth(), qCeil(metrics.horizontalAdvance(QLatin1Char('A'))));
-        QCOMPARE(screen->palette().color(QPalette::Text), screenColorsFor(machine, "ccs64").text);
+        view.reset();
+        edit.reset();
     }
 
     // The next whole multiple of the machine's pixels is taken where the grid fits with a
@@ -234,47 +98,20 @@ private slots:
         QVERIFY(fit.cellWidth * 40 + fit.border.left() + fit.border.right() <= view.width());
     }
 
-    void theBorderKeepsItsProportion()
-    {
-        resetStore({{"imageDirectory", images.path()}, {"cbmBorderWidth", 32}});
-        window = openWindow(images.path());
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
-        const auto borderAndFont = [&](const QSize& size) {
-            window->resize(size);
-            QCoreApplication::processEvents();
-            const int left = screen->width() - screen->viewport()->width();
-            return qMakePair(left, screen->font().pixelSize());
-        };
-        const auto small = borderAndFont(QSize(800, 600));
-        // Whole multiples of the machine's pixels: the next size up needs a large display.
-        const auto large = borderAndFont(QSize(1920, 1080));
-        QVERIFY(large.second > small.second);
-        // The scaled border must not keep the window from shrinking again.
-        QCOMPARE(borderAndFont(QSize(800, 600)), small);
-        // Both sides together hold at least a quarter of the border the font size asks for.
-        for (const auto& fit : {small, large})
-            QVERIFY(fit.first >= 2 * (32 * fit.second / 16) / 4);
-    }
-
     void longListingsKeepTheirTailInView()
     {
-        resetStore({{"imageDirectory", images.path()}});
-        window = openWindow(images.path());
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
         DirectoryLines listing;
         for (quint16 i = 0; i < 80; ++i)
             listing.append({i, QStringLiteral("\"FILE %1\" PRG").arg(i).toLatin1()});
         listing.append({500, "BLOCKS FREE."});
-        static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("BIG.D64"), nullptr, listing);
+        view->showListing(listing);
         QCoreApplication::processEvents();
 
         QScrollBar* bar = screen->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
-        // The whole listing stays to be scrolled back through, and READY. under it.
-        QCOMPARE(screen->document()->blockCount(), 81 + 2);
+        // The whole listing stays to be scrolled back through.
+        QCOMPARE(screen->document()->blockCount(), 81 + 1);
         const int row = QFontMetrics(screen->font()).lineSpacing();
         QTest::keyClick(screen, Qt::Key_PageUp);
         QVERIFY(bar->value() < bar->maximum());
@@ -310,10 +147,8 @@ private slots:
     void cursorIsABlockInTheTextColour()
     {
         QFETCH(QString, palette);
-        resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", palette}});
-        window = openWindow(images.path());
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        settings.emulatorPalette = palette;
+        view->applyStyle();
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), palette);
         screen->setFocus();
         QRect block = screen->cursorRect();
@@ -325,48 +160,6 @@ private slots:
             QCOMPARE(QColor(shot.pixel(point)), colors.text);
         // Beside it, the screen's background.
         QCOMPARE(QColor(shot.pixel(block.topRight() + QPoint(2, 0))), colors.background);
-    }
-
-    void choosingALookRedrawsThePowerOnText()
-    {
-        resetStore({{"imageDirectory", images.path()}});
-        window = openWindow(images.path());
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
-        screen->setPlainText(QStringLiteral("0 \"SOME LISTING\""));
-
-        widget<QAction>(*window, "actionPlus_4")->trigger();
-        QCOMPARE(screen->toPlainText(), machineLooks().value(QStringLiteral("Plus 4")).bootText);
-        widget<QAction>(*window, "actionPlus4")->trigger();
-        QVERIFY(screen->styleSheet().startsWith(
-            QStringLiteral("background-color: rgb(164,167,162);\ncolor: rgb(0,0,0);\n")));
-        QVERIFY(widget<QAction>(*window, "actionPlus4")->isChecked());
-        QVERIFY(!widget<QAction>(*window, "actionCcs64")->isChecked());
-    }
-
-    // The palette menu offers each table once; a stored name of an earlier version for the
-    // default table still gives its colours and checks its entry.
-    void paletteMenuOffersDistinctColours()
-    {
-        resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", "ccs64"}});
-        window = openWindow(images.path());
-        QSet<QString> shown;
-        QList<QVector<QRgb>> tables;
-        const QList<QAction*> actions = widget<QMenu>(*window, "menuEmulator_Palette")->actions();
-        for (const QAction* action : actions) {
-            if (!action->isVisible())
-                continue;
-            shown.insert(action->text());
-            if (action->text() == QStringLiteral("internal"))
-                continue;
-            const QVector<QRgb> table = palettes().value(action->text());
-            QCOMPARE(table.size(), 16);
-            QVERIFY2(!tables.contains(table), qPrintable(action->text()));
-            tables.append(table);
-        }
-        QCOMPARE(shown, (QSet<QString>{"internal", "default", "vice", "frodo", "vic20", "plus4"}));
-        QVERIFY(widget<QAction>(*window, "actionDefault")->isChecked());
-        QCOMPARE(screenColorsFor(QStringLiteral("C 64"), QStringLiteral("ccs64")).background,
-                 QColor(0x4040E0));
     }
 
     void bootTextsOfTheC128()
@@ -421,14 +214,12 @@ private slots:
         QFETCH(int, lineNumber);
         QFETCH(QString, text);
         QFETCH(Runs, runs);
-        resetStore({{"imageDirectory", images.path()}, {"emulatorPalette", "vice"}});
-        window = openWindow(images.path());
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        settings.emulatorPalette = QStringLiteral("vice");
+        view->applyStyle();
         const DirectoryLines listing = {{quint16(lineNumber), text.toLatin1()},
                                         {3, "BLOCKS FREE."}};
 
-        static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
+        view->showListing(listing);
 
         const ScreenColors colors = screenColorsFor(QStringLiteral("C 64"), QStringLiteral("vice"));
         QTextBlock first = screen->document()->firstBlock();
@@ -438,11 +229,7 @@ private slots:
         for (const QChar c : first.text())
             QVERIFY2(metrics.inFont(c), qPrintable(QString::number(c.unicode(), 16)));
         QCOMPARE(lineRuns(first.next(), colors), (Runs{{"3 BLOCKS FREE.", false}}));
-        // The computer is ready under the listing.
-        QCOMPARE(first.next().next().text(), QStringLiteral("READY."));
-        QCOMPARE(screen->document()->blockCount(), 4);
-        QCOMPARE(widget<QWidget>(*window, "unmountCurrent")->isEnabled(), true);
-        QCOMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("X.D64"));
+        QCOMPARE(screen->document()->blockCount(), 3);
     }
 
     void everyGraphicsCodeInANameDrawsAFontGlyph_data()
@@ -455,9 +242,8 @@ private slots:
     void everyGraphicsCodeInANameDrawsAFontGlyph()
     {
         QFETCH(QString, machine);
-        resetStore({{"imageDirectory", images.path()}, {"cbmMachine", machine}});
-        window = openWindow(images.path());
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
+        settings.cbmMachine = machine;
+        view->applyStyle();
         // Names of 16 codes each, from 0xA1 to 0xFF without the blanks 0xA0 (it pads names) and
         // 0xE0.
         DirectoryLines listing;
@@ -470,8 +256,7 @@ private slots:
             listing.append({1, QStringLiteral("  \"%1\"  PRG").arg(name).toLatin1()});
         }
 
-        static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), nullptr, listing);
+        view->showListing(listing);
 
         const QFontMetrics metrics(screen->font());
         QTextBlock block = screen->document()->firstBlock();
@@ -488,25 +273,10 @@ private slots:
         }
     }
 
-    // The engine hands no lines on for a directory it could not read.
-    void unreadListingLeavesOnlyReady()
-    {
-        resetStore({{"imageDirectory", images.path()}});
-        window = openWindow(images.path());
-        static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("X.D64"), nullptr, {});
-        QCOMPARE(widget<QTextEdit>(*window, "imageDirList")->toPlainText(),
-                 QStringLiteral("READY.\n"));
-    }
-
     // Printing on a full screen scrolls the top row off into the scrollback, a whole row at a
     // time; the scrollback is capped.
     void printedLinesScrollOffAFullScreen()
     {
-        resetStore({{"imageDirectory", images.path()}});
-        window = openWindow(images.path());
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto* screen = widget<QTextEdit>(*window, "imageDirList");
         QStringList full;
         for (int i = 1; i <= 25; ++i)
             full << QStringLiteral("LINE %1").arg(i);
@@ -514,8 +284,8 @@ private slots:
         screen->moveCursor(QTextCursor::End);
 
         // The close of a transfer prints READY. over the cursor line.
-        static_cast<IFileOpsNotify&>(window->session()).fileClosed(QStringLiteral("X"));
-        QTRY_VERIFY(screen->toPlainText().contains(QStringLiteral("READY.")));
+        view->queueEcho(QStringLiteral("READY."));
+        view->showEcho();
         QCoreApplication::processEvents();
 
         const QStringList lines = screenLines(*screen);
@@ -529,18 +299,58 @@ private slots:
 
         // A listing longer than the scrollback keeps its newest rows.
         DirectoryLines listing;
-        for (int i = 0; i < MainWindow::scrollbackRows + 100; ++i)
+        for (int i = 0; i < ScreenView::scrollbackRows + 100; ++i)
             listing.append({quint16(i), "\"ROW\" PRG"});
-        static_cast<IFileOpsNotify&>(window->session())
-            .imageMounted(QStringLiteral("HUGE.T64"), nullptr, listing);
-        QCOMPARE(screen->document()->blockCount(), MainWindow::scrollbackRows);
+        view->showListing(listing);
+        view->print(QStringLiteral("READY."), false);
+        QCOMPARE(screen->document()->blockCount(), ScreenView::scrollbackRows);
         QCOMPARE(screen->document()->lastBlock().previous().text(), QStringLiteral("READY."));
     }
 
+    // Echo waits for the display's tick, and whatever is drawn later comes after it: a print, a
+    // listing, a key the user types. The cursor hides while a transfer is open.
+    void echoIsDrawnBeforeWhatComesLater_data()
+    {
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<bool>("transferOpen");
+        QTest::newRow("print") << "print" << false;
+        QTest::newRow("print during a transfer") << "print" << true;
+        QTest::newRow("listing") << "listing" << false;
+        QTest::newRow("typed key") << "key" << true;
+    }
+    void echoIsDrawnBeforeWhatComesLater()
+    {
+        QFETCH(QString, later);
+        QFETCH(bool, transferOpen);
+        screen->clear();
+        view->setTransferOpen(transferOpen);
+        view->queueEcho(QStringLiteral("SEARCHING FOR X\nLOADING"));
+        QVERIFY(!screen->toPlainText().contains(QStringLiteral("LOADING")));
+        QVERIFY(screen->cursorWidth() > 0);
+
+        const DirectoryLines listing = {{0, "\"DISK\""}};
+        if (later == QLatin1String("print")) {
+            view->print(QStringLiteral("READY."), false);
+            QCOMPARE(screenLines(*screen).mid(1), (QStringList{"LOADING", "READY.", ""}));
+        } else if (later == QLatin1String("listing")) {
+            view->showListing(listing);
+            QCOMPARE(screen->toPlainText(), QStringLiteral("0 \"DISK\"\n"));
+        } else {
+            QTest::keyClicks(screen, QStringLiteral("A"));
+            QCOMPARE(screenLines(*screen).mid(1), (QStringList{"LOADING", "A"}));
+        }
+        QCOMPARE(screen->cursorWidth() == 0, transferOpen);
+        // Drawn once: nothing is left for the next tick.
+        const QString shown = screen->toPlainText();
+        view->showEcho();
+        QCOMPARE(screen->toPlainText(), shown);
+    }
+
 private:
-    QTemporaryDir store;
-    QTemporaryDir images;
-    std::unique_ptr<MainWindow> window;
+    AppSettings settings;
+    std::unique_ptr<QCmdTextEdit> edit;
+    QCmdTextEdit* screen = nullptr;
+    std::unique_ptr<ScreenView> view;
 };
 
 QTEST_MAIN(TestScreenView)

@@ -1,8 +1,8 @@
 // Settings dialog: values shown, written back on Ok only, unlisted values kept, port refresh,
 // border field.
-#include "app/settingsdialog.h"
 #include "modalfiledialog.h"
 #include "session/appsettings.h"
+#include "ui/settingsdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

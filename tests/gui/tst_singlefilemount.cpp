@@ -1,7 +1,7 @@
 // Mount specific file dialog: returns the shown, typed or browsed path; Cancel rejects.
-#include "app/singlefilemount.h"
 #include "engine/driveengine.h"
 #include "modalfiledialog.h"
+#include "ui/singlefilemount.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Start-up helpers and the embedded resources: font families, font registration, style choice,
 // icons.
-#include "app/startup.h"
+#include "ui/startup.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -749,7 +749,7 @@ void Soak::saveIntoD64()
     expectStatus(0);
     readStatus();
     const QByteArray image = readHostFile(imageFile("SOAK.D64"));
-    expectEqual(diskFault(image, DiskFormat::D64), QString(), "SOAK.D64 after saving " + name);
+    expectEqual(diskFault(image, BamLayout::D64), QString(), "SOAK.D64 after saving " + name);
     host["SOAK.D64"] = image;
     d64Files[name] = data;
     loadAndCompare(name, data, (data.size() + 253) / 254 * 254, name);
@@ -852,7 +852,7 @@ void Soak::changeMountedImage()
     expectEqual(session.close(), closeReply('n', score), "close reply of " + score);
     expectStatus(0);
     const QByteArray bytes = readHostFile(image);
-    expectEqual(diskFault(bytes, DiskFormat::D64), QString(), "SOAK.D64 after " + name);
+    expectEqual(diskFault(bytes, BamLayout::D64), QString(), "SOAK.D64 after " + name);
     host["SOAK.D64"] = bytes;
     d64Files[score] = data;
     loadAndCompare(name, contents, (contents.size() + 253) / 254 * 254, name);

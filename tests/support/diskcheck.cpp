@@ -107,13 +107,13 @@ int offsetOf(const DiskGeometry& g, int tracks, int track, int sector)
 
 namespace {
 
-const DiskGeometry& geometryOf(DiskFormat format)
+const DiskGeometry& geometryOf(BamLayout format)
 {
     switch (format) {
-    case DiskFormat::D71:
-    case DiskFormat::D71CountsBesideBitmaps:
+    case BamLayout::D71:
+    case BamLayout::D71CountsBesideBitmaps:
         return DiskGeometry::drive1571();
-    case DiskFormat::D81:
+    case BamLayout::D81:
         return DiskGeometry::drive1581();
     default:
         return DiskGeometry::drive1541();
@@ -129,10 +129,10 @@ struct BamPlace
 };
 
 // tracks: how many the image holds (DiskGeometry::tracksInImage).
-BamPlace bamPlace(DiskFormat format, int tracks, int track)
+BamPlace bamPlace(BamLayout format, int tracks, int track)
 {
     const DiskGeometry& g = geometryOf(format);
-    if (format == DiskFormat::D81) {
+    if (format == BamLayout::D81) {
         const int sector = offsetOf(g, tracks, 40, track <= 40 ? 1 : 2);
         const int entry = sector + 0x10 + 6 * ((track - 1) % 40);
         return {entry, entry + 1, 5};
@@ -140,33 +140,33 @@ BamPlace bamPlace(DiskFormat format, int tracks, int track)
     const int bam = offsetOf(g, tracks, 18, 0);
     if (track <= 35)
         return {bam + 4 * track, bam + 4 * track + 1, 3};
-    if (format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps) {
+    if (format == BamLayout::D71 || format == BamLayout::D71CountsBesideBitmaps) {
         const int side2 = offsetOf(g, tracks, 53, 0);
-        const int counts = format == DiskFormat::D71 ? bam : side2;
+        const int counts = format == BamLayout::D71 ? bam : side2;
         return {counts + 0xDD + track - 36, side2 + 3 * (track - 36), 3};
     }
-    const int extra = format == DiskFormat::D64SpeedDos ? 0xC0 : 0xAC;
+    const int extra = format == BamLayout::D64SpeedDos ? 0xC0 : 0xAC;
     return {bam + extra + 4 * (track - 36), bam + extra + 4 * (track - 36) + 1, 3};
 }
 
-int bamTracksOf(DiskFormat format)
+int bamTracksOf(BamLayout format)
 {
     switch (format) {
-    case DiskFormat::D64:
+    case BamLayout::D64:
         return 35;
-    case DiskFormat::D64SpeedDos:
-    case DiskFormat::D64DolphinDos:
+    case BamLayout::D64SpeedDos:
+    case BamLayout::D64DolphinDos:
         return 40;
-    case DiskFormat::D71:
-    case DiskFormat::D71CountsBesideBitmaps:
+    case BamLayout::D71:
+    case BamLayout::D71CountsBesideBitmaps:
         return 70;
-    case DiskFormat::D81:
+    case BamLayout::D81:
         return 80;
     }
     return 0;
 }
 
-int freeInBitmap(const QByteArray& image, DiskFormat format, int tracks, int track)
+int freeInBitmap(const QByteArray& image, BamLayout format, int tracks, int track)
 {
     const BamPlace place = bamPlace(format, tracks, track);
     const int sectors = geometryOf(format).sectorsOnTrack(track);
@@ -178,7 +178,7 @@ int freeInBitmap(const QByteArray& image, DiskFormat format, int tracks, int tra
 
 } // namespace
 
-QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare)
+QString diskFault(const QByteArray& image, BamLayout format, bool filesMayShare)
 {
     const DiskGeometry& g = geometryOf(format);
     const int tracks = g.tracksInImage(image.size());
@@ -234,12 +234,12 @@ QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare
         }
         return QString();
     };
-    const bool d81 = format == DiskFormat::D81;
+    const bool d81 = format == BamLayout::D81;
     const int directoryTrack = d81 ? 40 : 18;
     QList<int> system{offsetOf(g, tracks, directoryTrack, 0)};
     if (d81)
         system << offsetOf(g, tracks, 40, 1) << offsetOf(g, tracks, 40, 2);
-    if (format == DiskFormat::D71 || format == DiskFormat::D71CountsBesideBitmaps)
+    if (format == BamLayout::D71 || format == BamLayout::D71CountsBesideBitmaps)
         system << offsetOf(g, tracks, 53, 0);
     for (const int at : system)
         owner.insert(at, QStringLiteral("BAM"));
@@ -288,34 +288,34 @@ QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare
     return QString();
 }
 
-DiskFormat formatOf(const DiskGeometry& geometry)
+BamLayout formatOf(const DiskGeometry& geometry)
 {
     if (&geometry == &DiskGeometry::drive1541SpeedDos())
-        return DiskFormat::D64SpeedDos;
+        return BamLayout::D64SpeedDos;
     if (&geometry == &DiskGeometry::drive1541DolphinDos())
-        return DiskFormat::D64DolphinDos;
+        return BamLayout::D64DolphinDos;
     if (&geometry == &DiskGeometry::drive1571())
-        return DiskFormat::D71;
+        return BamLayout::D71;
     if (&geometry == &DiskGeometry::drive1571CountsBesideBitmaps())
-        return DiskFormat::D71CountsBesideBitmaps;
+        return BamLayout::D71CountsBesideBitmaps;
     if (&geometry == &DiskGeometry::drive1581())
-        return DiskFormat::D81;
-    return DiskFormat::D64;
+        return BamLayout::D81;
+    return BamLayout::D64;
 }
 
-int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format)
+int blocksFreeBeyondCc1541(const QByteArray& image, BamLayout format)
 {
     switch (format) {
-    case DiskFormat::D64SpeedDos:
-    case DiskFormat::D64DolphinDos: {
+    case BamLayout::D64SpeedDos:
+    case BamLayout::D64DolphinDos: {
         const int tracks = geometryOf(format).tracksInImage(image.size());
         int free = 0;
         for (int track = 36; track <= 40; ++track)
             free += freeInBitmap(image, format, tracks, track);
         return free;
     }
-    case DiskFormat::D71:
-    case DiskFormat::D71CountsBesideBitmaps:
+    case BamLayout::D71:
+    case BamLayout::D71CountsBesideBitmaps:
         return -freeInBitmap(image, format, geometryOf(format).tracksInImage(image.size()), 53);
     default:
         return 0;

@@ -29,8 +29,8 @@ QString asCc1541Prints(const QString& line);
 // The files cbmconvert -d extracts from the image, by their extracted name (name.prg, ...).
 QMap<QString, QByteArray> cbmconvertExtract(const QString& imagePath);
 
-// The disk formats the independent checks know, by where their BAM entries lie.
-enum class DiskFormat
+// The BAM layouts the independent checks know, by where their BAM entries lie.
+enum class BamLayout
 {
     D64,                    // 35 tracks in the BAM
     D64SpeedDos,            // tracks 36 to 40 at 0xC0 of 18/0
@@ -45,14 +45,14 @@ enum class DiskFormat
 // is wrong, empty when nothing is. filesMayShare: two files may use one sector (cross-linked
 // chains, which a validate keeps), though none may use a sector twice or the BAM's or
 // directory's.
-QString diskFault(const QByteArray& image, DiskFormat format, bool filesMayShare = false);
+QString diskFault(const QByteArray& image, BamLayout format, bool filesMayShare = false);
 
 // The format whose BAM layout a geometry describes.
-DiskFormat formatOf(const DiskGeometry& geometry);
+BamLayout formatOf(const DiskGeometry& geometry);
 
 // What our BLOCKS FREE adds to cc1541's count: cc1541 leaves out tracks 36 to 40 of a D64
 // and counts track 53 of a D71, which a 1571 keeps for itself.
-int blocksFreeBeyondCc1541(const QByteArray& image, DiskFormat format);
+int blocksFreeBeyondCc1541(const QByteArray& image, BamLayout format);
 
 // The names (up to the first shifted space) of the files whose chains reach past track 35,
 // which cbmconvert cannot read.

@@ -19,4 +19,13 @@ QByteArray readOpenFile(FileDriverBase& driver, int limit)
     return bytes;
 }
 
+QByteArray loadFile(FileDriverBase& driver, const QString& name)
+{
+    if (!driver.fopen(name))
+        return "(not found)";
+    const QByteArray data = readOpenFile(driver);
+    driver.close();
+    return data;
+}
+
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class FileDriverBase;
 
@@ -9,5 +10,8 @@ namespace TestSupport {
 
 // Stops after limit bytes, so a driver that never reports the end cannot hang a test.
 QByteArray readOpenFile(FileDriverBase& driver, int limit = 1 << 20);
+
+// Opens the file name, reads it whole and closes it; "(not found)" when it does not open.
+QByteArray loadFile(FileDriverBase& driver, const QString& name);
 
 } // namespace TestSupport

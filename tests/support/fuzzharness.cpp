@@ -5,10 +5,8 @@
 #include "fuzzharnessworkarea.h"
 
 #include "dos/command.h"
-#include "drivers/d64.h"
-#include "drivers/d71.h"
-#include "drivers/d81.h"
 #include "drivers/directory.h"
+#include "drivers/diskdriver.h"
 #include "drivers/diskgeometry.h"
 #include "drivers/dosstatus.h"
 #include "drivers/isendline.h"
@@ -551,42 +549,35 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
     }
 }
 
-std::unique_ptr<FileDriverBase> makeDriver(Image kind, const HostFolder& folder)
+// A medium the image targets mount an input as: one for each registered disk format, then the
+// tape, the container and the index.
+struct ImageTarget
 {
-    switch (kind) {
-    case Image::D64:
-        return std::make_unique<D64>();
-    case Image::D71:
-        return std::make_unique<D71>();
-    case Image::D81:
-        return std::make_unique<D81>();
-    case Image::T64:
-        return std::make_unique<T64>();
-    case Image::X00:
-        return std::make_unique<x00FS>(folder);
-    case Image::M2I:
-        return std::make_unique<M2I>();
-    }
-    return nullptr;
-}
+    QString name;      // the target's name, also its tests/fuzz-corpus folder
+    QString extension; // the input's host file is named FUZZ.<extension>
+    std::function<std::unique_ptr<FileDriverBase>(const HostFolder&)> makeDriver;
+    Fixtures fixtures = Fixtures::Bare;
+    bool readsOnMount = false; // a container is served whole: its file opens with the mount
+};
 
-QString imageExtension(Image kind)
+const QVector<ImageTarget>& imageTargets()
 {
-    switch (kind) {
-    case Image::D64:
-        return QStringLiteral("D64");
-    case Image::D71:
-        return QStringLiteral("D71");
-    case Image::D81:
-        return QStringLiteral("D81");
-    case Image::T64:
-        return QStringLiteral("T64");
-    case Image::X00:
-        return QStringLiteral("P00");
-    case Image::M2I:
-        return QStringLiteral("M2I");
-    }
-    return QString();
+    static const QVector<ImageTarget> targets = [] {
+        QVector<ImageTarget> list;
+        for (const DiskFormat* format : DiskFormat::registered())
+            list.append(
+                {format->name.toLower(), format->extensions.constFirst(),
+                 [format](const HostFolder&) { return std::make_unique<DiskDriver>(*format); }});
+        list.append({QStringLiteral("t64"), QStringLiteral("T64"),
+                     [](const HostFolder&) { return std::make_unique<T64>(); }});
+        list.append({QStringLiteral("x00"), QStringLiteral("P00"),
+                     [](const HostFolder& folder) { return std::make_unique<x00FS>(folder); },
+                     Fixtures::Bare, true});
+        list.append({QStringLiteral("m2i"), QStringLiteral("M2I"),
+                     [](const HostFolder&) { return std::make_unique<M2I>(); }, Fixtures::Index});
+        return list;
+    }();
+    return targets;
 }
 
 bool knownStatusCode(int code)
@@ -783,12 +774,12 @@ void runDosCommands(const QByteArray& input)
     }
 }
 
-void runImageDriver(Image kind, const QByteArray& input)
+void runImageDriver(const ImageTarget& kind, const QByteArray& input)
 {
-    const QByteArray targetName = imageExtension(kind).toLatin1();
+    const QByteArray targetName = kind.name.toLatin1();
     const char* target = targetName.constData();
-    prepareScratch(kind == Image::M2I ? Fixtures::Index : Fixtures::Bare);
-    const QString name = scratchName + QStringLiteral("/FUZZ.") + imageExtension(kind);
+    prepareScratch(kind.fixtures);
+    const QString name = scratchName + QStringLiteral("/FUZZ.") + kind.extension;
     if (!workArea->overwrite(name, input))
         violation("fixture", workArea->failure());
     const QString path = rootPath() + QLatin1Char('/') + name;
@@ -799,9 +790,9 @@ void runImageDriver(Image kind, const QByteArray& input)
     {
         HostFolder folder;
         folder.serve(scratchPath());
-        std::unique_ptr<FileDriverBase> driver = makeDriver(kind, folder);
+        std::unique_ptr<FileDriverBase> driver = kind.makeDriver(folder);
         const bool mounted = driver->mountHostImage(path);
-        if (kind == Image::X00 && mounted)
+        if (kind.readsOnMount && mounted)
             readToEnd(target, *driver, byteBudget);
 
         QStringList names;
@@ -840,32 +831,29 @@ void runImageDriver(Image kind, const QByteArray& input)
 
 QStringList targetNames()
 {
-    return {QStringLiteral("decoder"), QStringLiteral("dos"), QStringLiteral("d64"),
-            QStringLiteral("d71"),     QStringLiteral("d81"), QStringLiteral("t64"),
-            QStringLiteral("x00"),     QStringLiteral("m2i")};
+    QStringList names{QStringLiteral("decoder"), QStringLiteral("dos")};
+    for (const ImageTarget& image : imageTargets())
+        names.append(image.name);
+    return names;
 }
 
 bool runTarget(const QString& name, const QByteArray& input)
 {
-    if (name == QLatin1String("decoder"))
+    if (name == QLatin1String("decoder")) {
         runDecoder(input);
-    else if (name == QLatin1String("dos"))
+        return true;
+    }
+    if (name == QLatin1String("dos")) {
         runDosCommands(input);
-    else if (name == QLatin1String("d64"))
-        runImageDriver(Image::D64, input);
-    else if (name == QLatin1String("d71"))
-        runImageDriver(Image::D71, input);
-    else if (name == QLatin1String("d81"))
-        runImageDriver(Image::D81, input);
-    else if (name == QLatin1String("t64"))
-        runImageDriver(Image::T64, input);
-    else if (name == QLatin1String("x00"))
-        runImageDriver(Image::X00, input);
-    else if (name == QLatin1String("m2i"))
-        runImageDriver(Image::M2I, input);
-    else
-        return false;
-    return true;
+        return true;
+    }
+    for (const ImageTarget& image : imageTargets()) {
+        if (image.name == name) {
+            runImageDriver(image, input);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace FuzzHarness

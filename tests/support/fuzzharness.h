@@ -7,16 +7,6 @@
 
 namespace FuzzHarness {
 
-enum class Image
-{
-    D64,
-    D71,
-    D81,
-    T64,
-    X00,
-    M2I
-};
-
 // Prepares the process once: a Qt application object and the work folders (each a sentinel
 // file beside a scratch folder, in memory where the system offers it), which every run restores.
 void initialise();
@@ -49,13 +39,13 @@ void runDecoder(const QByteArray& input);
 // may move up with '_' and act there, but no name may reach out of the current folder).
 void runDosCommands(const QByteArray& input);
 
-// Mounts the input as an image of the given kind, lists it, gives its media information and
-// reads every file it lists; on a disk image it also saves, renames, scratches, copies and
-// validates. Nothing beside the scratch folder may change.
-void runImageDriver(Image kind, const QByteArray& input);
+// The image targets (one per registered disk format, then t64, x00 and m2i) mount the input
+// as an image of their medium, list it, give its media information and read every file it
+// lists; on a disk image they also save, rename, scratch, copy and validate. Nothing beside
+// the scratch folder may change.
 
-// The targets by name (decoder, dos, d64, d71, d81, t64, x00, m2i: also their
-// tests/fuzz-corpus folders).
+// The one list of the fuzz targets: decoder, dos, then the image targets. Each name is also
+// the target's tests/fuzz-corpus folder and what KORVENT_FUZZ_TARGET picks in fuzz_korvent.
 QStringList targetNames();
 // Runs the named target on the input; false when there is no target of that name.
 bool runTarget(const QString& name, const QByteArray& input);

@@ -1,5 +1,5 @@
 // Start-up choices made before the main window exists: widget style and embedded fonts.
-#include "app/startup.h"
+#include "ui/startup.h"
 
 #include <QFile>
 #include <QFontDatabase>

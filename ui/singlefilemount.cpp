@@ -1,5 +1,5 @@
 // The mount specific file dialog: a path typed or browsed, returned on Mount.
-#include "app/singlefilemount.h"
+#include "ui/singlefilemount.h"
 
 #include "ui_singlefilemount.h"
 

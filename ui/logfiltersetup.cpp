@@ -1,6 +1,7 @@
 // The log filter dialog, and the logger's one member that needs widgets.
-#include "logging/logfiltersetup.h"
+#include "ui/logfiltersetup.h"
 #include "logging/logger.h"
+#include "logging/loglevel.h"
 
 #include "ui_logfiltersetup.h"
 
@@ -8,13 +9,12 @@
 
 namespace {
 
-// The severity rows list the most harmless level first: debug, success, information, warning,
-// error.
-constexpr int severityRows = 5;
-
+// The severity rows list the levels by severity from the most harmless: debug first, error
+// last.
 int levelOfRow(int row)
 {
-    return severityRows - 1 - row;
+    const QVector<Logging::LogLevel>& order = Logging::levelsBySeverity();
+    return row >= 0 && row < order.size() ? order.at(order.size() - 1 - row) : -1;
 }
 
 Qt::CheckState checkStateOf(bool enabled)
@@ -43,9 +43,9 @@ LogFilterSetup::LogFilterSetup(QMap<QString, bool>& facilityFilter, QVector<bool
         auto* item = new QListWidgetItem(facility, m_ui->m_facilityFilterList);
         item->setData(Qt::CheckStateRole, checkStateOf(m_facilityFilter.value(facility)));
     }
-    for (int row = 0; row < severityRows; ++row) {
+    for (int row = 0; row < m_ui->m_severityFilterList->count(); ++row) {
         const int level = levelOfRow(row);
-        if (level < m_levelFilter.size())
+        if (level >= 0 && level < m_levelFilter.size())
             m_ui->m_severityFilterList->item(row)->setData(Qt::CheckStateRole,
                                                            checkStateOf(m_levelFilter.at(level)));
     }

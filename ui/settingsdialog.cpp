@@ -1,5 +1,5 @@
 // The settings dialog: shows the settings record and writes it back on Ok.
-#include "app/settingsdialog.h"
+#include "ui/settingsdialog.h"
 #include "drivers/devicenumber.h"
 #include "link/portdiagnosis.h"
 #include "session/appsettings.h"

@@ -1,5 +1,5 @@
 // A text edit that behaves like a Commodore screen editor: Return issues the line under the cursor.
-#include "app/qcmdtextedit.h"
+#include "ui/qcmdtextedit.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>

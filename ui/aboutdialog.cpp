@@ -1,5 +1,5 @@
 // The About dialog and the rich text it shows.
-#include "app/aboutdialog.h"
+#include "ui/aboutdialog.h"
 
 #include "ui_aboutdialog.h"
 

@@ -1,0 +1,35 @@
+// The host file extensions of the media.
+#include "drivers/mediaextensions.h"
+
+#include "drivers/diskformat.h"
+
+namespace MediaExtensions {
+
+const QStringList& tape()
+{
+    static const QStringList list{QStringLiteral("T64")};
+    return list;
+}
+
+const QStringList& index()
+{
+    static const QStringList list{QStringLiteral("M2I")};
+    return list;
+}
+
+const QStringList& container()
+{
+    static const QStringList list{QStringLiteral("P00"), QStringLiteral("R00"),
+                                  QStringLiteral("S00")};
+    return list;
+}
+
+QStringList mountable()
+{
+    QStringList all;
+    for (const DiskFormat* format : DiskFormat::registered())
+        all += format->extensions;
+    return all + tape() + index() + container();
+}
+
+} // namespace MediaExtensions

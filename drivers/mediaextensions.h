@@ -1,0 +1,16 @@
+// The host file extensions each medium is mounted by: the drivers answer extensions() from
+// here, and the settings' default image filter lists them all.
+#pragma once
+
+#include <QStringList>
+
+namespace MediaExtensions {
+
+const QStringList& tape();      // T64
+const QStringList& index();     // M2I
+const QStringList& container(); // P00, R00, S00
+
+// Every medium's, in the order the drive tries them: the registered disk formats first.
+QStringList mountable();
+
+} // namespace MediaExtensions
