@@ -596,9 +596,9 @@ char DiskDriver::getc()
 
 int DiskDriver::getBytes(char* into, int maxBytes)
 {
-    if (isEOF())
+    const int count = isEOF() ? 0 : std::min(maxBytes, m_data.size() - m_pos);
+    if (count <= 0)
         return 0;
-    const int count = std::clamp(m_data.size() - m_pos, 0, maxBytes);
     std::memcpy(into, m_data.constData() + m_pos, size_t(count));
     m_pos += count;
     if (m_pos >= m_data.size())
