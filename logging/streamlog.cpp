@@ -52,8 +52,11 @@ void StreamLog::appendMessage(const QString& message)
     // A message with line breaks of its own still makes one line, so journald keeps it whole.
     QString text = line + message;
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
+    // In one write with its line end: an unbuffered stream (stderr) would otherwise make two
+    // system calls of each record, and another writer's bytes could fall between them.
+    // The text ends at a NUL, as a C string's does.
+    const QByteArray bytes = QByteArray(text.toLocal8Bit().constData()) + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
