@@ -355,7 +355,7 @@ void printFirstReplies()
     check(empty.isValid() && full.isValid(), "no temporary folder");
     makeImageFolder(full.path(), images);
     std::printf("\nmilliseconds from the start to the first reply (median of 9 starts)\n");
-    for (const char* program : {KORVENT_PROGRAM, SERVE_PROGRAM}) {
+    for (const char* program : {KORVENT_PROGRAM, KORVENT_SERVE_PROGRAM}) {
         const QString executable = QString::fromUtf8(program);
         std::printf("%-28s %8.1f over an empty folder, %8.1f over %d images\n",
                     qPrintable(QFileInfo(executable).fileName()),
