@@ -1,4 +1,5 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
+#include "collectionnames.h"
 #include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
 #include "listingrecorder.h"
@@ -126,25 +127,7 @@ private slots:
     // listed name finds its file.
     void collectionListsUniqueNames()
     {
-        const QStringList titles{"The Great Giana Sisters",
-                                 "Last Ninja 2 - Back with a Vengeance",
-                                 "Impossible Mission",
-                                 "Maniac Mansion",
-                                 "Boulder Dash",
-                                 "Wizball",
-                                 "Turrican II - The Final Fight",
-                                 "Elite"};
-        QStringList names;
-        for (int i = 0; names.size() < 3000; ++i) {
-            const QString name = QStringLiteral("%1 (%2)(Side %3)[cr Group %4].prg")
-                                     .arg(titles.at(i % titles.size()))
-                                     .arg(1982 + i % 11)
-                                     .arg(i % 2 + 1)
-                                     .arg(i);
-            names << name;
-            if (i % 10 == 0)
-                names << name.toUpper();
-        }
+        const QStringList names = collectionNames(3000);
         for (const QString& name : qAsConst(names))
             writeFile(path(name), "x");
         NativeFS fs(folder);
