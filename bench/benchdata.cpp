@@ -51,17 +51,28 @@ BenchData::BenchData()
         fail(QStringLiteral("no temporary folder"));
         return;
     }
-    for (const QString& folder : {serveFolder(), imageFolder(), bigImagesFolder()})
+    for (const QString& folder :
+         {serveFolder(), imageFolder(), bigImagesFolder(), manyFilesFolder()})
         QDir().mkpath(folder);
     makeServeFolder();
     makeImageFolder();
     makeBigImages();
+    makeManyFiles();
 }
 
 void BenchData::fail(const QString& why)
 {
     if (failure.isEmpty())
         failure = why;
+}
+
+void BenchData::makeManyFiles()
+{
+    for (int i = 0; i < manyFileCount; ++i) {
+        const QString name = QStringLiteral("Game %1.prg").arg(i, 5, 10, QLatin1Char('0'));
+        if (!writeHostFile(manyFilesFolder() + QLatin1Char('/') + name, gameBytes(200)))
+            return fail(QStringLiteral("cannot write ") + name);
+    }
 }
 
 void BenchData::makeServeFolder()

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -28,6 +31,15 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Sets a folder's modification time to a moment long past (seconds since the epoch), as a
+// folder has that nothing changed lately.
+bool setFolderTime(const QString& path, time_t seconds)
+{
+    const timespec times[2]{{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+constexpr time_t longAgo = 1700000000;
 
 QString header(const QString& first16, const QString& last6)
 {
@@ -144,6 +156,79 @@ private slots:
         // The last of them, whose short name counts past all the others, leads to its file.
         const QString last = sink.lines[sink.lines.size() - 2].text.section(QLatin1Char('"'), 1, 1);
         QVERIFY2(names.contains(fs.hostNameFor(last)), qPrintable(last));
+    }
+
+    // Names keep being found after the folder changed behind the drive's back, with the names
+    // of a folder that changed nothing lately kept between lookups.
+    void namesFollowChangesBehindTheDrive()
+    {
+        writeFile(path("Maniac Mansion.prg"), "mm");
+        writeFile(path("Boulder Dash (1984)(First Star Software).prg"), "bd");
+        QVERIFY(setFolderTime(root, longAgo));
+        NativeFS fs(folder);
+        QCOMPARE(fs.hostNameFor("MANIAC MANSION"), QString("Maniac Mansion.prg"));
+        QCOMPARE(fs.hostNameFor("boulder dash (1984)(first star software).PRG"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+        QCOMPARE(fs.hostNameFor("BOULDER DASH (~1"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+
+        QVERIFY(QFile::rename(path("Maniac Mansion.prg"), path("Zak McKracken.prg")));
+        writeFile(path("Boulder Dash (1984)(First Star Software)(alt).prg"), "bd2");
+        // Changed later, yet long ago by now.
+        QVERIFY(setFolderTime(root, longAgo + 60));
+        QCOMPARE(fs.hostNameFor("ZAK MCKRACKEN"), QString("Zak McKracken.prg"));
+        QCOMPARE(fs.hostNameFor("MANIAC MANSION"), QString());
+        // The new file lists before the old one: their short names move.
+        QCOMPARE(fs.hostNameFor("BOULDER DASH (~1"),
+                 QString("Boulder Dash (1984)(First Star Software)(alt).prg"));
+        QCOMPARE(fs.hostNameFor("BOULDER DASH (~2"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+    }
+
+    // The drive's own changes show in the next lookup, also where the file system left the
+    // folder's time as it was.
+    void drivesOwnChangesShowAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("gone");  // a DOS name found before, not after
+        QTest::addColumn<QString>("found"); // a DOS name found only after
+        QTest::newRow("save") << "save" << QString() << "NEW GAME";
+        QTest::newRow("rename") << "rename"
+                                << "ELITE"
+                                << "ELITE II";
+        QTest::newRow("scratch") << "scratch"
+                                 << "ELITE" << QString();
+        QTest::newRow("copy") << "copy" << QString() << "ELITE COPY";
+    }
+    void drivesOwnChangesShowAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, gone);
+        QFETCH(QString, found);
+        writeFile(path("Elite.prg"), "e");
+        QVERIFY(setFolderTime(root, longAgo));
+        NativeFS fs(folder);
+        fs.setScratchDeletesForGood(true);
+        QCOMPARE(fs.hostNameFor("ELITE"), QString("Elite.prg"));
+        QVERIFY(found.isEmpty() || fs.hostNameFor(found).isEmpty());
+        QStringList removed;
+        if (change == "save") {
+            QCOMPARE(fs.fopenWrite(found, false, CbmFileType::Prg), 0);
+            QVERIFY(fs.putc('x'));
+            fs.close();
+        } else if (change == "rename") {
+            QCOMPARE(fs.renameFile(gone, found), 0);
+        } else if (change == "scratch") {
+            QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns(gone), removed), 0);
+        } else {
+            QCOMPARE(fs.copyFiles({"ELITE"}, found), 0);
+        }
+        // As a file system would leave it whose clock did not move.
+        QVERIFY(setFolderTime(root, longAgo));
+        if (!gone.isEmpty())
+            QCOMPARE(fs.hostNameFor(gone), QString());
+        if (!found.isEmpty())
+            QVERIFY2(!fs.hostNameFor(found).isEmpty(), qPrintable(found));
     }
 
     void filtersAndFolders_data()
