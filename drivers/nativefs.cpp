@@ -125,12 +125,30 @@ bool NativeFS::supportsListing() const
     return true;
 }
 
-QString NativeFS::hostNameFor(const QString& dosName) const
+NativeFS::HostName NativeFS::resolveName(const QString& dosName) const
 {
-    if (dosName.isEmpty())
-        return QString();
+    HostName resolved;
+    if (dosName.isEmpty()) {
+        resolved.name = QLatin1String("");
+        return resolved;
+    }
+    const QString written = QDir::cleanPath(dosName);
+    const QString entry = matchingEntry(written);
+    resolved.exists = !entry.isEmpty();
+    resolved.name = m_folder.resolve(resolved.exists ? entry : written);
+    if (resolved.refused())
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
+                .arg(dosName, m_folder.root()));
+    return resolved;
+}
+
+QString NativeFS::matchingEntry(const QString& dosName) const
+{
     if (!DosName::isPattern(dosName)) {
-        if (QFileInfo::exists(hostFile(dosName)))
+        // A link is matched whether or not its target is there: the confinement judges it.
+        const QFileInfo exact(hostFile(dosName));
+        if (exact.exists() || exact.isSymLink())
             return dosName;
         // A path into another folder is taken as it is written.
         if (dosName.contains(QLatin1Char('/')))
@@ -223,10 +241,12 @@ int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
     // A name that a LOAD would find exists, whatever its case; a replace overwrites that file.
-    const QString existing = hostNameFor(name);
-    if (!existing.isEmpty() && !replace)
+    const HostName target = resolveName(name);
+    if (target.refused())
+        return m_folder.currentExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+    if (target.exists && !replace)
         return DosStatus::fileExists;
-    m_openedName = existing.isEmpty() ? name : existing;
+    m_openedName = target.name;
     const int code = m_save.open(hostFile(m_openedName));
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
@@ -237,10 +257,12 @@ int NativeFS::fopenAppend(const QString& name, CbmFileType)
 {
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
-    const QString existing = hostNameFor(name);
-    m_openedName = existing;
+    const HostName existing = resolveName(name);
+    if (existing.refused())
+        return DosStatus::syntaxError;
+    m_openedName = existing.exists ? existing.name : QString();
     const int code =
-        existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(hostFile(existing));
+        existing.exists ? m_save.openAppending(hostFile(existing.name)) : DosStatus::fileNotFound;
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
 }
@@ -267,16 +289,21 @@ qint64 NativeFS::openedFileSize() const
 
 bool NativeFS::fileExists(const QString& name)
 {
-    return !hostNameFor(name).isEmpty();
+    const HostName found = resolveName(name);
+    return found.exists && !found.refused();
 }
 
 int NativeFS::renameFile(const QString& oldName, const QString& newName)
 {
-    const QString existing = hostNameFor(oldName);
-    if (existing.isEmpty())
+    const HostName old = resolveName(oldName);
+    const HostName renamed = resolveName(newName);
+    if (old.refused() || renamed.refused())
+        return DosStatus::syntaxError;
+    if (!old.exists)
         return DosStatus::fileNotFound;
+    const QString& existing = old.name;
     QFile file(hostFile(existing));
-    if (file.rename(hostFile(newName)))
+    if (file.rename(hostFile(renamed.name)))
         return DosStatus::ok;
     Log(facility, Logging::error,
         QStringLiteral("Could not rename %1 to %2 in %3: %4")
@@ -290,13 +317,20 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
 {
     // Written beside the target, which gets its name only when complete: a missing source, a
     // full disk or a write error leaves nothing under that name.
+    std::vector<HostName> inputs;
+    for (const QString& source : sources)
+        inputs.push_back(resolveName(source));
+    const HostName written = resolveName(destination);
+    const auto refused = [](const HostName& name) { return name.refused(); };
+    if (written.refused() || std::any_of(inputs.begin(), inputs.end(), refused))
+        return DosStatus::syntaxError;
     HostSave target(facility);
-    if (const int refusal = target.open(hostFile(destination)))
+    if (const int refusal = target.open(hostFile(written.name)))
         return refusal;
-    for (const QString& source : sources) {
+    for (const HostName& source : inputs) {
         QFile input;
-        const QString name = hostNameFor(source);
-        if (name.isEmpty() || !RegularFile::openForReading(input, hostFile(name), facility)) {
+        if (!source.exists ||
+            !RegularFile::openForReading(input, hostFile(source.name), facility)) {
             target.cancel();
             return DosStatus::fileNotFound;
         }
@@ -336,8 +370,10 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
     for (const QString& pattern : selection.patterns) {
         if (DosName::isPattern(pattern))
             names += filesMatching(pattern);
-        else if (const QString only = hostNameFor(pattern); !only.isEmpty())
-            names.append(only);
+        else if (const HostName only = resolveName(pattern); only.refused())
+            return DosStatus::syntaxError;
+        else if (only.exists)
+            names.append(only.name);
     }
     names.removeDuplicates();
     int status = DosStatus::ok;

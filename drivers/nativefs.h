@@ -20,10 +20,22 @@ public:
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
 
-    // The entry of the current folder a DOS name refers to: the exact name, else the first entry
-    // in listing order that equals it regardless of case; a pattern finds the first listed file
-    // it matches. Empty when there is none.
-    QString hostNameFor(const QString& dosName) const;
+    // What a DOS name from the computer leads to in the current folder.
+    struct HostName
+    {
+        // The entry the name matches (the exact name, else the first entry in listing order that
+        // equals it regardless of case; a pattern: the first listed file it matches) or, where
+        // none does, the name as written, as a new file's; cleaned and relative to the current
+        // folder. Null when that leads out of the top, also through a symbolic link (logged).
+        QString name;
+        // Whether name is an entry of the folder rather than a new file's name.
+        bool exists = false;
+
+        bool refused() const { return name.isNull(); }
+    };
+    // The one road from a name to a host file: the match first, then the confinement to the top
+    // of what it matched. Every name the computer sends for the host folder takes it.
+    HostName resolveName(const QString& dosName) const;
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -61,6 +73,8 @@ protected:
     QString m_openedName;
 
 private:
+    // The entry a name matches, as resolveName describes it; empty when there is none.
+    QString matchingEntry(const QString& dosName) const;
     // The listed files a pattern matches regardless of case, in listing order.
     QStringList filesMatching(const QString& pattern) const;
     bool removeScratched(const QString& name);

@@ -71,12 +71,7 @@ bool OpenResolver::setImageDirectory(const QString& path)
 
 QString OpenResolver::confinedHostName(const QString& name) const
 {
-    const QString resolved = hostFolder.resolve(name);
-    if (resolved.isNull())
-        Log(facility, Logging::warning,
-            QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
-                .arg(name, hostFolder.root()));
-    return resolved;
+    return nativeFs.resolveName(name).name;
 }
 
 FileDriverBase* OpenResolver::driverForName(const QString& fileName)
@@ -112,7 +107,7 @@ bool OpenResolver::reinitialize()
     return currentDriver != &nativeFs && currentDriver->reinitialize();
 }
 
-OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
+OpenResolver::Resolution OpenResolver::resolve(const QString& name)
 {
     const OpenName request = OpenName::parse(name);
     moveFolder(request);
@@ -136,7 +131,7 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
     const bool imageMounted = currentDriver != &nativeFs;
     if (request.file.name.isEmpty() && !imageMounted)
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
-    return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
+    return imageMounted ? openOnImage(request.file) : openOnHost(request.file);
 }
 
 void OpenResolver::moveFolder(const OpenName& request)
@@ -151,7 +146,7 @@ OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 {
     DosName picked;
     picked.name = hostName;
-    return openOnHost(picked, false);
+    return openHostFile(hostName, picked);
 }
 
 OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
@@ -171,14 +166,16 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     return result;
 }
 
-OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request)
 {
-    const QString confinedName = confined ? confinedHostName(request.name) : request.name;
-    if (confinedName.isNull())
+    const NativeFS::HostName entry = nativeFs.resolveName(request.name);
+    if (!entry.exists || entry.refused())
         return notFound(request.name);
-    const QString name = nativeFs.hostNameFor(confinedName);
-    if (name.isEmpty())
-        return notFound(request.name);
+    return openHostFile(entry.name, request);
+}
+
+OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const DosName& request)
+{
     const QString hostPath = hostFolder.filePath(name);
     if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));

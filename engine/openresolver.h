@@ -56,16 +56,17 @@ public:
 
     FileDriverBase* driverForName(const QString& fileName);
     QStringList imageExtensions() const;
-    // A host name the board sent, resolved inside the image folder; null (and logged) when it
-    // would leave that folder.
+    // A host name the board sent, resolved as the host folder resolves it: the entry it matches
+    // or a new file's name; null (and logged) when that leads out of the image folder.
     QString confinedHostName(const QString& name) const;
 
     FileDriverBase& current() const { return *currentDriver; }
     bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
     bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
 
-    // confined: the name came from the board and must stay inside the image folder.
-    Resolution resolve(const QString& name, bool confined);
+    // A name from the board (or a name in the current folder from the window): it stays inside
+    // the image folder.
+    Resolution resolve(const QString& name);
     // A file the user picked on the PC, taken as it stands.
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
@@ -87,7 +88,9 @@ public:
 
 private:
     Resolution openOnImage(const DosName& request);
-    Resolution openOnHost(const DosName& request, bool confined);
+    Resolution openOnHost(const DosName& request);
+    // Opens, enters or mounts a host file found for request.
+    Resolution openHostFile(const QString& name, const DosName& request);
     Resolution notFound(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);
