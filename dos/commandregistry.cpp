@@ -31,14 +31,15 @@ DeviceAddress deviceAddress;
 ChangeDirectory changeDirectory;
 NotImplemented makeDirectory{"MAKEDIR|MD", QChar()};
 NotImplemented removeDirectory{"RMDIR|RD", QChar()};
+SwapDisk swapDisk;
 
 // The order decides which command gets a line that fits several.
 const QList<Command*> commandRegistry{
-    &initDrive,     &resetDrive,     &validateDisk,  &newDisk,       &scratch,
-    &renameFile,    &copyFiles,      &setPosition,   &blockRead,     &blockWrite,
-    &memoryRead,    &memoryWrite,    &bufferPointer, &blockAllocate, &blockFree,
-    &blockExecute,  &memoryExecute,  &vc20ModeOnOff, &deviceAddress, &changeDirectory,
-    &makeDirectory, &removeDirectory};
+    &initDrive,     &resetDrive,      &validateDisk,  &newDisk,       &scratch,
+    &renameFile,    &copyFiles,       &setPosition,   &blockRead,     &blockWrite,
+    &memoryRead,    &memoryWrite,     &bufferPointer, &blockAllocate, &blockFree,
+    &blockExecute,  &memoryExecute,   &vc20ModeOnOff, &deviceAddress, &changeDirectory,
+    &makeDirectory, &removeDirectory, &swapDisk};
 
 // Separator commands match only an exact, case-sensitive keyword before the separator. The
 // parameters are the bytes after the first separator, less any separators right behind it.

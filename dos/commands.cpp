@@ -7,6 +7,7 @@
 #include "drivers/filedriverbase.h"
 #include "logging/logger.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 using Logging::Log;
@@ -186,6 +187,23 @@ int ChangeDirectory::execute(const QByteArray& params, Drive& drive)
     const QString name = textOf(params);
     Log(facility, Logging::debug, QStringLiteral("Changing to directory: %1").arg(name));
     return drive.changeMedium(name);
+}
+
+int SwapDisk::execute(const QByteArray& params, Drive& drive)
+{
+    static const QRegularExpression diskNumber(QStringLiteral("^[0-9]{1,3}$"));
+    const QString text = textOf(params).trimmed();
+    if (text == QStringLiteral("+"))
+        return drive.stepDisk(1);
+    if (text == QStringLiteral("-"))
+        return drive.stepDisk(-1);
+    if (diskNumber.match(text).hasMatch())
+        return drive.chooseDisk(text.toInt());
+    // A step is one sign alone; a list is named by a plain name of the current folder.
+    if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ||
+        !isPlainName(text) || !staysInFolder(text))
+        return syntaxError;
+    return drive.mountSwapList(text);
 }
 
 } // namespace CBMDos

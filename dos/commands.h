@@ -1,4 +1,4 @@
-// The twenty-two DOS commands of the command channel, each with its keywords and separator.
+// The twenty-three DOS commands of the command channel, each with its keywords and separator.
 #pragma once
 
 #include "dos/command.h"
@@ -114,6 +114,16 @@ class ChangeDirectory final : public Command
 public:
     QString keywords() const override { return QStringLiteral("CHDIR|CD"); }
     bool changesMedium() const override { return true; }
+    int execute(const QByteArray& params, Drive& drive) override;
+};
+
+// Changes the disk of the mounted set: XS:+ the next, XS:- the previous, XS:N disk N, XS:NAME
+// the swap list NAME (or NAME.LST). A file open on a data channel keeps its disk until closed.
+class SwapDisk final : public Command
+{
+public:
+    QString keywords() const override { return QStringLiteral("XS"); }
+    QChar separator() const override { return QLatin1Char(':'); }
     int execute(const QByteArray& params, Drive& drive) override;
 };
 

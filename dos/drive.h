@@ -36,6 +36,14 @@ public:
     virtual void setDeviceNumber(int number) = 0;
     // A scratch removed these files: their count goes into the status text.
     virtual void filesScratched(const QStringList& names) = 0;
+    // The disk delta places on in the mounted disk set, past the last back to the first; 62
+    // when there is no set. While a file is open the swap waits until it is closed.
+    virtual int stepDisk(int delta) = 0;
+    // Disk number (from 1) of the mounted set; 62 when there is no such disk.
+    virtual int chooseDisk(int number) = 0;
+    // The swap list of this name in the current folder becomes the set, its first disk goes
+    // in; 62 when there is no such list or it names no disk.
+    virtual int mountSwapList(const QString& name) = 0;
 
 protected:
     ~Drive() = default;

@@ -24,12 +24,18 @@ const QStringList& container()
     return list;
 }
 
+const QStringList& swapList()
+{
+    static const QStringList list{QStringLiteral("LST")};
+    return list;
+}
+
 QStringList mountable()
 {
     QStringList all;
     for (const DiskFormat* format : DiskFormat::registered())
         all += format->extensions;
-    return all + tape() + index() + container();
+    return all + tape() + index() + container() + swapList();
 }
 
 } // namespace MediaExtensions

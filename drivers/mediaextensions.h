@@ -9,8 +9,10 @@ namespace MediaExtensions {
 const QStringList& tape();      // T64
 const QStringList& index();     // M2I
 const QStringList& container(); // P00, R00, S00
+const QStringList& swapList();  // LST: the disks of a multi-disk game, one path a line
 
-// Every medium's, in the order the drive tries them: the registered disk formats first.
+// Every medium's, in the order the drive tries them: the registered disk formats first; and
+// the swap list's, which mounts its first disk.
 QStringList mountable();
 
 } // namespace MediaExtensions

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 using Logging::Log;
 
 namespace {
@@ -76,6 +78,7 @@ int DriveEngine::reset(bool notifyUnmount)
     if (notifyUnmount)
         fileOpsNotify->imageUnmounted();
     resolver.unmountAll();
+    waitingSwap.reset();
     transfer.clear();
     // A fresh drive answers line requests with the host folder's media info.
     listing.open(resolver.hostFolderHasMediaInfo() ? Listing::Kind::MediaInfo
@@ -91,11 +94,13 @@ void DriveEngine::boardConnected()
     transfer.abandon();
     endContainerLoad();
     transfer.resetChunkSize();
+    swapWaitingDisk();
 }
 
 void DriveEngine::boardLost()
 {
     transfer.abandon();
+    swapWaitingDisk();
 }
 
 void DriveEngine::respond(const QByteArray& bytes)
@@ -181,8 +186,13 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     const OpenResolver::Resolution resolution =
         picked ? resolver.openPicked(name) : resolver.resolve(name);
     dosStatus.set(enter(resolution));
-    if (localMount)
+    if (localMount) {
+        // The user's pick of a folder or a program file leaves no disk in the drive.
+        if (resolver.hostFolderCurrent())
+            resolver.dropDiskSet();
+        waitingSwap.reset();
         return;
+    }
     if (dosStatus.code() == DosStatus::ok && listing.isOpen()) {
         dosStatus.set(listing.produce(resolver.current(), resolution.mountListing)
                           ? DosStatus::ok
@@ -279,6 +289,71 @@ void DriveEngine::processCloseFile()
     const QByteArray reply = transfer.close();
     listing.close();
     respond(reply);
+    swapWaitingDisk();
+}
+
+int DriveEngine::stepDisk(int delta)
+{
+    // A step asked for while a swap waits goes on from the disk that swap puts in.
+    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    if (set.isEmpty()) {
+        Log(facility, Logging::warning,
+            QStringLiteral("No disk set is mounted: no disk to change to."));
+        return DosStatus::fileNotFound;
+    }
+    set.setPosition(set.stepped(delta));
+    return swapTo(set);
+}
+
+int DriveEngine::chooseDisk(int number)
+{
+    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    if (number < 1 || number > set.count()) {
+        Log(facility, Logging::warning,
+            QStringLiteral("No disk %1 in the mounted set of %2.").arg(number).arg(set.count()));
+        return DosStatus::fileNotFound;
+    }
+    set.setPosition(number - 1);
+    return swapTo(set);
+}
+
+int DriveEngine::mountSwapList(const QString& name)
+{
+    const DiskSet set = resolver.swapListNamed(name);
+    return set.isEmpty() ? DosStatus::fileNotFound : swapTo(set);
+}
+
+int DriveEngine::swapTo(const DiskSet& set)
+{
+    if (transfer.fileOpen()) {
+        waitingSwap = set;
+        Log(facility, Logging::info,
+            QStringLiteral("Disk %1 of %2 goes in when %3 is closed.")
+                .arg(set.position() + 1)
+                .arg(set.count())
+                .arg(resolver.current().openedFileName()));
+        return DosStatus::ok;
+    }
+    waitingSwap.reset();
+    if (!QFileInfo(set.currentDisk()).isFile()) {
+        // The disk in the drive stays there.
+        Log(facility, Logging::error,
+            QStringLiteral("Disk %1 of the set is gone: %2")
+                .arg(set.position() + 1)
+                .arg(set.currentDisk()));
+        return DosStatus::fileNotFound;
+    }
+    // A listing being read goes on with the lines of the disk it was asked of.
+    return resolver.mountDisk(set).status;
+}
+
+void DriveEngine::swapWaitingDisk()
+{
+    if (!waitingSwap || transfer.fileOpen())
+        return;
+    Log(facility, Logging::info,
+        QStringLiteral("The file is closed: the waiting disk swap goes ahead."));
+    swapTo(*std::exchange(waitingSwap, std::nullopt));
 }
 
 void DriveEngine::processLineRequest()

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The DOS commands reach the drive only through CBMDos::Drive.
 class DriveEngine final : public CBMDos::Drive
 {
@@ -78,6 +80,9 @@ public:
     int deviceNumber() const override;
     void setDeviceNumber(int number) override;
     void filesScratched(const QStringList& names) override;
+    int stepDisk(int delta) override;
+    int chooseDisk(int number) override;
+    int mountSwapList(const QString& name) override;
 
 private:
     void respond(const QByteArray& bytes);
@@ -91,12 +96,16 @@ private:
     void endContainerLoad();
     void processCommandChannel(const QByteArray& name);
     void processStatusRead();
+    int swapTo(const DiskSet& set);
+    void swapWaitingDisk();
 
     OpenResolver resolver;
     StatusTable dosStatus;
     FileTransfer transfer{resolver, dosStatus};
     Listing listing;
     DriveMemory memory;
+    // A disk swap asked for while a file was open: it goes ahead once that file is closed.
+    std::optional<DiskSet> waitingSwap;
     // Without a session the replies go nowhere and nobody vouches for the disk.
     class NoSession final : public IFileOpsNotify
     {

@@ -70,6 +70,13 @@ public:
     // A scratch the medium carried out, with the names of the files it removed (none when
     // nothing matched).
     virtual void filesScratched(const QStringList& names) { Q_UNUSED(names) }
+    // The disk set the mounted image belongs to changed, or its disk did: disk counts from
+    // 1; count is 0 while no set is mounted.
+    virtual void diskSetChanged(int disk, int count)
+    {
+        Q_UNUSED(disk)
+        Q_UNUSED(count)
+    }
 
 protected:
     ~IFileOpsNotify() = default;

@@ -1,5 +1,6 @@
 // Name resolution for opens: mounting by extension, folder moves, listings and SAVE targets.
 #include "engine/openresolver.h"
+#include "drivers/mediaextensions.h"
 #include "engine/ifileopsnotify.h"
 #include "logging/logger.h"
 
@@ -44,7 +45,7 @@ QStringList OpenResolver::imageExtensions() const
         if (driver != &nativeFs)
             extensions += driver->extensions();
     }
-    return extensions;
+    return extensions + MediaExtensions::swapList();
 }
 
 void OpenResolver::setImageFilters(const QString& filters, bool showDirectories)
@@ -88,6 +89,7 @@ void OpenResolver::unmountAll()
     currentDriver = &nativeFs;
     for (FileDriverBase* driver : qAsConst(drivers))
         driver->unmountHostImage();
+    dropDiskSet();
 }
 
 void OpenResolver::serveHostFolder()
@@ -100,6 +102,7 @@ void OpenResolver::dropMedium()
 {
     currentDriver = &nativeFs;
     notify->imageUnmounted();
+    dropDiskSet();
 }
 
 bool OpenResolver::reinitialize()
@@ -182,6 +185,8 @@ OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const D
         announceHostDirectory();
         return found(OpenOutcome::Directory);
     }
+    if (DiskSet::isSwapList(name))
+        return mountSwapList(hostPath, confined);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
 
@@ -215,6 +220,10 @@ OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const D
         notify->imageMounted(hostPath, driver,
                              mounted.mountListing->read ? mounted.mountListing->lines
                                                         : DirectoryLines());
+        if (outcome == OpenOutcome::Directory)
+            followMountedImage(hostPath, confined);
+        else
+            dropDiskSet();
         Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(driver->openedFileName()));
         return mounted;
     }
@@ -294,6 +303,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     currentDriver->unmountHostImage();
     currentDriver = &nativeFs;
     notify->imageUnmounted();
+    dropDiskSet();
     if (toRoot) {
         enterFolder(hostFolder.root());
         announceHostDirectory();
@@ -333,4 +343,86 @@ void OpenResolver::announceImageChange()
 void OpenResolver::announceHostDirectory()
 {
     notify->hostDirectoryChanged(hostFolder.current());
+}
+
+DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
+{
+    QStringList diskExtensions;
+    for (const FileDriverBase* driver : drivers) {
+        if (driver != &nativeFs && driver->supportsListing())
+            diskExtensions += driver->extensions();
+    }
+    const DiskSet set =
+        DiskSet::fromList(listPath, diskExtensions, confined ? &hostFolder : nullptr);
+    if (set.isEmpty())
+        Log(facility, Logging::error,
+            QStringLiteral("Swap list %1 names no disk that can be mounted.").arg(listPath));
+    return set;
+}
+
+DiskSet OpenResolver::swapListNamed(const QString& name) const
+{
+    const QString listName = DiskSet::isSwapList(name)
+                                 ? name
+                                 : name + QLatin1Char('.') + MediaExtensions::swapList().first();
+    const QString confinedName = confinedHostName(listName);
+    const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
+    const QString listPath = hostName.isEmpty() ? QString() : hostFolder.filePath(hostName);
+    if (listPath.isEmpty() || !QFileInfo(listPath).isFile()) {
+        Log(facility, Logging::warning, QStringLiteral("No swap list %1 here.").arg(listName));
+        return DiskSet();
+    }
+    return listedDisks(listPath, true);
+}
+
+OpenResolver::Resolution OpenResolver::mountSwapList(const QString& listPath, bool confined)
+{
+    const DiskSet set = listedDisks(listPath, confined);
+    return set.isEmpty() ? notFound(listPath) : mountDisk(set);
+}
+
+OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
+{
+    currentSet = set;
+    const QString disk = set.currentDisk();
+    Log(facility, Logging::info,
+        QStringLiteral("Disk %1 of %2: %3")
+            .arg(set.position() + 1)
+            .arg(set.count())
+            .arg(QFileInfo(disk).fileName()));
+    const bool imageWasMounted = currentDriver != &nativeFs;
+    serveHostFolder();
+    // The disk was vetted when the set was found: it is taken as it stands.
+    const Resolution resolution = openPicked(disk);
+    if (currentDriver == &nativeFs) {
+        if (imageWasMounted)
+            notify->imageUnmounted();
+        dropDiskSet();
+    }
+    return resolution;
+}
+
+void OpenResolver::followMountedImage(const QString& hostName, bool confined)
+{
+    const int position = currentSet.indexOf(hostName);
+    if (position >= 0)
+        currentSet.setPosition(position);
+    else
+        currentSet = DiskSet::fromNames(hostName, confined ? &hostFolder : nullptr);
+    announceDiskSet();
+}
+
+void OpenResolver::dropDiskSet()
+{
+    if (currentSet.isEmpty())
+        return;
+    currentSet = DiskSet();
+    announceDiskSet();
+}
+
+void OpenResolver::announceDiskSet()
+{
+    if (notify)
+        notify->diskSetChanged(currentSet.isEmpty() ? 0 : currentSet.position() + 1,
+                               currentSet.count());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drivers/diskdriver.h"
+#include "drivers/diskset.h"
 #include "drivers/dosname.h"
 #include "drivers/dosstatus.h"
 #include "drivers/hostfolder.h"
@@ -86,6 +87,17 @@ public:
     // The mounted image's directory changed: its observers are told.
     void announceImageChange();
 
+    // The disk set the mounted image belongs to: the one a swap list made, while the image is
+    // one of its disks, else the one its name and its neighbours' make; empty when none.
+    const DiskSet& diskSet() const { return currentSet; }
+    // The swap list of this name in the current folder, read; empty (and logged) when there
+    // is none or it names no disk.
+    DiskSet swapListNamed(const QString& name) const;
+    // Makes set the current one and mounts its current disk in place of the medium.
+    Resolution mountDisk(const DiskSet& set);
+    // No set is current (the user picked a folder or a file that is no disk).
+    void dropDiskSet();
+
 private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request);
@@ -97,6 +109,10 @@ private:
     void leaveDirectory(bool toRoot);
     bool enterFolder(const QString& folder);
     void announceHostDirectory();
+    DiskSet listedDisks(const QString& listPath, bool confined) const;
+    Resolution mountSwapList(const QString& listPath, bool confined);
+    void followMountedImage(const QString& hostName, bool confined);
+    void announceDiskSet();
 
     // Every host name is taken against this folder; the drivers of host files read it.
     HostFolder hostFolder;
@@ -108,5 +124,6 @@ private:
     NativeFS nativeFs{hostFolder};
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
+    DiskSet currentSet;
     IFileOpsNotify* notify = nullptr;
 };

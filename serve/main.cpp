@@ -1,6 +1,7 @@
 // korvent-serve: the drive without a window, for a machine with no display. Serves the folder
-// to the board until SIGTERM or SIGINT, reads its configuration again on SIGHUP, and logs every
-// record to standard error (in journald's form when that is where it goes).
+// to the board until SIGTERM or SIGINT, reads its configuration again on SIGHUP, changes to the
+// next (SIGUSR1) or previous (SIGUSR2) disk of the mounted set, and logs every record to
+// standard error (in journald's form when that is where it goes).
 #include "logging/logger.h"
 #include "logging/streamlog.h"
 #include "serveconfiguration.h"
@@ -103,6 +104,14 @@ int main(int argc, char* argv[])
 
     QObject::connect(&serveSignals, &ServeSignals::reloadRequested, &app,
                      [&] { reload(configuration, log, session); });
+    QObject::connect(&serveSignals, &ServeSignals::nextDiskRequested, &app, [&session] {
+        Logging::Log(facility, Logging::info, QStringLiteral("SIGUSR1: the next disk."));
+        session.nextDisk();
+    });
+    QObject::connect(&serveSignals, &ServeSignals::previousDiskRequested, &app, [&session] {
+        Logging::Log(facility, Logging::info, QStringLiteral("SIGUSR2: the previous disk."));
+        session.previousDisk();
+    });
     QObject::connect(
         &serveSignals, &ServeSignals::terminationRequested, &app, [&session](int number) {
             SystemdNotify::send("STOPPING=1");

@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP turned into Qt signals through a socket pair: the handler only
-// writes a byte, which is all a signal handler may safely do.
+// SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 turned into Qt signals through a socket pair: the
+// handler only writes a byte, which is all a signal handler may safely do.
 #include "servesignals.h"
 
 #include <QSocketNotifier>
@@ -10,7 +10,7 @@
 
 namespace {
 int signalSockets[2] = {-1, -1};
-constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2};
 
 void onSignal(int signalNumber)
 {
@@ -49,8 +49,18 @@ void ServeSignals::readSignal()
     unsigned char byte = 0;
     if (::read(signalSockets[1], &byte, 1) != 1)
         return;
-    if (byte == SIGHUP)
+    switch (byte) {
+    case SIGHUP:
         emit reloadRequested();
-    else
+        break;
+    case SIGUSR1:
+        emit nextDiskRequested();
+        break;
+    case SIGUSR2:
+        emit previousDiskRequested();
+        break;
+    default:
         emit terminationRequested(byte);
+        break;
+    }
 }

@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP turned into Qt signals, so the program ends or reloads its
-// configuration from its event loop.
+// SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 turned into Qt signals, so the program ends,
+// reloads its configuration or changes the disk from its event loop.
 #pragma once
 
 #include <QObject>
@@ -19,6 +19,9 @@ signals:
     void terminationRequested(int signalNumber);
     // SIGHUP.
     void reloadRequested();
+    // SIGUSR1 and SIGUSR2: the next and the previous disk of the mounted set.
+    void nextDiskRequested();
+    void previousDiskRequested();
 
 private:
     void readSignal();

@@ -144,9 +144,9 @@ void DriveSession::mount(const QString& path)
     driveEngine.mountLocal(path);
 }
 
-bool DriveSession::hasDriverFor(const QString& fileName)
+bool DriveSession::mounts(const QString& fileName)
 {
-    return driveEngine.driverForName(fileName) != nullptr;
+    return driveEngine.driverForName(fileName) != nullptr || DiskSet::isSwapList(fileName);
 }
 
 QStringList DriveSession::imageExtensions() const
@@ -157,6 +157,16 @@ QStringList DriveSession::imageExtensions() const
 void DriveSession::resetBoard()
 {
     boardLink.resetBoard();
+}
+
+int DriveSession::nextDisk()
+{
+    return driveEngine.stepDisk(1);
+}
+
+int DriveSession::previousDisk()
+{
+    return driveEngine.stepDisk(-1);
 }
 
 void DriveSession::applyLinkChange()
@@ -270,6 +280,11 @@ void DriveSession::loadBrokenOff()
 void DriveSession::filesScratched(const QStringList& names)
 {
     Log(facility, Logging::info, TransferReport::scratched(names, mediumName()));
+}
+
+void DriveSession::diskSetChanged(int disk, int count)
+{
+    tellObservers([this, disk, count] { emit diskOfSetChanged(disk, count); });
 }
 
 void DriveSession::fileLoading(const QString& fileName, qint64 fileSize)

@@ -38,11 +38,15 @@ public:
     void mount(const QString& path);
     // The host folder the drive is in (absolute; below the configured folder or that folder).
     QString currentFolder() const { return driveEngine.currentFolder(); }
-    // Whether a driver mounts files of this name (by its extension).
-    bool hasDriverFor(const QString& fileName);
-    // The extensions of every image and container the engine mounts (D64, P00, ...).
+    // Whether files of this name mount (a driver claims the extension, or it is a swap list).
+    bool mounts(const QString& fileName);
+    // The extensions of every image, container and swap list the engine mounts (D64, P00, ...).
     QStringList imageExtensions() const;
     void resetBoard();
+    // The next or the previous disk of the mounted set (past the last comes the first); the
+    // DOS code, 62 when no set is mounted. A swap waits for the close of an open file.
+    int nextDisk();
+    int previousDisk();
     // After the settings record was edited: the board is told the device number and pins when
     // it connects next, and the port is reopened when its name or speed changed (a changed
     // folder or filter is served again with serveConfiguredFolder).
@@ -73,6 +77,7 @@ public:
     void loadAnswered(const QString& name, OpenOutcome outcome, int status) override;
     void loadBrokenOff() override;
     void filesScratched(const QStringList& names) override;
+    void diskSetChanged(int disk, int count) override;
     void bytesRead(int count) override;
     void bytesWritten(int count) override;
     void fileClosed(const QString& fileName) override;
@@ -88,6 +93,8 @@ signals:
     void mounted(const QString& imageName, const DirectoryLines& listing);
     void mountedImageChanged(const DirectoryLines& listing);
     void unmounted();
+    // The mounted image is disk (from 1) of a set of count; count 0: no set is mounted.
+    void diskOfSetChanged(int disk, int count);
     // The computer's LOAD of name was answered with outcome and status.
     void loadRequested(const QString& name, OpenOutcome outcome, int status);
     void loadStarted(const QString& fileName, qint64 fileSize);

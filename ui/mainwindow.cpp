@@ -142,6 +142,10 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     logToggle->setShortcut(QKeySequence(QStringLiteral("CTRL+L")));
     ui->menuView->insertAction(ui->menuView->actions().value(0), logToggle);
     buildShortcuts();
+    ui->diskSetControls->follow(drive);
+    ui->menuDrive->insertActions(
+        ui->actionDisk_Write_Protected,
+        {ui->diskSetControls->previousAction(), ui->diskSetControls->nextAction()});
 
     screen->offerLooks(ui->menuMachine, ui->menuEmulator_Palette);
     statusDisplay = new StatusDisplay(*statusBar(), drive, this);
@@ -556,7 +560,7 @@ QString MainWindow::droppedImage(const QMimeData* data)
     const QList<QUrl> urls = data->urls();
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && drive.hasDriverFor(path) && QFileInfo(path).isFile())
+        if (!path.isEmpty() && drive.mounts(path) && QFileInfo(path).isFile())
             return path;
     }
     return QString();

@@ -135,8 +135,9 @@ private slots:
         child<QPushButton>(dialog, "browseSingle")->click();
 
         QCOMPARE(openedIn, QDir(folder.path()).absolutePath());
-        QCOMPARE(nameFilter,
-                 QStringLiteral("CBM Images (*.d64 *.d71 *.d81 *.t64 *.m2i *.p00 *.r00 *.s00)"));
+        QCOMPARE(
+            nameFilter,
+            QStringLiteral("CBM Images (*.d64 *.d71 *.d81 *.t64 *.m2i *.p00 *.r00 *.s00 *.lst)"));
         QCOMPARE(QFileInfo(dialog.filePath()).absoluteFilePath(),
                  QFileInfo(choose ? other : current).absoluteFilePath());
 
