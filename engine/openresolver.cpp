@@ -149,7 +149,7 @@ OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 {
     DosName picked;
     picked.name = hostName;
-    return openHostFile(hostName, picked);
+    return openHostFile(hostName, picked, false);
 }
 
 OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
@@ -174,10 +174,11 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request)
     const NativeFS::HostName entry = nativeFs.resolveName(request.name);
     if (!entry.exists || entry.refused())
         return notFound(request.name);
-    return openHostFile(entry.name, request);
+    return openHostFile(entry.name, request, true);
 }
 
-OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const DosName& request)
+OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const DosName& request,
+                                                    bool confined)
 {
     const QString hostPath = hostFolder.filePath(name);
     if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
@@ -365,9 +366,9 @@ DiskSet OpenResolver::swapListNamed(const QString& name) const
     const QString listName = DiskSet::isSwapList(name)
                                  ? name
                                  : name + QLatin1Char('.') + MediaExtensions::swapList().first();
-    const QString confinedName = confinedHostName(listName);
-    const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
-    const QString listPath = hostName.isEmpty() ? QString() : hostFolder.filePath(hostName);
+    const NativeFS::HostName list = nativeFs.resolveName(listName);
+    const QString listPath =
+        list.exists && !list.refused() ? hostFolder.filePath(list.name) : QString();
     if (listPath.isEmpty() || !QFileInfo(listPath).isFile()) {
         Log(facility, Logging::warning, QStringLiteral("No swap list %1 here.").arg(listName));
         return DiskSet();

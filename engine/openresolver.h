@@ -101,8 +101,9 @@ public:
 private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request);
-    // Opens, enters or mounts a host file found for request.
-    Resolution openHostFile(const QString& name, const DosName& request);
+    // Opens, enters or mounts a host file found for request; confined: a disk set it starts
+    // stays inside the image folder.
+    Resolution openHostFile(const QString& name, const DosName& request, bool confined);
     Resolution notFound(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);
