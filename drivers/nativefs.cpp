@@ -315,8 +315,7 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
 {
-    // Written beside the target, which gets its name only when complete: a missing source, a
-    // full disk or a write error leaves nothing under that name.
+    // Every name is judged before anything is written.
     std::vector<HostName> inputs;
     for (const QString& source : sources)
         inputs.push_back(resolveName(source));
@@ -324,6 +323,8 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     const auto refused = [](const HostName& name) { return name.refused(); };
     if (written.refused() || std::any_of(inputs.begin(), inputs.end(), refused))
         return DosStatus::syntaxError;
+    // Written beside the target, which gets its name only when complete: a missing source, a
+    // full disk or a write error leaves nothing under that name.
     HostSave target(facility);
     if (const int refusal = target.open(hostFile(written.name)))
         return refusal;
