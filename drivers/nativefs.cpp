@@ -125,7 +125,7 @@ bool NativeFS::supportsListing() const
     return true;
 }
 
-NativeFS::HostName NativeFS::resolveName(const QString& dosName) const
+NativeFS::HostName NativeFS::resolveName(const QString& dosName, Reach reach) const
 {
     HostName resolved;
     if (dosName.isEmpty()) {
@@ -135,7 +135,8 @@ NativeFS::HostName NativeFS::resolveName(const QString& dosName) const
     const QString written = QDir::cleanPath(dosName);
     const QString entry = matchingEntry(written);
     resolved.exists = !entry.isEmpty();
-    resolved.name = m_folder.resolve(resolved.exists ? entry : written);
+    const QString& target = resolved.exists ? entry : written;
+    resolved.name = reach == Reach::Anywhere ? target : m_folder.resolve(target);
     if (resolved.refused())
         Log(facility, Logging::warning,
             QStringLiteral("Refused host name '%1': it leaves the image folder %2.")

@@ -25,17 +25,24 @@ public:
     {
         // The entry the name matches (the exact name, else the first entry in listing order that
         // equals it regardless of case; a pattern: the first listed file it matches) or, where
-        // none does, the name as written, as a new file's; cleaned and relative to the current
-        // folder. Null when that leads out of the top, also through a symbolic link (logged).
+        // none does, the name as written, as a new file's; cleaned, and relative to the current
+        // folder when confined. Null when a confined name leads out of the top, also through a
+        // symbolic link (logged).
         QString name;
         // Whether name is an entry of the folder rather than a new file's name.
         bool exists = false;
 
         bool refused() const { return name.isNull(); }
     };
+    // Whose name it is: the computer's stay inside the top; the PC user's own may lead anywhere.
+    enum class Reach
+    {
+        InsideTop,
+        Anywhere
+    };
     // The one road from a name to a host file: the match first, then the confinement to the top
-    // of what it matched. Every name the computer sends for the host folder takes it.
-    HostName resolveName(const QString& dosName) const;
+    // of what it matched. Every name for the host folder takes it.
+    HostName resolveName(const QString& dosName, Reach reach = Reach::InsideTop) const;
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;

@@ -176,15 +176,14 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     closeChannels();
     if (localMount)
         resolver.serveHostFolder();
-    // A file the user picked on the PC by its path is taken as it stands, wherever it is: the
-    // name rules, the root-relative '/' and the confinement to the image folder are for names
-    // in the drive's folders. A folder is another matter: the image folder of the settings
-    // stays the top of what the board is served, so the user's moves in the list stay below it
-    // as the board's do.
-    const bool picked =
-        localMount && QDir::isAbsolutePath(name) && !QFileInfo(resolver.hostFilePath(name)).isDir();
-    const OpenResolver::Resolution resolution =
-        picked ? resolver.openPicked(name) : resolver.resolve(name);
+    // A file the user picked on the PC is taken as it stands, wherever it is: the name rules,
+    // the root-relative '/' and the confinement to the image folder are for the board's names.
+    // A folder is another matter: the image folder of the settings stays the top of what the
+    // board is served, so the user's moves in the list stay below it as the board's do.
+    const bool folder = QFileInfo(resolver.hostFilePath(name)).isDir();
+    const OpenResolver::Resolution resolution = localMount && !folder && QDir::isAbsolutePath(name)
+                                                    ? resolver.openPicked(name)
+                                                    : resolver.resolve(name, !localMount || folder);
     dosStatus.set(enter(resolution));
     if (localMount) {
         // The user's pick of a folder or a program file leaves no disk in the drive.
@@ -210,7 +209,7 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
 int DriveEngine::changeMedium(const QString& name)
 {
     closeChannels();
-    return enter(resolver.resolve(name));
+    return enter(resolver.resolve(name, true));
 }
 
 bool DriveEngine::isWriteProtected() const

@@ -110,7 +110,7 @@ bool OpenResolver::reinitialize()
     return currentDriver != &nativeFs && currentDriver->reinitialize();
 }
 
-OpenResolver::Resolution OpenResolver::resolve(const QString& name)
+OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
 {
     const OpenName request = OpenName::parse(name);
     moveFolder(request);
@@ -134,7 +134,7 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name)
     const bool imageMounted = currentDriver != &nativeFs;
     if (request.file.name.isEmpty() && !imageMounted)
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
-    return imageMounted ? openOnImage(request.file) : openOnHost(request.file);
+    return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
 }
 
 void OpenResolver::moveFolder(const OpenName& request)
@@ -169,12 +169,13 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     return result;
 }
 
-OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request)
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
 {
-    const NativeFS::HostName entry = nativeFs.resolveName(request.name);
+    const NativeFS::HostName entry = nativeFs.resolveName(
+        request.name, confined ? NativeFS::Reach::InsideTop : NativeFS::Reach::Anywhere);
     if (!entry.exists || entry.refused())
         return notFound(request.name);
-    return openHostFile(entry.name, request, true);
+    return openHostFile(entry.name, request, confined);
 }
 
 OpenResolver::Resolution OpenResolver::openHostFile(const QString& name, const DosName& request,

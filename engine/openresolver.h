@@ -65,9 +65,8 @@ public:
     bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
     bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
 
-    // A name from the board (or a name in the current folder from the window): it stays inside
-    // the image folder.
-    Resolution resolve(const QString& name);
+    // confined: the name came from the board and must stay inside the image folder.
+    Resolution resolve(const QString& name, bool confined);
     // A file the user picked on the PC, taken as it stands.
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
@@ -100,7 +99,7 @@ public:
 
 private:
     Resolution openOnImage(const DosName& request);
-    Resolution openOnHost(const DosName& request);
+    Resolution openOnHost(const DosName& request, bool confined);
     // Opens, enters or mounts a host file found for request; confined: a disk set it starts
     // stays inside the image folder.
     Resolution openHostFile(const QString& name, const DosName& request, bool confined);
