@@ -112,8 +112,7 @@ bool NativeFS::mountHostImage(const QString& hostPath)
 
 void NativeFS::unmountHostImage()
 {
-    if (!m_file.fileName().isEmpty() && m_file.isOpen())
-        m_file.close();
+    m_load.close();
     // A save that was not closed is incomplete: nothing of it stays.
     if (m_save.isOpen())
         cancelSave();
@@ -232,7 +231,7 @@ bool NativeFS::fopen(const QString& name)
 {
     unmountHostImage();
     m_openedName = name;
-    const bool opened = RegularFile::openForReading(m_file, hostFile(name), facility);
+    const bool opened = m_load.open(hostFile(name));
     m_status = opened ? FILE_OPEN : 0;
     return opened;
 }
@@ -285,7 +284,7 @@ QString NativeFS::hostFile(const QString& name) const
 
 qint64 NativeFS::openedFileSize() const
 {
-    return m_file.size();
+    return m_load.size();
 }
 
 bool NativeFS::fileExists(const QString& name)
@@ -418,16 +417,18 @@ bool NativeFS::removeScratched(const QString& name)
 char NativeFS::getc()
 {
     char c = 0;
-    if (!m_file.isReadable() || m_file.read(&c, 1) != 1) {
-        m_status = FILE_EOF;
-        return 0;
-    }
+    getBytes(&c, 1);
     return c;
+}
+
+int NativeFS::getBytes(char* into, int maxBytes)
+{
+    return m_load.read(into, maxBytes);
 }
 
 bool NativeFS::isEOF() const
 {
-    return m_file.atEnd();
+    return m_load.atEnd();
 }
 
 bool NativeFS::putc(char c)

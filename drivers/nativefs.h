@@ -3,8 +3,8 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/hostload.h"
 #include "drivers/hostsave.h"
-#include <QFile>
 
 class HostFolder;
 
@@ -61,6 +61,7 @@ public:
     int copyFiles(const QStringList& sources, const QString& destination) override;
     int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
@@ -75,7 +76,7 @@ protected:
     QString hostFile(const QString& name) const;
 
     const HostFolder& m_folder;
-    QFile m_file;
+    HostLoad m_load{QStringLiteral("NATIVEFS")};
     // The open file's name as it was asked for, relative to the current folder.
     QString m_openedName;
 

@@ -209,7 +209,7 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
 int DriveEngine::changeMedium(const QString& name)
 {
     closeChannels();
-    return enter(resolver.resolve(name, true));
+    return enter(resolver.resolve(name, true, OpenResolver::Target::Place));
 }
 
 bool DriveEngine::isWriteProtected() const

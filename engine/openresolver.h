@@ -65,8 +65,15 @@ public:
     bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
     bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
 
+    // What a name may open: anything a LOAD opens, or only a place the drive can change to (a
+    // folder, or an image with a directory), as CD asks.
+    enum class Target
+    {
+        Anything,
+        Place
+    };
     // confined: the name came from the board and must stay inside the image folder.
-    Resolution resolve(const QString& name, bool confined);
+    Resolution resolve(const QString& name, bool confined, Target target = Target::Anything);
     // A file the user picked on the PC, taken as it stands.
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
@@ -98,12 +105,10 @@ public:
     void dropDiskSet();
 
 private:
-    Resolution openOnImage(const DosName& request);
-    Resolution openOnHost(const DosName& request, bool confined);
-    // Opens, enters or mounts a host file found for request; confined: a disk set it starts
-    // stays inside the image folder.
-    Resolution openHostFile(const QString& name, const DosName& request, bool confined);
+    Resolution openOnImage(const DosName& request, Target target);
+    Resolution openOnHost(const DosName& request, bool confined, Target target);
     Resolution notFound(const QString& name);
+    Resolution notAPlace(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);

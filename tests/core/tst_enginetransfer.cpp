@@ -72,6 +72,48 @@ private slots:
         expectChunk(f, 0, QByteArray(1, '\0'), true);
     }
 
+    // Another program changes the host file after the open: the load ends at the size the open
+    // told the board, or earlier where the file now ends, with only the bytes read.
+    void hostFileChangedAfterTheOpen_data()
+    {
+        QTest::addColumn<int>("openedSize");
+        QTest::addColumn<int>("changedSize");
+        QTest::addColumn<ChunkList>("chunks");
+        QTest::newRow("grown") << 300 << 900 << ChunkList{254, 46};
+        QTest::newRow("grown, a chunk's size at the open") << 254 << 600 << ChunkList{254};
+        QTest::newRow("shrunk") << 600 << 400 << ChunkList{254, 146};
+        QTest::newRow("shrunk to a chunk's size") << 600 << 254 << ChunkList{254};
+    }
+    void hostFileChangedAfterTheOpen()
+    {
+        QFETCH(int, openedSize);
+        QFETCH(int, changedSize);
+        QFETCH(ChunkList, chunks);
+        EngineFixture f;
+        const QByteArray contents = patternBytes(qMax(openedSize, changedSize));
+        f.writeFile("PROGRAM", contents.left(openedSize));
+        f.open(0, "PROGRAM");
+        f.writeFile("PROGRAM", contents.left(changedSize));
+        f.engine.processGetOpenFileSize();
+        QCOMPARE(f.notify.takeReplies(),
+                 QByteArray("S") + char(openedSize >> 8) + char(openedSize & 0xff));
+        int offset = 0;
+        for (int i = 0; i < chunks.size(); ++i) {
+            expectChunk(f, 0, contents.mid(offset, chunks[i]), i == chunks.size() - 1);
+            offset += chunks[i];
+        }
+        f.notify.events.clear();
+        f.engine.processCloseFile();
+        QCOMPARE(f.notify.events, QStringList{"fileClosed PROGRAM"});
+        // A load cut short by the change tells the user why.
+        const QString cutShort = QStringLiteral("%1 ended after %2 of the %3 bytes it had when "
+                                                "opened: it changed meanwhile.")
+                                     .arg(f.path("PROGRAM"))
+                                     .arg(changedSize)
+                                     .arg(openedSize);
+        QCOMPARE(f.log.contains("NATIVEFS", Logging::warning, cutShort), changedSize < openedSize);
+    }
+
     void chunkSizeWithoutRoomForDataKeepsTheLastOne()
     {
         EngineFixture f;
@@ -243,6 +285,20 @@ private slots:
         f.open(0, "$");
         f.engine.processLineRequest();
         QCOMPARE(f.notify.takeReplies().mid(2, 3), QByteArray("\x00\x00\x12", 3));
+    }
+
+    // The board's reset in the middle of a listing: the drive answers line requests as a fresh
+    // one does, with the end mark, and no line of the listing it had.
+    void resetDropsAnUnreadListing()
+    {
+        EngineFixture f;
+        f.writeFile("A.PRG", "a");
+        f.open(0, "$");
+        f.engine.processLineRequest(); // header
+        f.notify.replies.clear();
+        f.engine.reset(false);
+        f.engine.processLineRequest();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
     }
 
     void lineRequestWithoutListing()
