@@ -4,6 +4,7 @@
 #include "drivers/filedriverbase.h"
 
 #include "drivers/hostload.h"
+#include "drivers/hostnamemap.h"
 #include "drivers/hostsave.h"
 
 class HostFolder;
@@ -17,17 +18,20 @@ public:
     explicit NativeFS(const HostFolder& folder) : m_folder(folder) {}
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // Whether host names list as a 1541 owner expects them: types from extensions, saved files
+    // with their type's extension, sizes in blocks (default); else full names and kilobytes.
+    void setHostNamesAsOn1541(bool asOn1541);
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
 
-    // What a DOS name from the computer leads to in the current folder.
+    // What a DOS name leads to in the current folder.
     struct HostName
     {
-        // The entry the name matches (the exact name, else the first entry in listing order that
-        // equals it regardless of case; a pattern: the first listed file it matches) or, where
-        // none does, the name as written, as a new file's; cleaned, and relative to the current
-        // folder when confined. Null when a confined name leads out of the top, also through a
-        // symbolic link (logged).
+        // The entry the name matches (the exact host name, else the first entry in listing
+        // order whose listed name it is, else the first whose host name equals it regardless of
+        // case; a pattern: the first listed file it matches) or, where none does, the name as
+        // written, as a new file's; cleaned, and relative to the current folder when confined.
+        // Null when a confined name leads out of the top, also through a symbolic link (logged).
         QString name;
         // Whether name is an entry of the folder rather than a new file's name.
         bool exists = false;
@@ -70,6 +74,11 @@ public:
     bool namesAreHostPaths() const override { return true; }
 
 protected:
+    // The host name a new file saved as name gets.
+    virtual QString newFileName(const QString& name, CbmFileType type) const
+    {
+        return m_names.newHostName(name, type);
+    }
     // Bytes for the file being saved; false when they could not be stored.
     bool writeSaved(const QByteArray& bytes);
     // The host path of a name in the current folder.
@@ -83,13 +92,16 @@ protected:
 private:
     // The entry a name matches, as resolveName describes it; empty when there is none.
     QString matchingEntry(const QString& dosName) const;
-    // The listed files a pattern matches regardless of case, in listing order.
+    // The entry of the folder that a plain DOS name (no path, no pattern) refers to.
+    QString entryNamed(const HostFolder& folder, const QString& dosName) const;
+    // The listed files a pattern matches, in listing order.
     QStringList filesMatching(const QString& pattern) const;
     bool removeScratched(const QString& name);
     static bool copyInto(HostSave& target, QFile& input);
 
     // A save goes to a temporary file beside its target and replaces it only when complete.
     HostSave m_save{QStringLiteral("NATIVEFS")};
+    HostNameMap m_names;
     QString m_nameFilters;
     bool m_showDirectories = false;
     bool m_scratchDeletesForGood = false;

@@ -41,6 +41,11 @@ void DriveEngine::setScratchDeletesForGood(bool forGood)
     resolver.setScratchDeletesForGood(forGood);
 }
 
+void DriveEngine::setHostNamesAsOn1541(bool asOn1541)
+{
+    resolver.setHostNamesAsOn1541(asOn1541);
+}
+
 bool DriveEngine::setImageDirectory(const QString& path)
 {
     return resolver.setImageDirectory(path);

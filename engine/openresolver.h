@@ -47,6 +47,7 @@ public:
     void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
+    void setHostNamesAsOn1541(bool asOn1541) { nativeFs.setHostNamesAsOn1541(asOn1541); }
     // Serves the folder as the top the board may not leave, and as the current folder; false,
     // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);

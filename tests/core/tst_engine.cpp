@@ -361,13 +361,13 @@ private slots:
         QTest::addColumn<QString>("startIn");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain path") << "" << QByteArray("SUB/NEW") << "SUB/NEW";
-        QTest::newRow("leading slash") << "" << QByteArray("/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("drive and slash") << "" << QByteArray("0:/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("colon after the folder") << "" << QByteArray("/SUB/:NEW") << "SUB/NEW";
-        QTest::newRow("replace and slash") << "" << QByteArray("@/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("from the top") << "SUB" << QByteArray("//SUB/NEW") << "SUB/NEW";
-        QTest::newRow("one folder up") << "SUB" << QByteArray("_NEW") << "NEW";
+        QTest::newRow("plain path") << "" << QByteArray("SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("leading slash") << "" << QByteArray("/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("drive and slash") << "" << QByteArray("0:/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("colon after the folder") << "" << QByteArray("/SUB/:NEW") << "SUB/NEW.PRG";
+        QTest::newRow("replace and slash") << "" << QByteArray("@/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("from the top") << "SUB" << QByteArray("//SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("one folder up") << "SUB" << QByteArray("_NEW") << "NEW.PRG";
     }
     void saveAndLoadReadANameAlike()
     {

@@ -1,4 +1,5 @@
 // Engine transfers: size, read chunks, written data, close replies and the listing queue.
+#include "drivers/petsciiname.h"
 #include "enginefixture.h"
 
 #include <QDir>
@@ -157,10 +158,11 @@ private slots:
         f.engine.processWriteFileRequest(data.mid(253));
         QVERIFY(f.notify.replies.isEmpty());
         f.engine.processCloseFile();
-        QCOMPARE(f.notify.takeReplies(), QByteArray("n\x03NEW", 5));
-        QCOMPARE(f.readFile("NEW"), data);
+        // The file gets the extension of its type.
+        QCOMPARE(f.notify.takeReplies(), QByteArray("n\x07NEW.PRG", 9));
+        QCOMPARE(f.readFile("NEW.PRG"), data);
         QCOMPARE(f.notify.events, QStringList({"bytesWritten 253", "bytesWritten 0",
-                                               "bytesWritten 447", "fileClosed NEW"}));
+                                               "bytesWritten 447", "fileClosed NEW.PRG"}));
         QCOMPARE(f.engine.status(), 0);
     }
 
@@ -186,7 +188,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("closedNotified");
         QTest::newRow("after a read") << QByteArray("GAME") << 0 << QByteArray("N\x04GAME") << true;
-        QTest::newRow("after a save") << QByteArray("NEW") << 1 << QByteArray("n\x03NEW") << true;
+        QTest::newRow("after a save")
+            << QByteArray("NEW") << 1 << QByteArray("n\x07NEW.PRG") << true;
         QTest::newRow("after a replace")
             << QByteArray("@GAME") << 1 << QByteArray("n\x04GAME") << true;
         QTest::newRow("after a listing") << QByteArray("$") << 0 << QByteArray("C\x09") << false;
@@ -241,8 +244,12 @@ private slots:
         f.engine.processCloseFile();
         const QByteArray reply = f.notify.takeReplies();
         QCOMPARE(reply.at(0), 'n');
-        QCOMPARE(static_cast<uchar>(reply.at(1)), 254); // 202 + 26 two-byte characters
-        QCOMPARE(reply.mid(2), name.toUtf8().left(254));
+        // 202 + 17 of the three-byte characters the host name holds for 0xE9.
+        const QByteArray saved =
+            (folder + QLatin1Char('/') + PetsciiName::toHost(QByteArray(60, '\xE9')) + ".PRG")
+                .toUtf8();
+        QCOMPARE(static_cast<uchar>(reply.at(1)), 253);
+        QCOMPARE(reply.mid(2), saved.left(253));
     }
 
     void folderListing()
@@ -264,8 +271,8 @@ private slots:
                                                                     << 8)
                          .arg(QString::fromLatin1(frame.mid(4)));
         }
-        QCOMPARE(lines.value(1), QStringLiteral("9    \"A.PRG\"            PRG  "));
-        QCOMPARE(lines.value(2), QStringLiteral("1    \"B.PRG\"            PRG  "));
+        QCOMPARE(lines.value(1), QStringLiteral("9    \"A\"                PRG  "));
+        QCOMPARE(lines.value(2), QStringLiteral("1    \"B\"                PRG  "));
         QVERIFY(lines.value(3).endsWith(QStringLiteral(" BLOCKS FREE.             ")));
         for (int i = 0; i < 2; ++i) {
             f.engine.processLineRequest();
