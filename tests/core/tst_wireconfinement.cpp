@@ -76,6 +76,8 @@ private slots:
         // one leads to could be created outside.
         QTest::newRow("replace through a dangling link")
             << false << Requests::open(1, "@DANGLE.PRG") << 30 << 30;
+        QTest::newRow("replace by the name without its extension")
+            << false << Requests::open(1, "@LINK") << 30 << 30;
         QTest::newRow("append through a link")
             << false << Requests::open(1, "LINK.PRG,P,A") << 30 << 30;
         QTest::newRow("scratch a link") << false << Requests::open(15, "S:LINK.PRG") << -1 << 30;
