@@ -41,6 +41,13 @@ bool setFolderTime(const QString& path, time_t seconds)
 }
 constexpr time_t longAgo = 1700000000;
 
+// The folder's entry a DOS name finds; empty when it finds none.
+QString entryFor(const NativeFS& fs, const QString& dosName)
+{
+    const NativeFS::HostName resolved = fs.resolveName(dosName);
+    return resolved.exists ? resolved.name : QString();
+}
+
 QString header(const QString& first16, const QString& last6)
 {
     return QStringLiteral("\x12\"") + first16 + QLatin1Char('"') + last6 + QLatin1Char('"');
@@ -166,22 +173,22 @@ private slots:
         writeFile(path("Boulder Dash (1984)(First Star Software).prg"), "bd");
         QVERIFY(setFolderTime(root, longAgo));
         NativeFS fs(folder);
-        QCOMPARE(fs.hostNameFor("MANIAC MANSION"), QString("Maniac Mansion.prg"));
-        QCOMPARE(fs.hostNameFor("boulder dash (1984)(first star software).PRG"),
+        QCOMPARE(entryFor(fs, "MANIAC MANSION"), QString("Maniac Mansion.prg"));
+        QCOMPARE(entryFor(fs, "boulder dash (1984)(first star software).PRG"),
                  QString("Boulder Dash (1984)(First Star Software).prg"));
-        QCOMPARE(fs.hostNameFor("BOULDER DASH (~1"),
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~1"),
                  QString("Boulder Dash (1984)(First Star Software).prg"));
 
         QVERIFY(QFile::rename(path("Maniac Mansion.prg"), path("Zak McKracken.prg")));
         writeFile(path("Boulder Dash (1984)(First Star Software)(alt).prg"), "bd2");
         // Changed later, yet long ago by now.
         QVERIFY(setFolderTime(root, longAgo + 60));
-        QCOMPARE(fs.hostNameFor("ZAK MCKRACKEN"), QString("Zak McKracken.prg"));
-        QCOMPARE(fs.hostNameFor("MANIAC MANSION"), QString());
+        QCOMPARE(entryFor(fs, "ZAK MCKRACKEN"), QString("Zak McKracken.prg"));
+        QCOMPARE(entryFor(fs, "MANIAC MANSION"), QString());
         // The new file lists before the old one: their short names move.
-        QCOMPARE(fs.hostNameFor("BOULDER DASH (~1"),
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~1"),
                  QString("Boulder Dash (1984)(First Star Software)(alt).prg"));
-        QCOMPARE(fs.hostNameFor("BOULDER DASH (~2"),
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~2"),
                  QString("Boulder Dash (1984)(First Star Software).prg"));
     }
 
@@ -209,8 +216,8 @@ private slots:
         QVERIFY(setFolderTime(root, longAgo));
         NativeFS fs(folder);
         fs.setScratchDeletesForGood(true);
-        QCOMPARE(fs.hostNameFor("ELITE"), QString("Elite.prg"));
-        QVERIFY(found.isEmpty() || fs.hostNameFor(found).isEmpty());
+        QCOMPARE(entryFor(fs, "ELITE"), QString("Elite.prg"));
+        QVERIFY(found.isEmpty() || entryFor(fs, found).isEmpty());
         QStringList removed;
         if (change == "save") {
             QCOMPARE(fs.fopenWrite(found, false, CbmFileType::Prg), 0);
@@ -226,9 +233,9 @@ private slots:
         // As a file system would leave it whose clock did not move.
         QVERIFY(setFolderTime(root, longAgo));
         if (!gone.isEmpty())
-            QCOMPARE(fs.hostNameFor(gone), QString());
+            QCOMPARE(entryFor(fs, gone), QString());
         if (!found.isEmpty())
-            QVERIFY2(!fs.hostNameFor(found).isEmpty(), qPrintable(found));
+            QVERIFY2(!entryFor(fs, found).isEmpty(), qPrintable(found));
     }
 
     void filtersAndFolders_data()
