@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 using TestSupport::writeHostFile;
 
 namespace {
@@ -73,6 +78,13 @@ void BenchData::makeManyFiles()
         if (!writeHostFile(manyFilesFolder() + QLatin1Char('/') + name, gameBytes(200)))
             return fail(QStringLiteral("cannot write ") + name);
     }
+    // Changed an hour ago, as a collection is that the user is not filling right now.
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, QFile::encodeName(manyFilesFolder()).constData(), times, 0) != 0)
+        fail(QStringLiteral("cannot set the time of ") + manyFilesFolder());
 }
 
 void BenchData::makeServeFolder()
