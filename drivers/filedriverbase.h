@@ -69,6 +69,15 @@ public:
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
 
+    // A medium with folders of its own (an archive's): enters the one the pattern names, or goes
+    // up one; false when there is none (at the medium's top, for leaveFolder).
+    virtual bool enterFolder(const QString&) { return false; }
+    virtual bool leaveFolder() { return false; }
+
+    // A medium nothing may change, not even by a new image file in the folder it is in (the
+    // drive's current folder is inside it).
+    virtual bool isReadOnly() const { return false; }
+
     // Whether the medium's file names are host paths, where a '/' leads to another folder;
     // inside an image it is a character of a name.
     virtual bool namesAreHostPaths() const { return false; }

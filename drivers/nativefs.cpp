@@ -9,6 +9,7 @@
 #include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
 #include "drivers/listingwriter.h"
+#include "drivers/mediaextensions.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -181,7 +182,8 @@ bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
         const ListedEntry& entry = entries[i];
         DirectoryEntry listed;
         listed.name = entry.name.toUpper().toLatin1();
-        if (entry.isDir) {
+        // An archive is entered as a folder; it is not opened to be listed.
+        if (entry.isDir || MediaExtensions::isArchive(entry.name)) {
             listed.type = CbmFileType::None;
             listed.otherType = dirText;
         } else {

@@ -34,7 +34,7 @@ OpenResolver::OpenResolver()
         disks.push_back(std::make_unique<DiskDriver>(*format));
         drivers.append(disks.back().get());
     }
-    drivers += {&t64, &m2i, &x00fs};
+    drivers += {&t64, &m2i, &x00fs, &archiveFs};
     m2i.setConfinement(&hostFolder);
 }
 
@@ -137,7 +137,8 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
         break;
     }
     const bool imageMounted = currentDriver != &nativeFs;
-    if (request.file.name.isEmpty() && !imageMounted)
+    // A move inside a medium with folders of its own leaves the medium mounted.
+    if (request.file.name.isEmpty() && (!imageMounted || request.movesFolder()))
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
     return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
 }
@@ -162,6 +163,13 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     Log(facility, Logging::debug,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
             .arg(request.name, currentDriver->extensionsJoined()));
+    // A medium with folders of its own (an archive) is moved in as the host folder is.
+    if (currentDriver == &archiveFs && request.name == QLatin1String("..")) {
+        leaveDirectory(false);
+        return found(OpenOutcome::Directory);
+    }
+    if (currentDriver->enterFolder(request.name))
+        return found(OpenOutcome::Directory);
     Resolution result;
     if (!currentDriver->fopen(request.name)) {
         result.status = DosStatus::fileNotFound;
@@ -294,6 +302,8 @@ int OpenResolver::openSave(const OpenName& name, bool writeProtected)
 
 void OpenResolver::leaveDirectory(bool toRoot)
 {
+    if (!toRoot && currentDriver->leaveFolder())
+        return;
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
@@ -352,7 +362,7 @@ DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
 {
     QStringList diskExtensions;
     for (const FileDriverBase* driver : drivers) {
-        if (driver != &nativeFs && driver->supportsListing())
+        if (driver != &nativeFs && driver != &archiveFs && driver->supportsListing())
             diskExtensions += driver->extensions();
     }
     const DiskSet set =

@@ -2,6 +2,7 @@
 // listing or a mounted image.
 #pragma once
 
+#include "drivers/archivefs.h"
 #include "drivers/diskdriver.h"
 #include "drivers/diskset.h"
 #include "drivers/dosname.h"
@@ -119,6 +120,7 @@ private:
     M2I m2i;
     x00FS x00fs{hostFolder};
     NativeFS nativeFs{hostFolder};
+    ArchiveFS archiveFs;
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     DiskSet currentSet;
