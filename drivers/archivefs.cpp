@@ -180,8 +180,8 @@ const KArchiveDirectory* ArchiveFS::currentDirectory() const
     const KArchiveDirectory* folder = m_archive->directory();
     for (const QString& name : m_folders) {
         const KArchiveEntry* entry = folder ? folder->entry(name) : nullptr;
-        folder = entry && entry->isDirectory() ? static_cast<const KArchiveDirectory*>(entry)
-                                               : nullptr;
+        folder =
+            entry && entry->isDirectory() ? static_cast<const KArchiveDirectory*>(entry) : nullptr;
     }
     return folder;
 }
@@ -209,8 +209,7 @@ QStringList ArchiveFS::listedNames() const
 
 bool ArchiveFS::readDirectory(const ListingFilter& filter, Directory& directory)
 {
-    const QString title =
-        m_folders.isEmpty() ? QFileInfo(m_path).fileName() : m_folders.last();
+    const QString title = m_folders.isEmpty() ? QFileInfo(m_path).fileName() : m_folders.last();
     directory.name =
         title.toUpper().left(headerNameLength).leftJustified(headerNameLength).toLatin1();
     directory.id = QByteArrayLiteral(" RO 2A");
@@ -278,8 +277,8 @@ QByteArray ArchiveFS::readMember(const QString& pattern, qint64 largest, QString
         return QByteArray();
     }
     const QByteArray bytes = file->data();
-    const bool intact = bytes.size() == file->size() &&
-                        (!zipped || crc32Of(bytes) == quint32(zipped->crc32()));
+    const bool intact =
+        bytes.size() == file->size() && (!zipped || crc32Of(bytes) == quint32(zipped->crc32()));
     if (!intact) {
         Log(facility, Logging::error,
             QStringLiteral("Cannot read %1 in %2: the member is damaged or encrypted.")

@@ -52,6 +52,8 @@ public:
     // against its stored size and checksum and bounded by largest; null (and logged) when there
     // is none or it cannot be read whole. name receives the member's name.
     QByteArray readMember(const QString& pattern, qint64 largest, QString& name) const;
+    // The archive's host file; empty while none is mounted.
+    QString hostPath() const { return m_archive ? m_path : QString(); }
     // The name of the first member the pattern names in the current folder; empty when none.
     QString memberNamed(const QString& pattern) const;
 

@@ -28,6 +28,9 @@ public:
     virtual QString extensionsJoined() const;
     virtual bool mountHostImage(const QString& hostPath) = 0;
     virtual void unmountHostImage() = 0;
+    // Mounts an image held in memory (a member of an archive), read-only: it has no host file
+    // to be written back to. label names it in the log. False for a medium that cannot.
+    virtual bool mountMemoryImage(const QByteArray& bytes, const QString& label);
     virtual bool supportsListing() const;
     // Fills the directory with only the entries the filter accepts; false when the medium's
     // directory could not be read (what it holds is still listed).

@@ -99,12 +99,20 @@ void OpenResolver::unmountAll()
 
 void OpenResolver::serveHostFolder()
 {
+    leaveToHostFolder();
+}
+
+// An image from an archive goes with the archive that held it.
+void OpenResolver::leaveToHostFolder()
+{
     currentDriver->unmountHostImage();
+    archiveFs.unmountHostImage();
     currentDriver = &nativeFs;
 }
 
 void OpenResolver::dropMedium()
 {
+    archiveFs.unmountHostImage();
     currentDriver = &nativeFs;
     notify->imageUnmounted();
     dropDiskSet();
@@ -170,6 +178,10 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     }
     if (currentDriver->enterFolder(request.name))
         return found(OpenOutcome::Directory);
+    if (currentDriver == &archiveFs) {
+        if (std::optional<Resolution> mounted = mountMember(request))
+            return *mounted;
+    }
     Resolution result;
     if (!currentDriver->fopen(request.name)) {
         result.status = DosStatus::fileNotFound;
@@ -247,6 +259,35 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     return failed;
 }
 
+std::optional<OpenResolver::Resolution> OpenResolver::mountMember(const DosName& request)
+{
+    const QString member = archiveFs.memberNamed(request.name);
+    FileDriverBase* driver = member.isEmpty() ? nullptr : driverForName(member);
+    if (!driver || driver == &archiveFs || !driver->supportsListing())
+        return std::nullopt;
+    QString name;
+    const QByteArray bytes = archiveFs.readMember(request.name, ArchiveFS::largestProgram, name);
+    const QString label = archiveFs.hostPath() + QLatin1Char('/') + name;
+    if (bytes.isNull() || !driver->mountMemoryImage(bytes, label)) {
+        Resolution failed = found(OpenOutcome::Failed);
+        failed.status = DosStatus::driveNotReady;
+        return failed;
+    }
+    currentDriver = driver;
+    Resolution mounted = found(OpenOutcome::Directory);
+    mounted.mountListing = MediumListing::of(*driver, {});
+    notify->imageMounted(
+        label, driver, mounted.mountListing->read ? mounted.mountListing->lines : DirectoryLines());
+    Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(label));
+    return mounted;
+}
+
+bool OpenResolver::memberMounted() const
+{
+    return currentDriver != &archiveFs && currentDriver != &nativeFs &&
+           !archiveFs.hostPath().isEmpty();
+}
+
 OpenResolver::Resolution OpenResolver::notFound(const QString& name)
 {
     Log(facility, Logging::debug,
@@ -304,6 +345,14 @@ void OpenResolver::leaveDirectory(bool toRoot)
 {
     if (!toRoot && currentDriver->leaveFolder())
         return;
+    if (!toRoot && memberMounted()) {
+        currentDriver->unmountHostImage();
+        currentDriver = &archiveFs;
+        const MediumListing listing = MediumListing::of(archiveFs, {});
+        notify->imageMounted(archiveFs.hostPath(), &archiveFs,
+                             listing.read ? listing.lines : DirectoryLines());
+        return;
+    }
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
@@ -313,8 +362,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     }
     // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
     // memory, and a command meant for the folder never reaches the disk that was left.
-    currentDriver->unmountHostImage();
-    currentDriver = &nativeFs;
+    leaveToHostFolder();
     notify->imageUnmounted();
     dropDiskSet();
     if (toRoot) {

@@ -101,6 +101,11 @@ public:
 private:
     Resolution openOnImage(const DosName& request);
     Resolution openOnHost(const DosName& request, bool confined);
+    // Mounts the image member a name in the archive names; none when it names no image.
+    std::optional<Resolution> mountMember(const DosName& request);
+    // An image from the archive is current: leaving it goes back to the archive.
+    bool memberMounted() const;
+    void leaveToHostFolder();
     Resolution notFound(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);

@@ -35,6 +35,11 @@ QByteArray entryFrame(quint16 blocks, const QByteArray& name, const QByteArray& 
 
 const QByteArray blocksFree = "BLOCKS FREE." + blanks(13);
 
+QByteArray archiveHeader(const QByteArray& name)
+{
+    return listingFrame(0, "\x12\"" + name + blanks(16 - name.size()) + "\" RO 2A");
+}
+
 // The host folder's files with their bytes: what no refused write may change.
 QMap<QString, QByteArray> filesIn(const QString& folder)
 {
@@ -102,12 +107,12 @@ private slots:
     void hostileMembersAreRefusedWithALogLine_data();
     void hostileMembersAreRefusedWithALogLine();
     void damagedArchiveDoesNotMount();
+    void diskInsideMountsReadOnly_data();
+    void diskInsideMountsReadOnly();
+    void damagedDiskInsideDoesNotMount();
 
 private:
-    QByteArray archive(const QString& name) const
-    {
-        return readHostFile(m_tools.filePath(name));
-    }
+    QByteArray archive(const QString& name) const { return readHostFile(m_tools.filePath(name)); }
     // Enters the archive written as GAMES.<extension> in the served folder.
     static bool enter(Wire& w, const QByteArray& archiveName);
 
@@ -140,6 +145,12 @@ void TestWireArchives::initTestCase()
     QVERIFY(toolSucceeds("zip", {"-q", "-P", "secret", "../SECRET.ZIP", "hello.prg"}, packed));
     QVERIFY(QFile::copy(m_tools.filePath("GAMES.ZIP"), packed + "/games.zip"));
     QVERIFY(toolSucceeds("zip", {"-q", "../NESTED.ZIP", "games.zip", "hello.prg"}, packed));
+    QVERIFY(toolSucceeds("cc1541",
+                         {"-q", "-n", "inner disk", "-f", "hello", "-w", "hello.prg", "game.d64"},
+                         packed));
+    QVERIFY(writeHostFile(packed + "/bad.d64", QByteArray(1000, 'x')));
+    QVERIFY(toolSucceeds("zip", {"-q", "../DISKS.ZIP", "game.d64", "bad.d64"}, packed));
+    QVERIFY(toolSucceeds("7z", {"a", "-bd", "-t7z", "../DISKS.7Z", "game.d64"}, packed));
 }
 
 bool TestWireArchives::enter(Wire& w, const QByteArray& archiveName)
@@ -172,13 +183,12 @@ void TestWireArchives::archiveIsEnteredListedAndLeft()
     QVERIFY(enter(w, name));
     w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
-    const QList<QByteArray> expected = {
-        listingFrame(0, "\x12\"" + name + blanks(16 - name.size()) + "\" RO 2A"),
-        entryFrame(0, "SUB", "DIR"),
-        entryFrame(2, "DATA.PRG", "PRG"),
-        entryFrame(12, "HELLO.PRG", "PRG"),
-        listingFrame(0, blocksFree),
-        "l"};
+    const QList<QByteArray> expected = {archiveHeader(name),
+                                        entryFrame(0, "SUB", "DIR"),
+                                        entryFrame(2, "DATA.PRG", "PRG"),
+                                        entryFrame(12, "HELLO.PRG", "PRG"),
+                                        listingFrame(0, blocksFree),
+                                        "l"};
     QCOMPARE(w.listing(), expected);
     w.board.send("C");
     w.board.receiveCloseReply();
@@ -275,8 +285,8 @@ void TestWireArchives::hostileMembersAreRefusedWithALogLine_data()
                                         << QByteArray("HELLO.PRG") << "damaged or encrypted";
     QTest::newRow("encrypted") << archive("SECRET.ZIP") << QByteArray("HELLO.PRG")
                                << "damaged or encrypted";
-    QTest::newRow("archive inside") << archive("NESTED.ZIP") << QByteArray("GAMES.ZIP")
-                                    << "an archive inside an archive";
+    QTest::newRow("archive inside")
+        << archive("NESTED.ZIP") << QByteArray("GAMES.ZIP") << "an archive inside an archive";
     QTest::newRow("leads up") << renamedMember(archive("ESCAPE.ZIP"), "..Ax", "../x")
                               << QByteArray("X") << "leads out of its folder";
     QTest::newRow("absolute") << renamedMember(archive("ESCAPE.ZIP"), "Aabs", "/abs")
@@ -296,7 +306,7 @@ void TestWireArchives::hostileMembersAreRefusedWithALogLine()
     QCOMPARE(w.board.receive(3), openReply(0));
     QCOMPARE(w.statusRead(), 62);
     QVERIFY2(w.f.log.messages().filter(logged).size() == 1,
-                 qPrintable(w.f.log.messages().join('\n')));
+             qPrintable(w.f.log.messages().join('\n')));
     QCOMPARE(filesIn(w.f.path()), before);
     QVERIFY(!QFile::exists(w.f.path("x")));
     // The archive's other members are still served.
@@ -317,6 +327,80 @@ void TestWireArchives::damagedArchiveDoesNotMount()
              qPrintable(w.f.log.messages().join('\n')));
     // The drive is in the host folder again.
     QCOMPARE(w.load("HOST.PRG"), m_data);
+}
+
+void TestWireArchives::diskInsideMountsReadOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("zip") << "DISKS.ZIP";
+    QTest::newRow("7z") << "DISKS.7Z";
+}
+void TestWireArchives::diskInsideMountsReadOnly()
+{
+    QFETCH(QString, file);
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path(file), archive(file)));
+    const QMap<QString, QByteArray> before = filesIn(w.f.path());
+    QVERIFY(w.handshake());
+    QVERIFY(enter(w, file.toLatin1()));
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QVERIFY(w.listing().contains(entryFrame(12, "HELLO", "PRG")));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.load("HELLO"), m_hello);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+
+    w.board.send(Requests::open(1, "NEW"));
+    QCOMPARE(w.board.receive(3), openReply(26));
+    w.board.send(Requests::write("data") + "C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.statusRead(), 26);
+    for (const QByteArray& command :
+         {QByteArray("S:HELLO"), QByteArray("R:X=HELLO"), QByteArray("N:DISK,ID"),
+          QByteArray("N:NEW.D64,ID"), QByteArray("V")})
+        QVERIFY2(w.command(command) == 26, command.constData());
+    QCOMPARE(filesIn(w.f.path()), before);
+    QCOMPARE(w.load("HELLO"), m_hello);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+
+    // Up from the disk is the archive's folder; up from there the host folder.
+    QCOMPARE(w.command("CD_"), 0);
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(0), archiveHeader(file.toLatin1()));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.command("CD_"), 0);
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QVERIFY(w.listing().contains(entryFrame(0, file.toLatin1(), "DIR")));
+}
+
+void TestWireArchives::damagedDiskInsideDoesNotMount()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("DISKS.ZIP"), archive("DISKS.ZIP")));
+    QVERIFY(w.handshake());
+    QVERIFY(enter(w, "DISKS.ZIP"));
+    w.board.send(Requests::open(0, "BAD.D64"));
+    QCOMPARE(w.board.receive(3), openReply(4));
+    QCOMPARE(w.statusRead(), 74);
+    QVERIFY2(!w.f.log.messages().filter("a size no D64 image has").isEmpty(),
+             qPrintable(w.f.log.messages().join('\n')));
+    // The archive stays in the drive.
+    w.board.send(Requests::open(0, "GAME.D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    w.listing();
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    QCOMPARE(w.command("CD_"), 0);
+    QCOMPARE(w.command("CD_"), 0);
+    w.board.send(Requests::open(0, "$"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QVERIFY(w.listing().contains(entryFrame(0, "DISKS.ZIP", "DIR")));
 }
 
 QTEST_GUILESS_MAIN(TestWireArchives)
