@@ -101,13 +101,10 @@ bool DiskDriver::mountMemoryImage(const QByteArray& bytes, const QString& label)
 {
     unmountHostImage();
     m_path = label;
-    if (bytes.size() < m_format.smallestHostFile || bytes.size() > m_format.largestHostFile) {
-        Log(m_facility, Logging::error,
-            QStringLiteral("Refused %1: %2 bytes, a size no %3 image has.")
-                .arg(label)
-                .arg(bytes.size())
-                .arg(m_facility));
-    } else if (loadBytes(bytes)) {
+    if (RegularFile::sizeWithin(bytes.size(), label, m_format.smallestHostFile,
+                                m_format.largestHostFile,
+                                QStringLiteral("a %1 image").arg(m_facility), m_facility) &&
+        loadBytes(bytes)) {
         m_inMemory = true;
         m_status = IMAGE_OK;
         m_name = QStringLiteral("Image: ") + label;

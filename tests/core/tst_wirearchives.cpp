@@ -2,6 +2,7 @@
 // read-only folders; damaged and hostile archives that must answer without harm.
 #include "externaltool.h"
 #include "hostfiles.h"
+#include "t64builder.h"
 #include "wirefixture.h"
 
 #include <QDir>
@@ -149,7 +150,10 @@ void TestWireArchives::initTestCase()
                          {"-q", "-n", "inner disk", "-f", "hello", "-w", "hello.prg", "game.d64"},
                          packed));
     QVERIFY(writeHostFile(packed + "/bad.d64", QByteArray(1000, 'x')));
-    QVERIFY(toolSucceeds("zip", {"-q", "../DISKS.ZIP", "game.d64", "bad.d64"}, packed));
+    T64Builder tape;
+    tape.files = {{"HELLO", 0x0801, m_hello.mid(2)}};
+    QVERIFY(writeHostFile(packed + "/tape.t64", tape.build()));
+    QVERIFY(toolSucceeds("zip", {"-q", "../DISKS.ZIP", "game.d64", "bad.d64", "tape.t64"}, packed));
     QVERIFY(toolSucceeds("7z", {"a", "-bd", "-t7z", "../DISKS.7Z", "game.d64"}, packed));
 }
 
@@ -332,18 +336,25 @@ void TestWireArchives::damagedArchiveDoesNotMount()
 void TestWireArchives::diskInsideMountsReadOnly_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("zip") << "DISKS.ZIP";
-    QTest::newRow("7z") << "DISKS.7Z";
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QList<QByteArray>>("commands"); // each answers 26
+    const QList<QByteArray> diskCommands{"S:HELLO", "R:X=HELLO", "N:DISK,ID", "N:NEW.D64,ID", "V"};
+    QTest::newRow("zip, D64") << "DISKS.ZIP" << QByteArray("GAME.D64") << diskCommands;
+    QTest::newRow("7z, D64") << "DISKS.7Z" << QByteArray("GAME.D64") << diskCommands;
+    QTest::newRow("zip, T64") << "DISKS.ZIP" << QByteArray("TAPE.T64")
+                              << QList<QByteArray>{"S:HELLO", "N:NEW.D64,ID"};
 }
 void TestWireArchives::diskInsideMountsReadOnly()
 {
     QFETCH(QString, file);
+    QFETCH(QByteArray, member);
+    QFETCH(QList<QByteArray>, commands);
     Wire w;
     QVERIFY(writeHostFile(w.f.path(file), archive(file)));
     const QMap<QString, QByteArray> before = filesIn(w.f.path());
     QVERIFY(w.handshake());
     QVERIFY(enter(w, file.toLatin1()));
-    w.board.send(Requests::open(0, "GAME.D64"));
+    w.board.send(Requests::open(0, member));
     QCOMPARE(w.board.receive(3), openReply(3));
     QVERIFY(w.listing().contains(entryFrame(12, "HELLO", "PRG")));
     w.board.send("C");
@@ -357,9 +368,7 @@ void TestWireArchives::diskInsideMountsReadOnly()
     w.board.send(Requests::write("data") + "C");
     w.board.receiveCloseReply();
     QCOMPARE(w.statusRead(), 26);
-    for (const QByteArray& command :
-         {QByteArray("S:HELLO"), QByteArray("R:X=HELLO"), QByteArray("N:DISK,ID"),
-          QByteArray("N:NEW.D64,ID"), QByteArray("V")})
+    for (const QByteArray& command : commands)
         QVERIFY2(w.command(command) == 26, command.constData());
     QCOMPARE(filesIn(w.f.path()), before);
     QCOMPARE(w.load("HELLO"), m_hello);
@@ -388,7 +397,7 @@ void TestWireArchives::damagedDiskInsideDoesNotMount()
     w.board.send(Requests::open(0, "BAD.D64"));
     QCOMPARE(w.board.receive(3), openReply(4));
     QCOMPARE(w.statusRead(), 74);
-    QVERIFY2(!w.f.log.messages().filter("a size no D64 image has").isEmpty(),
+    QVERIFY2(!w.f.log.messages().filter("bytes is no size of a D64 image").isEmpty(),
              qPrintable(w.f.log.messages().join('\n')));
     // The archive stays in the drive.
     w.board.send(Requests::open(0, "GAME.D64"));
