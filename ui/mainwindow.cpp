@@ -5,6 +5,7 @@
 
 #include "drivers/folderentries.h"
 #include "drivers/hostfolder.h"
+#include "drivers/mediaextensions.h"
 #include "logging/logger.h"
 #include "session/settingsstore.h"
 #include "ui/aboutdialog.h"
@@ -61,12 +62,14 @@ QList<QStandardItem*> browserRow(const QFileInfo& entry)
     auto* name = new QStandardItem(entry.fileName());
     // The whole name, where the column has room for its start and end only.
     name->setToolTip(entry.fileName());
-    auto* size = new QStandardItem(entry.isDir() ? QStringLiteral("<DIR>")
-                                                 : QString::number(entry.size() / 1024.0, 'f', 1));
+    // An archive is entered as a folder is, and shows as one.
+    const bool folder = entry.isDir() || MediaExtensions::isArchive(entry.fileName());
+    auto* size = new QStandardItem(folder ? QStringLiteral("<DIR>")
+                                          : QString::number(entry.size() / 1024.0, 'f', 1));
     size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QList<QStandardItem*> row{name, size};
     for (QStandardItem* item : row) {
-        if (entry.isDir()) {
+        if (folder) {
             QFont font = item->font();
             font.setWeight(75);
             item->setFont(font);
