@@ -42,6 +42,10 @@ int main(int argc, char* argv[])
             parser.showVersion();
     }
 
+    // The window draws no OpenGL: on X11 Qt would load the GL libraries at start for nothing,
+    // tens of milliseconds before the board is first answered. A choice of the user's stays.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // Sharp text and icons on a high-density display without QT_SCALE_FACTOR.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

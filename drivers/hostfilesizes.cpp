@@ -1,7 +1,8 @@
 // Sizes of many host files at once, for listings that show one size per entry.
 #include "drivers/hostfilesizes.h"
 
-#include <QFile>
+#include "drivers/hostfilename.h"
+
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/stat.h>
@@ -30,13 +31,13 @@ void lookUp(SizeQuery& query)
 
 QVector<qint64> hostFileSizes(const QStringList& paths)
 {
-    // The names in the file system's encoding, as QFileInfo would pass them, held here while
-    // the look-ups read them.
+    // The names as the file system holds them (also those that are not UTF-8, which QFileInfo
+    // would miss), held here while the look-ups read them.
     QVector<QByteArray> names;
     names.reserve(paths.size());
     std::vector<SizeQuery> queries(static_cast<size_t>(paths.size()));
     for (int i = 0; i < paths.size(); ++i) {
-        names.append(QFile::encodeName(paths.at(i)));
+        names.append(HostFileName::toBytes(paths.at(i)));
         // A name with a NUL in it names no file; the system call would see only its start.
         if (!names.constLast().contains('\0'))
             queries[static_cast<size_t>(i)].path = names.constLast().constData();

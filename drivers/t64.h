@@ -26,6 +26,7 @@ public:
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool close() override;
     // A tape from an archive: not even a new image goes into the folder it seems to be in.

@@ -123,7 +123,7 @@ bool OpenResolver::reinitialize()
     return currentDriver != &nativeFs && currentDriver->reinitialize();
 }
 
-OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
+OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined, Target target)
 {
     const OpenName request = OpenName::parse(name);
     moveFolder(request);
@@ -148,7 +148,8 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
     // A move inside a medium with folders of its own leaves the medium mounted.
     if (request.file.name.isEmpty() && (!imageMounted || request.movesFolder()))
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
-    return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
+    return imageMounted ? openOnImage(request.file, target)
+                        : openOnHost(request.file, confined, target);
 }
 
 void OpenResolver::moveFolder(const OpenName& request)
@@ -163,15 +164,13 @@ OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 {
     DosName picked;
     picked.name = hostName;
-    return openOnHost(picked, false);
+    return openOnHost(picked, false, Target::Anything);
 }
 
-OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
+OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request, Target target)
 {
-    Log(facility, Logging::debug,
-        QStringLiteral("Trying open FS file: %1 on FS: %2")
-            .arg(request.name, currentDriver->extensionsJoined()));
-    // A medium with folders of its own (an archive) is moved in as the host folder is.
+    // A medium with folders of its own (an archive) is moved in as the host folder is, and its
+    // images mount.
     if (currentDriver == &archiveFs && request.name == QLatin1String("..")) {
         leaveDirectory(false);
         return found(OpenOutcome::Directory);
@@ -182,6 +181,13 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
         if (std::optional<Resolution> mounted = mountMember(request))
             return *mounted;
     }
+    // Beside those, an image holds files only: none of them is a place to change to.
+    if (target == Target::Place)
+        return currentDriver->fileExists(request.name) ? notAPlace(request.name)
+                                                       : notFound(request.name);
+    Log(facility, Logging::debug,
+        QStringLiteral("Trying open FS file: %1 on FS: %2")
+            .arg(request.name, currentDriver->extensionsJoined()));
     Resolution result;
     if (!currentDriver->fopen(request.name)) {
         result.status = DosStatus::fileNotFound;
@@ -194,7 +200,8 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     return result;
 }
 
-OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined,
+                                                  Target target)
 {
     const QString confinedName = confined ? confinedHostName(request.name) : request.name;
     if (confinedName.isNull())
@@ -203,17 +210,19 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     if (name.isEmpty())
         return notFound(request.name);
     const QString hostPath = hostFolder.filePath(name);
-    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
+    const bool folder = QFileInfo(hostPath).isDir();
+    if (folder && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         return found(OpenOutcome::Directory);
     }
     if (DiskSet::isSwapList(name))
         return mountSwapList(hostPath, confined);
+    FileDriverBase* driver = driverForName(name);
+    if (target == Target::Place && !folder && !(driver && driver->supportsListing()))
+        return notAPlace(name);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
-
-    FileDriverBase* driver = driverForName(name);
     if (!driver) {
         currentDriver = &nativeFs;
         Log(facility, Logging::debug,
@@ -292,6 +301,17 @@ OpenResolver::Resolution OpenResolver::notFound(const QString& name)
 {
     Log(facility, Logging::debug,
         QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
+    Resolution result;
+    result.status = DosStatus::fileNotFound;
+    return result;
+}
+
+// A file where a folder or an image was asked for: not found, as a name that leads nowhere is.
+OpenResolver::Resolution OpenResolver::notAPlace(const QString& name)
+{
+    Log(facility, Logging::info,
+        QStringLiteral("%1 is a file, not a folder or an image: the drive stays where it is.")
+            .arg(name));
     Resolution result;
     result.status = DosStatus::fileNotFound;
     return result;

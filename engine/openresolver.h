@@ -48,6 +48,7 @@ public:
     void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
+    void setHostNamesAsOn1541(bool asOn1541) { nativeFs.setHostNamesAsOn1541(asOn1541); }
     // Serves the folder as the top the board may not leave, and as the current folder; false,
     // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
@@ -66,8 +67,15 @@ public:
     bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
     bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
 
+    // What a name may open: anything a LOAD opens, or only a place the drive can change to (a
+    // folder, or an image with a directory), as CD asks.
+    enum class Target
+    {
+        Anything,
+        Place
+    };
     // confined: the name came from the board and must stay inside the image folder.
-    Resolution resolve(const QString& name, bool confined);
+    Resolution resolve(const QString& name, bool confined, Target target = Target::Anything);
     // A file the user picked on the PC, taken as it stands.
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
@@ -99,14 +107,15 @@ public:
     void dropDiskSet();
 
 private:
-    Resolution openOnImage(const DosName& request);
-    Resolution openOnHost(const DosName& request, bool confined);
+    Resolution openOnImage(const DosName& request, Target target);
+    Resolution openOnHost(const DosName& request, bool confined, Target target);
     // Mounts the image member a name in the archive names; none when it names no image.
     std::optional<Resolution> mountMember(const DosName& request);
     // An image from the archive is current: leaving it goes back to the archive.
     bool memberMounted() const;
     void leaveToHostFolder();
     Resolution notFound(const QString& name);
+    Resolution notAPlace(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);
