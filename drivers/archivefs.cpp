@@ -238,6 +238,17 @@ bool ArchiveFS::readDirectory(const ListingFilter& filter, Directory& directory)
     return true;
 }
 
+QStringList ArchiveFS::fileNames() const
+{
+    const KArchiveDirectory* folder = currentDirectory();
+    QStringList names;
+    for (const QString& name : listedNames()) {
+        if (folder->entry(name)->isFile())
+            names.append(name);
+    }
+    return names;
+}
+
 QString ArchiveFS::memberNamed(const QString& pattern) const
 {
     const KArchiveDirectory* folder = currentDirectory();

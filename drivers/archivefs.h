@@ -54,6 +54,8 @@ public:
     QByteArray readMember(const QString& pattern, qint64 largest, QString& name) const;
     // The archive's host file; empty while none is mounted.
     QString hostPath() const { return m_archive ? m_path : QString(); }
+    // The names of the file members of the current folder, in listing order.
+    QStringList fileNames() const;
     // The name of the first member the pattern names in the current folder; empty when none.
     QString memberNamed(const QString& pattern) const;
 

@@ -288,7 +288,24 @@ std::optional<OpenResolver::Resolution> OpenResolver::mountMember(const DosName&
     notify->imageMounted(
         label, driver, mounted.mountListing->read ? mounted.mountListing->lines : DirectoryLines());
     Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(label));
+    const int position = currentSet.indexOf(label);
+    if (position >= 0)
+        currentSet.setPosition(position);
+    else
+        currentSet = DiskSet::fromMembers(label, archiveFs.fileNames());
+    announceDiskSet();
     return mounted;
+}
+
+void OpenResolver::backToArchive()
+{
+    if (currentDriver != &archiveFs)
+        currentDriver->unmountHostImage();
+    currentDriver = &archiveFs;
+    dropDiskSet();
+    const MediumListing listing = MediumListing::of(archiveFs, {});
+    notify->imageMounted(archiveFs.hostPath(), &archiveFs,
+                         listing.read ? listing.lines : DirectoryLines());
 }
 
 bool OpenResolver::memberMounted() const
@@ -366,11 +383,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     if (!toRoot && currentDriver->leaveFolder())
         return;
     if (!toRoot && memberMounted()) {
-        currentDriver->unmountHostImage();
-        currentDriver = &archiveFs;
-        const MediumListing listing = MediumListing::of(archiveFs, {});
-        notify->imageMounted(archiveFs.hostPath(), &archiveFs,
-                             listing.read ? listing.lines : DirectoryLines());
+        backToArchive();
         return;
     }
     if (currentDriver == &nativeFs) {
@@ -462,6 +475,18 @@ OpenResolver::Resolution OpenResolver::mountSwapList(const QString& listPath, bo
     return set.isEmpty() ? notFound(listPath) : mountDisk(set);
 }
 
+bool OpenResolver::diskPresent(const QString& disk) const
+{
+    if (isArchiveMember(disk))
+        return archiveFs.fileNames().contains(QFileInfo(disk).fileName());
+    return QFileInfo(disk).isFile();
+}
+
+bool OpenResolver::isArchiveMember(const QString& disk) const
+{
+    return memberMounted() && disk.startsWith(archiveFs.hostPath() + QLatin1Char('/'));
+}
+
 OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
 {
     currentSet = set;
@@ -471,6 +496,18 @@ OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
             .arg(set.position() + 1)
             .arg(set.count())
             .arg(QFileInfo(disk).fileName()));
+    // A set of an archive's disks changes the disk and keeps the archive.
+    if (isArchiveMember(disk)) {
+        currentDriver->unmountHostImage();
+        currentDriver = &archiveFs;
+        DosName member;
+        member.name = QFileInfo(disk).fileName();
+        const std::optional<Resolution> mounted = mountMember(member);
+        if (mounted && currentDriver != &archiveFs)
+            return *mounted;
+        backToArchive();
+        return mounted ? *mounted : notFound(disk);
+    }
     const bool imageWasMounted = currentDriver != &nativeFs;
     serveHostFolder();
     // The disk was vetted when the set was found: it is taken as it stands.

@@ -101,6 +101,9 @@ public:
     // The swap list of this name in the current folder, read; empty (and logged) when there
     // is none or it names no disk.
     DiskSet swapListNamed(const QString& name) const;
+    // Whether a disk of a set is there to be mounted: a host file, or a member of the archive
+    // in the drive.
+    bool diskPresent(const QString& disk) const;
     // Makes set the current one and mounts its current disk in place of the medium.
     Resolution mountDisk(const DiskSet& set);
     // No set is current (the user picked a folder or a file that is no disk).
@@ -113,6 +116,10 @@ private:
     std::optional<Resolution> mountMember(const DosName& request);
     // An image from the archive is current: leaving it goes back to the archive.
     bool memberMounted() const;
+    // A disk of a set of the archive in the drive.
+    bool isArchiveMember(const QString& disk) const;
+    // The image from the archive unmounted, the archive is current again (and announced).
+    void backToArchive();
     void leaveToHostFolder();
     Resolution notFound(const QString& name);
     Resolution notAPlace(const QString& name);

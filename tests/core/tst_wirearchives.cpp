@@ -111,6 +111,7 @@ private slots:
     void diskInsideMountsReadOnly_data();
     void diskInsideMountsReadOnly();
     void damagedDiskInsideDoesNotMount();
+    void sidesInsideAreADiskSet();
 
 private:
     QByteArray archive(const QString& name) const { return readHostFile(m_tools.filePath(name)); }
@@ -150,6 +151,13 @@ void TestWireArchives::initTestCase()
                          {"-q", "-n", "inner disk", "-f", "hello", "-w", "hello.prg", "game.d64"},
                          packed));
     QVERIFY(writeHostFile(packed + "/bad.d64", QByteArray(1000, 'x')));
+    for (const char* side : {"1", "2"})
+        QVERIFY(toolSucceeds("cc1541",
+                             {"-q", "-n", QStringLiteral("side %1").arg(side), "-f", "hello", "-w",
+                              "hello.prg", QStringLiteral("quest (side %1).d64").arg(side)},
+                             packed));
+    QVERIFY(toolSucceeds("zip", {"-q", "../SETS.ZIP", "quest (side 1).d64", "quest (side 2).d64"},
+                         packed));
     T64Builder tape;
     tape.files = {{"HELLO", 0x0801, m_hello.mid(2)}};
     QVERIFY(writeHostFile(packed + "/tape.t64", tape.build()));
@@ -410,6 +418,36 @@ void TestWireArchives::damagedDiskInsideDoesNotMount()
     w.board.send(Requests::open(0, "$"));
     QCOMPARE(w.board.receive(3), openReply(3));
     QVERIFY(w.listing().contains(entryFrame(0, "DISKS.ZIP", "DIR")));
+}
+
+// The sides of a game in one archive folder are one set: XS steps through them, past the last
+// back to the first, and the archive stays in the drive.
+void TestWireArchives::sidesInsideAreADiskSet()
+{
+    Wire w;
+    QVERIFY(writeHostFile(w.f.path("SETS.ZIP"), archive("SETS.ZIP")));
+    QVERIFY(w.handshake());
+    QVERIFY(enter(w, "SETS.ZIP"));
+    w.board.send(Requests::open(0, "QUEST (SIDE 1).D64"));
+    QCOMPARE(w.board.receive(3), openReply(3));
+    QCOMPARE(w.listing().value(0).mid(4, 8), QByteArray("\x12\"SIDE 1"));
+    w.board.send("C");
+    w.board.receiveCloseReply();
+
+    for (const QByteArray& side : {QByteArray("SIDE 2"), QByteArray("SIDE 1")}) {
+        QCOMPARE(w.command("XS:+"), 0);
+        w.board.send(Requests::open(0, "$"));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        QCOMPARE(w.listing().value(0).mid(4, 8), "\x12\"" + side);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+    }
+    QCOMPARE(w.load("HELLO"), m_hello);
+    w.board.send("C");
+    w.board.receiveCloseReply();
+    // Up from the disk is the archive, with no set.
+    QCOMPARE(w.command("CD_"), 0);
+    QCOMPARE(w.command("XS:+"), 62);
 }
 
 QTEST_GUILESS_MAIN(TestWireArchives)
