@@ -132,7 +132,14 @@ bool ArchiveFS::openArchive(const QString& hostPath)
                 QStringLiteral("Cannot read %1: %2").arg(hostPath, stream.errorString()));
             return false;
         }
-        m_tarBytes = stream.read(largestTar + 1);
+        // In pieces: one read of the whole bound would take that much memory at once.
+        constexpr qint64 piece = 64 * 1024;
+        while (m_tarBytes.size() <= largestTar) {
+            const QByteArray read = stream.read(piece);
+            if (read.isEmpty())
+                break;
+            m_tarBytes += read;
+        }
         if (m_tarBytes.size() > largestTar) {
             Log(facility, Logging::error,
                 QStringLiteral("Refused %1: it unpacks to more than %2 bytes.")
