@@ -3,6 +3,7 @@
 #include "boardsession.h"
 #include "externaltool.h"
 #include "fakeboard.h"
+#include "ui/imagebrowser.h"
 #include "windowfixture.h"
 
 #include <QItemSelectionModel>
@@ -131,10 +132,10 @@ private slots:
         const QByteArray request = Requests::open(0, "DEMO.PRG");
         board->send(request.left(3));
         QCOMPARE(board->receiveFor(50), QByteArray());
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
+        QMetaObject::invokeMethod(window->findChild<ImageBrowser*>(), "folderChanged",
                                   Q_ARG(QString, images->path()));
 
-        QCOMPARE(board->receiveFor(2 * MainWindow::folderReloadDelayMs), QByteArray());
+        QCOMPARE(board->receiveFor(2 * ImageBrowser::folderReloadDelayMs), QByteArray());
         QCOMPARE(rebuilds.count(), 0);
         board->send(request.mid(3));
         QCOMPARE(board->receive(3), QByteArray(">\x02\r", 3));

@@ -2,6 +2,7 @@
 // and mounting from the list.
 #include "hostfiles.h"
 #include "t64builder.h"
+#include "ui/imagebrowser.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -188,14 +189,14 @@ private slots:
         window->findChild<QFileSystemWatcher*>()->blockSignals(true);
         writeFile(folder + QStringLiteral("/added.prg"), 1);
 
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
+        QMetaObject::invokeMethod(window->findChild<ImageBrowser*>(), "folderChanged",
                                   Q_ARG(QString, folder + QStringLiteral("/GAMES")));
         // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
         // one time to arrive (a slow machine can only hide such a fault, not fail this test).
-        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
+        QTest::qWait(2 * ImageBrowser::folderReloadDelayMs);
         QVERIFY(!column(*view, 0).contains(QStringLiteral("added.prg")));
 
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
+        QMetaObject::invokeMethod(window->findChild<ImageBrowser*>(), "folderChanged",
                                   Q_ARG(QString, folder.toUpper()));
         QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("added.prg")));
     }
@@ -211,12 +212,13 @@ private slots:
         window->findChild<QFileSystemWatcher*>()->blockSignals(true);
         for (int i = 0; i < 30; ++i) {
             writeFile(folder + QStringLiteral("/copied%1.d64").arg(i), 10);
-            QMetaObject::invokeMethod(window.get(), "on_directoryChanged", Q_ARG(QString, folder));
+            QMetaObject::invokeMethod(window->findChild<ImageBrowser*>(), "folderChanged",
+                                      Q_ARG(QString, folder));
         }
         QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("copied29.d64")));
         // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
         // one time to arrive (a slow machine can only hide such a fault, not fail this test).
-        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
+        QTest::qWait(2 * ImageBrowser::folderReloadDelayMs);
         QCOMPARE(rebuilds.count(), 1);
     }
 
