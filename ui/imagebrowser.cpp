@@ -3,10 +3,13 @@
 #include "ui/imagebrowser.h"
 
 #include "drivers/folderentries.h"
+#include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
 #include "logging/logger.h"
 #include "session/appsettings.h"
 #include "ui/browserfilter.h"
+#include "ui/browserfiltermodel.h"
+#include "ui/browsermodel.h"
 #include "ui/browsernotice.h"
 
 #include <QCheckBox>
@@ -19,9 +22,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <utility>
@@ -33,49 +36,24 @@ namespace {
 const QString facility = QStringLiteral("MAIN");
 const QString parentFolder = QStringLiteral("..");
 
-const QStringList& headerTexts()
-{
-    static const QStringList headers{QObject::tr("Name"), QObject::tr("Size (KiB)")};
-    return headers;
-}
-
-QList<QStandardItem*> browserRow(const QFileInfo& entry)
-{
-    auto* name = new QStandardItem(entry.fileName());
-    // The whole name, where the column has room for its start and end only.
-    name->setToolTip(entry.fileName());
-    auto* size = new QStandardItem(entry.isDir() ? QStringLiteral("<DIR>")
-                                                 : QString::number(entry.size() / 1024.0, 'f', 1));
-    size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const QList<QStandardItem*> row{name, size};
-    for (QStandardItem* item : row) {
-        if (entry.isDir()) {
-            QFont font = item->font();
-            font.setWeight(75);
-            item->setFont(font);
-        }
-        item->setFlags((item->flags() & ~Qt::ItemIsEditable) | Qt::ItemIsSelectable);
-    }
-    return row;
-}
-
 } // namespace
 
 ImageBrowser::ImageBrowser(const BrowserWidgets& widgets, const AppSettings& settings,
                            QObject* parent)
-    : QObject(parent), widgets(widgets), settings(settings),
-      model(new QStandardItemModel(0, headerTexts().size(), this)),
-      watcher(new QFileSystemWatcher(this)), reloadTimer(new QTimer(this))
+    : QObject(parent), widgets(widgets), settings(settings), model(new BrowserModel(this)),
+      filtered(new BrowserFilterModel(*model, this)), watcher(new QFileSystemWatcher(this)),
+      reloadTimer(new QTimer(this))
 {
     reloadTimer->setSingleShot(true);
     connect(reloadTimer, &QTimer::timeout, this, &ImageBrowser::reloadWhenIdle);
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, &ImageBrowser::folderChanged);
-    widgets.list.setModel(model);
+    connect(&reading, &QFutureWatcher<Reading>::finished, this, &ImageBrowser::readingDone);
+    widgets.list.setModel(filtered);
     // Row heights are not measured row by row.
     widgets.list.setUniformRowHeights(true);
     build();
-    connect(&widgets.filter, &QLineEdit::textChanged, this, [this] { refresh(false); });
-    connect(&widgets.expression, &QCheckBox::toggled, this, [this] { refresh(false); });
+    connect(&widgets.filter, &QLineEdit::textChanged, this, &ImageBrowser::refilter);
+    connect(&widgets.expression, &QCheckBox::toggled, this, &ImageBrowser::refilter);
     widgets.list.installEventFilter(this);
     widgets.filter.installEventFilter(this);
 }
@@ -100,10 +78,10 @@ void ImageBrowser::build()
     header->setSortIndicatorShown(true);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
-                browserOrder.column = column;
-                browserOrder.order = order;
-                browserOrder.sort(folderEntries);
-                refresh(false);
+                BrowserOrder chosen;
+                chosen.column = column;
+                chosen.order = order;
+                setOrder(chosen);
             });
 }
 
@@ -115,24 +93,21 @@ void ImageBrowser::setBusyCheck(std::function<bool()> check)
 void ImageBrowser::setWelcome(bool on)
 {
     welcome = on;
-    refresh(false);
+    showRows();
 }
 
 void ImageBrowser::setOrder(const BrowserOrder& order)
 {
     browserOrder = order;
-    browserOrder.sort(folderEntries);
-    refresh(false);
+    const Place kept = place();
+    model->setOrder(order);
+    showRows();
+    restore(kept);
 }
 
 void ImageBrowser::setColumns()
 {
-    model->setColumnCount(headerTexts().size());
-    for (int column = 0; column < headerTexts().size(); ++column)
-        model->setHeaderData(column, Qt::Horizontal, headerTexts().at(column), Qt::EditRole);
-    model->setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
-                         Qt::TextAlignmentRole);
-    // A rebuilt model gives the header new sections: their modes are set again.
+    // A reset model gives the header new sections: their modes are set again.
     QHeaderView* header = widgets.list.header();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -146,7 +121,8 @@ int ImageBrowser::sizeColumnWidth() const
     const QFontMetrics header = widgets.list.header()->fontMetrics();
     const QFontMetrics rows = widgets.list.fontMetrics();
     // The header text with its sort arrow, or the widest size the list shows.
-    const int text = qMax(header.horizontalAdvance(headerTexts().at(1)) + header.height(),
+    const QString sizeHeader = model->headerData(1, Qt::Horizontal).toString();
+    const int text = qMax(header.horizontalAdvance(sizeHeader) + header.height(),
                           rows.horizontalAdvance(QStringLiteral("99999.9")));
     return text +
            2 * widgets.list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &widgets.list) +
@@ -183,74 +159,147 @@ void ImageBrowser::showNotice(int names)
     pages->setCurrentWidget(notice);
 }
 
-void ImageBrowser::refresh(bool reloadFromDisk)
+ImageBrowser::Reading ImageBrowser::read(const QString& root, const QString& browsed,
+                                         const QString& patterns, bool showDirectories, bool wayUp,
+                                         const BrowserOrder& order)
 {
-    // Nothing is listed before a folder is shown.
-    if (browsedFolder.isEmpty())
-        return;
-    if (reloadFromDisk) {
-        // The entries the drive shows of the folder, below the image folder as the top.
-        HostFolder shown;
-        if (shown.serve(settings.imageDirectory) && shown.enter(browsedFolder))
-            folderEntries =
-                FolderEntries(settings.imageFilters, settings.showDirectories).of(shown);
-        else
-            folderEntries.clear();
-        // Without folders in the list a subfolder still needs its way back up.
-        if (!settings.showDirectories && browsingSubfolder())
-            folderEntries.prepend(QFileInfo(QDir(browsedFolder), parentFolder));
-        browserOrder.sort(folderEntries);
+    Reading found;
+    found.folder = browsed;
+    // The entries the drive shows of the folder, below the image folder as the top.
+    HostFolder shown;
+    if (shown.serve(root) && shown.enter(browsed)) {
+        found.folder = shown.current();
+        const QFileInfoList infos = FolderEntries(patterns, showDirectories).of(shown);
+        QStringList files;
+        found.entries.reserve(infos.size() + 1);
+        for (const QFileInfo& info : infos) {
+            found.entries.append({info.fileName(), 0, info.isDir()});
+            if (!info.isDir())
+                files.append(info.absoluteFilePath());
+        }
+        // Each size is a look-up of its own: all of them at once.
+        const QVector<qint64> sizes = hostFileSizes(files);
+        int file = 0;
+        for (BrowserEntry& entry : found.entries) {
+            if (!entry.folder)
+                entry.size = sizes.at(file++);
+        }
     }
+    // Without folders in the list a subfolder still needs its way back up.
+    if (!showDirectories && wayUp)
+        found.entries.prepend({parentFolder, 0, true});
+    // Sorted here too, so that the GUI thread only applies the difference.
+    order.sort(found.entries);
+    found.order = order;
+    return found;
+}
 
+void ImageBrowser::reload()
+{
+    reloadTimer->stop();
+    reloadDeferrals = 0;
+    if (reading.isRunning()) {
+        readAgain = true;
+        return;
+    }
+    startReading();
+}
+
+void ImageBrowser::startReading()
+{
+    readPending = true;
+    // The worker gets copies: nothing it touches is shared with the GUI thread.
+    reading.setFuture(QtConcurrent::run(
+        [root = settings.imageDirectory, browsed = browsedFolder, patterns = settings.imageFilters,
+         folders = settings.showDirectories, wayUp = browsingSubfolder(),
+         order = browserOrder] { return read(root, browsed, patterns, folders, wayUp, order); }));
+}
+
+void ImageBrowser::waitForRead()
+{
+    if (!readPending)
+        return;
+    reading.waitForFinished();
+    readAgain = false;
+    readingDone();
+}
+
+void ImageBrowser::readingDone()
+{
+    if (!readPending)
+        return;
+    // What changed while the folder was read is read again before anything is shown.
+    if (std::exchange(readAgain, false)) {
+        startReading();
+        return;
+    }
+    readPending = false;
+    show(reading.result());
+    if (std::exchange(folderChangeSeen, false))
+        Log(facility, Logging::debug,
+            QStringLiteral(
+                "Directory of monitored CBM image list was changed, updated all items in view."));
+    emit folderRead();
+}
+
+void ImageBrowser::show(const Reading& found)
+{
+    const Place kept = place();
+    // The order may have changed while the folder was read.
+    model->show(found.folder, found.entries, browserOrder, found.order == browserOrder);
+    showRows();
+    restore(kept);
+}
+
+void ImageBrowser::refilter()
+{
     BrowserFilter nameFilter;
     nameFilter.setPattern(widgets.filter.text(), widgets.expression.isChecked());
-    shownEntries.clear();
-    int names = 0;
-    int shownNames = 0;
-    for (const QFileInfo& entry : qAsConst(folderEntries)) {
-        // The way up is no name to find; it stays whatever the filter says.
-        if (entry.fileName() == parentFolder) {
-            shownEntries.append(entry);
-            continue;
-        }
-        ++names;
-        if (nameFilter.matches(entry.fileName())) {
-            shownEntries.append(entry);
-            ++shownNames;
-        }
-    }
+    const Place kept = place();
+    filtered->setFilter(nameFilter);
+    showRows();
+    restore(kept);
+}
+
+// The count beside the filter, and the rows or, when none is left, why.
+void ImageBrowser::showRows()
+{
+    const bool wayUp = model->rowCount() > 0 && model->entries().first().isWayUp();
+    const int names = model->rowCount() - (wayUp ? 1 : 0);
+    const int shownNames = filtered->rowCount() - (wayUp ? 1 : 0);
+    const BrowserFilter& nameFilter = filtered->filter();
     widgets.count.setText(nameFilter.isValid()
                               ? tr("%1 of %2 shown").arg(shownNames).arg(names)
                               : tr("Invalid pattern: %1").arg(nameFilter.problem()));
-
-    // The user's place in the list survives the rebuild: the selected name and the name at
-    // the top of the view.
-    const QString selected = selectedName();
-    const QString top = topVisibleName();
-    const int scrolled = widgets.list.verticalScrollBar()->value();
-    model->clear();
-    if (shownEntries.isEmpty() || welcome) {
+    if (filtered->rowCount() == 0 || welcome) {
         showNotice(names);
         return;
     }
     pages->setCurrentWidget(&widgets.list);
     setColumns();
-    for (const QFileInfo& entry : qAsConst(shownEntries))
-        model->appendRow(browserRow(entry));
-    if (!selectName(selected))
+}
+
+// The user's place in the list: the selected name and the name at the top of the view.
+ImageBrowser::Place ImageBrowser::place() const
+{
+    return {selectedName(), topVisibleName(), widgets.list.verticalScrollBar()->value()};
+}
+
+void ImageBrowser::restore(const Place& kept)
+{
+    if (!selectName(kept.selected))
         highlightMountedImage();
-    restoreTopRow(top, scrolled);
+    const int row = rowOfName(kept.top);
+    if (row >= 0)
+        widgets.list.scrollTo(filtered->index(row, 0), QAbstractItemView::PositionAtTop);
+    else
+        widgets.list.verticalScrollBar()->setValue(kept.scrolled);
 }
 
 int ImageBrowser::rowOfName(const QString& name) const
 {
-    if (name.isEmpty())
-        return -1;
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        if (shownEntries.at(row).fileName() == name)
-            return row;
-    }
-    return -1;
+    const int row = model->rowOf(name);
+    return row < 0 ? -1 : filtered->mapFromSource(model->index(row, 0)).row();
 }
 
 QString ImageBrowser::selectedName() const
@@ -275,18 +324,8 @@ bool ImageBrowser::selectName(const QString& name)
 
 void ImageBrowser::selectRow(int row)
 {
-    widgets.list.selectionModel()->setCurrentIndex(model->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
-}
-
-void ImageBrowser::restoreTopRow(const QString& name, int scrolled)
-{
-    const int row = rowOfName(name);
-    if (row >= 0)
-        widgets.list.scrollTo(model->index(row, 0), QAbstractItemView::PositionAtTop);
-    else
-        widgets.list.verticalScrollBar()->setValue(scrolled);
+    widgets.list.selectionModel()->setCurrentIndex(
+        filtered->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ImageBrowser::watch(const QString& folder)
@@ -346,20 +385,12 @@ void ImageBrowser::highlightMountedImage()
         return;
     // The exact name first: names that differ only in case are different disks. The board's
     // own names need not match the host file's case, so a name in another case comes next.
-    int found = -1;
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        const QString path = shownEntries.at(row).absoluteFilePath();
-        if (path == mountedImage) {
-            found = row;
-            break;
-        }
-        if (found < 0 && path.compare(mountedImage, Qt::CaseInsensitive) == 0)
-            found = row;
-    }
-    if (found < 0)
+    const QModelIndex found =
+        filtered->mapFromSource(model->index(model->rowOfPath(mountedImage), 0));
+    if (!found.isValid())
         return;
-    selectRow(found);
-    widgets.list.scrollTo(model->index(found, 0));
+    selectRow(found.row());
+    widgets.list.scrollTo(found);
 }
 
 void ImageBrowser::showFolder(const QString& path)
@@ -395,15 +426,4 @@ void ImageBrowser::reloadWhenIdle()
         return;
     }
     reload();
-}
-
-void ImageBrowser::reload()
-{
-    reloadTimer->stop();
-    reloadDeferrals = 0;
-    refresh(true);
-    if (std::exchange(folderChangeSeen, false))
-        Log(facility, Logging::debug,
-            QStringLiteral(
-                "Directory of monitored CBM image list was changed, updated all items in view."));
 }

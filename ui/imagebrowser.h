@@ -2,15 +2,19 @@
 // watcher and re-reads, and the highlight of the mounted image.
 #pragma once
 
+#include "ui/browserentry.h"
 #include "ui/browserorder.h"
 
-#include <QFileInfoList>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
 struct AppSettings;
+class BrowserFilterModel;
+class BrowserModel;
 class BrowserNotice;
 class QCheckBox;
 class QFileSystemWatcher;
@@ -19,7 +23,6 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QStackedWidget;
-class QStandardItemModel;
 class QTimer;
 class QTreeView;
 
@@ -60,8 +63,13 @@ public:
     QString folder() const { return browsedFolder; }
     // The image the drive has mounted (a full path), highlighted in the list; empty for none.
     void showMounted(const QString& absolutePath);
-    // Reads the folder again now.
+    // Reads the folder again now, off the GUI thread; the list changes when the reading is
+    // done (folderRead).
     void reload();
+    // A reading is under way or not yet shown.
+    bool isReading() const { return readPending; }
+    // Waits for the reading under way and shows it.
+    void waitForRead();
     bool browsingSubfolder() const;
     // The name of the selected row, empty when none is.
     QString selectedName() const;
@@ -76,21 +84,48 @@ public slots:
     void folderChanged(const QString& path);
 
 signals:
+    // A reading of the folder is shown.
+    void folderRead();
     // A name of the list to mount (or to enter, for a folder or the way up).
     void mountRequested(const QString& name);
     void settingsRequested();
 
 private:
+    // What a reading of the browsed folder found.
+    struct Reading
+    {
+        // The folder read, as the drive names it.
+        QString folder;
+        QVector<BrowserEntry> entries;
+        // The order the entries are in.
+        BrowserOrder order;
+    };
+    // Where the user is in the list, kept across a change of its rows.
+    struct Place
+    {
+        QString selected;
+        QString top;
+        int scrolled = 0;
+    };
+    static Reading read(const QString& root, const QString& browsed, const QString& patterns,
+                        bool showDirectories, bool wayUp, const BrowserOrder& order);
+
     void build();
+    void startReading();
+    void readingDone();
+    void show(const Reading& reading);
+    void refilter();
+    void showRows();
     void setColumns();
     int sizeColumnWidth() const;
-    void refresh(bool reloadFromDisk);
     void showNotice(int names);
-    int rowOfName(const QString& name) const;
+    Place place() const;
+    void restore(const Place& place);
     QString topVisibleName() const;
+    // The row of the list that shows the name, -1 when none does.
+    int rowOfName(const QString& name) const;
     bool selectName(const QString& name);
     void selectRow(int row);
-    void restoreTopRow(const QString& name, int scrolled);
     bool handleKey(const QKeyEvent& event);
     void highlightMountedImage();
     void watch(const QString& folder);
@@ -100,17 +135,20 @@ private:
     BrowserWidgets widgets;
     const AppSettings& settings;
     std::function<bool()> busy;
-    QStandardItemModel* model = nullptr;
+    BrowserModel* model = nullptr;
+    BrowserFilterModel* filtered = nullptr;
     QStackedWidget* pages = nullptr;
     BrowserNotice* notice = nullptr;
     QFileSystemWatcher* watcher = nullptr;
     QTimer* reloadTimer = nullptr;
+    QFutureWatcher<Reading> reading;
+    bool readPending = false;
+    // The folder changed while it was read: that reading is stale.
+    bool readAgain = false;
     BrowserOrder browserOrder;
     bool welcome = false;
     QString browsedFolder;
     QString mountedImage;
-    QFileInfoList folderEntries;
-    QFileInfoList shownEntries;
     bool folderChangeSeen = false;
     int reloadDeferrals = 0;
 };

@@ -109,6 +109,7 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     hostDirectoryChanged(settings.imageDirectory);
     // The first list is there when the window first shows.
     browser->reload();
+    browser->waitForRead();
     observeSession();
     screen->applyStyle();
     setAcceptDrops(true);
