@@ -51,7 +51,8 @@ void BrowserModel::applyDifference(const QVector<BrowserEntry>& next)
     int row = 0;
     int taken = 0;
     const auto goneBefore = [&](int at) {
-        return at < rows.size() && (taken == next.size() || rowOrder.less(rows.at(at), next.at(taken)));
+        return at < rows.size() &&
+               (taken == next.size() || rowOrder.less(rows.at(at), next.at(taken)));
     };
     const auto newBefore = [&](int at) {
         return at < next.size() && (row == rows.size() || rowOrder.less(next.at(at), rows.at(row)));

@@ -29,12 +29,25 @@
 #include <memory>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using Logging::Log;
 
 namespace {
 
 const QString facility = QStringLiteral("MAIN");
 const QString parentFolder = QStringLiteral("..");
+
+// A reading builds a file information record per entry in a worker thread and lets it go at
+// once; the C library keeps such memory in that thread's arena unless asked to give it back.
+void trimHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -235,6 +248,7 @@ void ImageBrowser::readingDone()
     }
     readPending = false;
     show(reading.result());
+    trimHeap();
     if (std::exchange(folderChangeSeen, false))
         Log(facility, Logging::debug,
             QStringLiteral(

@@ -151,10 +151,12 @@ private slots:
         QTest::addColumn<int>("removed");
         QTest::addColumn<int>("updated");
         QTest::addColumn<QStringList>("sizes");
-        QTest::newRow("file added") << "add" << 1 << 0 << 0 << QStringList{"170.8", "0.0", "0.0", "1.0"};
+        QTest::newRow("file added")
+            << "add" << 1 << 0 << 0 << QStringList{"170.8", "0.0", "0.0", "1.0"};
         QTest::newRow("file removed") << "remove" << 0 << 1 << 0 << QStringList{"170.8", "1.0"};
         QTest::newRow("file grown") << "grow" << 0 << 0 << 1 << QStringList{"170.8", "2.0", "1.0"};
-        QTest::newRow("nothing changed") << "none" << 0 << 0 << 0 << QStringList{"170.8", "0.0", "1.0"};
+        QTest::newRow("nothing changed")
+            << "none" << 0 << 0 << 0 << QStringList{"170.8", "0.0", "1.0"};
     }
     void aRereadChangesOnlyTheRowsThatChanged()
     {
