@@ -10,8 +10,20 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // The event log's document keeps its text and fragments in buffers of megabytes that are
+    // reallocated as records come and the oldest go. Once one such buffer was freed glibc would
+    // raise its mmap threshold above them and cut the next ones from the heap, whose holes it
+    // keeps; a fixed threshold (its default) keeps each in a mapping of its own, given back
+    // when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Q_INIT_RESOURCE(resources);
     // The options are read before the window's application object exists, so that --help and
     // --version also answer on a machine without a display.
@@ -30,6 +42,10 @@ int main(int argc, char* argv[])
             parser.showVersion();
     }
 
+    // The window draws no OpenGL: on X11 Qt would load the GL libraries at start for nothing,
+    // tens of milliseconds before the board is first answered. A choice of the user's stays.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // Sharp text and icons on a high-density display without QT_SCALE_FACTOR.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

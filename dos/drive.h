@@ -21,7 +21,7 @@ public:
     // The absolute host path of a name in the drive's current folder.
     virtual QString hostFilePath(const QString& name) const = 0;
     // Enters a folder or mounts an image, as an open of name on the load channel would; the
-    // result is the DOS status.
+    // name of any other file opens nothing (62). The result is the DOS status.
     virtual int changeMedium(const QString& name) = 0;
     // Reads the mounted image again in place; false when there is none to read again.
     virtual bool reinitializeMedium() = 0;

@@ -45,7 +45,7 @@ struct Directory
     QByteArray name;
     QByteArray id;
     QVector<DirectoryEntry> entries;
-    // The closing line: its number and its text.
+    // The closing line: its number and its text; no closing line without a text.
     quint16 blocksFree = 0;
     QByteArray endText;
     // A medium that cannot be read lists this one line instead of everything above.

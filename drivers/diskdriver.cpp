@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -588,12 +589,21 @@ int DiskDriver::scratchFiles(const ListingFilter& selection, QStringList& remove
 
 char DiskDriver::getc()
 {
-    if (isEOF() || m_pos >= m_data.size())
+    char c = 0;
+    getBytes(&c, 1);
+    return c;
+}
+
+int DiskDriver::getBytes(char* into, int maxBytes)
+{
+    const int count = isEOF() ? 0 : std::min(maxBytes, m_data.size() - m_pos);
+    if (count <= 0)
         return 0;
-    const char byte = m_data.at(m_pos++);
+    std::memcpy(into, m_data.constData() + m_pos, size_t(count));
+    m_pos += count;
     if (m_pos >= m_data.size())
         m_status |= FILE_EOF;
-    return byte;
+    return count;
 }
 
 bool DiskDriver::isEOF() const

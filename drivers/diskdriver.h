@@ -31,6 +31,7 @@ public:
     int copyFiles(const QStringList& sources, const QString& destination) override;
     int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;

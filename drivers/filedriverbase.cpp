@@ -68,6 +68,14 @@ int FileDriverBase::scratchFiles(const ListingFilter&, QStringList&)
     return DosStatus::writeProtectOn;
 }
 
+int FileDriverBase::getBytes(char* into, int maxBytes)
+{
+    int count = 0;
+    while (count < maxBytes && !isEOF())
+        into[count++] = getc();
+    return count;
+}
+
 bool FileDriverBase::putc(char)
 {
     return true;

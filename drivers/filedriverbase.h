@@ -52,6 +52,10 @@ public:
     // status (a medium that cannot delete answers 26).
     virtual int scratchFiles(const ListingFilter& selection, QStringList& removed);
     virtual char getc() = 0;
+    // Up to maxBytes of the open file into `into`: fewer only where the file ends, and then
+    // isEOF() is true. Media that hold the file in memory or read a host file override it; the
+    // default takes one getc at a time.
+    virtual int getBytes(char* into, int maxBytes);
     virtual bool isEOF() const = 0;
     virtual bool putc(char c);
     virtual bool close() = 0;

@@ -1,10 +1,15 @@
 // Which entries a host folder shows, for the drive and the window alike.
 #include "drivers/folderentries.h"
 
+#include "drivers/hostfilename.h"
 #include "drivers/hostfolder.h"
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 FolderEntries::FolderEntries(const QString& nameFilters, bool showDirectories)
     : showDirectories(showDirectories)
@@ -40,6 +45,34 @@ QFileInfoList FolderEntries::of(const HostFolder& folder) const
             entries.append(info);
     }
     return entries;
+}
+
+QStringList FolderEntries::unreachableFilesOf(const HostFolder& folder) const
+{
+    QStringList names;
+    if (folder.current().isEmpty())
+        return names;
+    DIR* dir = ::opendir(HostFileName::toBytes(folder.current()).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        // Hidden files stay hidden, as QDir leaves them out.
+        if (name.startsWith('.') || HostFileName::qtCanReach(name))
+            continue;
+        struct stat info
+        {
+        };
+        // Not followed: where a link leads cannot be checked by name.
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        const QString text = HostFileName::fromBytes(name);
+        if (nameMatches(text))
+            names.append(text);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool FolderEntries::shows(const QFileInfo& entry, const HostFolder& folder) const

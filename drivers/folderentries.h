@@ -20,6 +20,14 @@ public:
     // patterns match, the folders when they are shown and with them the way up ("..") except
     // at the top; never a symbolic link that leads out of the top.
     QFileInfoList of(const HostFolder& folder) const;
+    // The files of the current folder whose names QDir cannot reach (not UTF-8), which of()
+    // leaves out, as HostFileName text: regular files the patterns match, never a link.
+    QStringList unreachableFilesOf(const HostFolder& folder) const;
+    // Whether an entry that of() gives with no patterns and folders shown is one it gives here.
+    bool lists(const QString& name, bool isDir) const
+    {
+        return isDir ? showDirectories : nameMatches(name);
+    }
 
 private:
     bool shows(const QFileInfo& entry, const HostFolder& folder) const;

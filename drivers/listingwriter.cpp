@@ -52,7 +52,8 @@ DirectoryLines lines(const Directory& directory)
         {0, CbmFile::reverseOn + ('"' + shown(directory.name) + '"' + shown(directory.id))});
     for (const DirectoryEntry& entry : directory.entries)
         lines.append({entry.blocks, entryText(entry)});
-    lines.append({directory.blocksFree, directory.endText});
+    if (!directory.endText.isEmpty())
+        lines.append({directory.blocksFree, directory.endText});
     return lines;
 }
 

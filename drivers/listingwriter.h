@@ -22,7 +22,8 @@ namespace ListingWriter {
 // The closing text of a disk's listing, as a 1541 pads it.
 inline const QByteArray blocksFreeText = QByteArrayLiteral("BLOCKS FREE.             ");
 
-// Header, one line per entry, the closing line; a failure's one line alone.
+// Header, one line per entry, the closing line (none without an end text); a failure's one
+// line alone.
 DirectoryLines lines(const Directory& directory);
 
 // An entry's text: blanks that keep the opening quote in one column for counts up to 999 (one

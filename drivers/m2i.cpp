@@ -303,7 +303,7 @@ bool M2I::fopen(const QString& name)
     if (!entry)
         return false;
     const QString path = hostPath(entry->dosName);
-    if (!path.isNull() && RegularFile::openForReading(m_dataFile, path, facility)) {
+    if (!path.isNull() && m_dataFile.open(path)) {
         m_status |= FILE_OPEN;
         m_openCbmName = entry->cbmName;
     }
@@ -387,7 +387,7 @@ QString M2I::openedFileName() const
 
 qint64 M2I::openedFileSize() const
 {
-    return m_dataFile.isOpen() ? m_dataFile.size() : 0;
+    return m_dataFile.size();
 }
 
 CbmFileType M2I::openedFileType() const
@@ -482,9 +482,13 @@ int M2I::deleteEntry(const Entry& entry)
 char M2I::getc()
 {
     char c = 0;
-    if ((m_status & FILE_OPEN) && !isEOF() && m_dataFile.read(&c, 1) != 1)
-        c = 0;
+    getBytes(&c, 1);
     return c;
+}
+
+int M2I::getBytes(char* into, int maxBytes)
+{
+    return (m_status & FILE_OPEN) ? m_dataFile.read(into, maxBytes) : 0;
 }
 
 bool M2I::isEOF() const

@@ -3,6 +3,7 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/hostload.h"
 #include "drivers/hostsave.h"
 #include <QFile>
 #include <QList>
@@ -33,6 +34,7 @@ public:
     int renameFile(const QString& oldName, const QString& newName) override;
     int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
@@ -88,7 +90,7 @@ private:
     QList<Entry> m_entries;
     QFile m_indexFile;
     QByteArray m_indexText; // the index file's bytes as last read or written
-    QFile m_dataFile;
+    HostLoad m_dataFile{QStringLiteral("M2I")};
     // A save goes to a temporary file beside its target; a new entry joins the index only once
     // its file is complete.
     HostSave m_save{QStringLiteral("M2I")};

@@ -5,6 +5,7 @@
 #include "drivers/directory.h"
 #include "drivers/dosstatus.h"
 #include "drivers/folderentries.h"
+#include "drivers/hostfilename.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
@@ -19,7 +20,13 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using Logging::Log;
 
@@ -30,26 +37,65 @@ constexpr int headerNameLength = 23;
 
 struct ListedEntry
 {
-    QString name;
+    QString name; // HostFileName text
     bool isDir;
+    HostNameMap::Listed listed;
 };
 
 // The current folder's entries in listing order: folders first, then names without regard to
 // case (names that differ only in case in their own order). No size is looked up: the caller
 // looks up all sizes at once.
-std::vector<ListedEntry> listedEntries(const HostFolder& folder, const QString& nameFilters,
-                                       bool showDirectories)
+std::vector<ListedEntry> listedEntries(const HostFolder& folder, const HostNameMap& names,
+                                       const QString& nameFilters, bool showDirectories)
 {
+    // Short names are given among every entry, so that a name lists and is found alike,
+    // whatever the patterns show.
     std::vector<ListedEntry> entries;
-    for (const QFileInfo& info : FolderEntries(nameFilters, showDirectories).of(folder))
-        entries.push_back({info.fileName(), info.isDir()});
+    const FolderEntries every(QString(), true);
+    for (const QFileInfo& info : every.of(folder)) {
+        const QString name = info.fileName();
+        entries.push_back({name, info.isDir(), names.listed(name, info.isDir())});
+    }
+    for (const QString& name : every.unreachableFilesOf(folder))
+        entries.push_back({name, false, names.listed(name, false)});
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
         const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a.name.compare(b.name) < 0;
     });
+    QByteArrayList listedNames;
+    listedNames.reserve(int(entries.size()));
+    for (const ListedEntry& entry : entries)
+        listedNames.append(entry.listed.name);
+    listedNames = names.withShortNames(listedNames);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].listed.name = listedNames.at(int(i));
+
+    const FolderEntries shown(nameFilters, showDirectories);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&shown](const ListedEntry& entry) {
+                                     return !shown.lists(entry.name, entry.isDir);
+                                 }),
+                  entries.end());
     return entries;
+}
+
+// Whether the host file exists, looked at through its name's bytes.
+bool existsOnHost(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(HostFileName::toBytes(path).constData(), &info) == 0;
+}
+
+// Whether a DOS pattern matches an entry: its listed name as the computer sees it, or its host
+// name in any case, as host names were always matched.
+bool patternMatches(const QString& pattern, const ListedEntry& entry)
+{
+    return DosName::matches(pattern, QString::fromLatin1(entry.listed.name), Qt::CaseSensitive) ||
+           DosName::matches(pattern, entry.name, Qt::CaseInsensitive);
 }
 
 // Whether the user's trash has a folder to live in. Without one, QFile::moveToTrash (Qt 5.15)
@@ -112,8 +158,7 @@ bool NativeFS::mountHostImage(const QString& hostPath)
 
 void NativeFS::unmountHostImage()
 {
-    if (!m_file.fileName().isEmpty() && m_file.isOpen())
-        m_file.close();
+    m_load.close();
     // A save that was not closed is incomplete: nothing of it stays.
     if (m_save.isOpen())
         cancelSave();
@@ -125,31 +170,54 @@ bool NativeFS::supportsListing() const
     return true;
 }
 
+void NativeFS::setHostNamesAsOn1541(bool asOn1541)
+{
+    m_names = HostNameMap(asOn1541);
+}
+
 QString NativeFS::hostNameFor(const QString& dosName) const
 {
     if (dosName.isEmpty())
         return QString();
     if (!DosName::isPattern(dosName)) {
-        if (QFileInfo::exists(hostFile(dosName)))
+        if (existsOnHost(hostFile(dosName)))
             return dosName;
-        // A path into another folder is taken as it is written.
-        if (dosName.contains(QLatin1Char('/')))
-            return QString();
-        for (const ListedEntry& entry : listedEntries(m_folder, QString(), true)) {
-            if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
-                return entry.name;
-        }
-        return QString();
+        // A path into another folder finds the name among that folder's entries.
+        const int slash = dosName.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return entryNamed(m_folder, dosName);
+        HostFolder folder = m_folder;
+        const QString path = dosName.left(slash);
+        const QString name =
+            folder.enter(path) ? entryNamed(folder, dosName.mid(slash + 1)) : QString();
+        return name.isEmpty() ? QString() : path + QLatin1Char('/') + name;
     }
     const QStringList matching = filesMatching(dosName);
     return matching.isEmpty() ? QString() : matching.first();
 }
 
+QString NativeFS::entryNamed(const HostFolder& folder, const QString& dosName) const
+{
+    const std::vector<ListedEntry> entries = listedEntries(folder, m_names, QString(), true);
+    // The name the computer lists first; then a host name in any case, as host names were
+    // always found.
+    const QByteArray asListed = dosName.toLatin1();
+    for (const ListedEntry& entry : entries) {
+        if (entry.listed.name == asListed)
+            return entry.name;
+    }
+    for (const ListedEntry& entry : entries) {
+        if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
+            return entry.name;
+    }
+    return QString();
+}
+
 QStringList NativeFS::filesMatching(const QString& pattern) const
 {
     QStringList names;
-    for (const ListedEntry& entry : listedEntries(m_folder, m_nameFilters, false)) {
-        if (!entry.isDir && DosName::matches(pattern, entry.name, Qt::CaseInsensitive))
+    for (const ListedEntry& entry : listedEntries(m_folder, m_names, m_nameFilters, false)) {
+        if (!entry.isDir && patternMatches(pattern, entry))
             names.append(entry.name);
     }
     return names;
@@ -159,12 +227,14 @@ bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
 {
     readHeader(m_folder.current(), directory);
 
-    std::vector<ListedEntry> entries = listedEntries(m_folder, m_nameFilters, m_showDirectories);
+    std::vector<ListedEntry> entries =
+        listedEntries(m_folder, m_names, m_nameFilters, m_showDirectories);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&filter](const ListedEntry& entry) {
-                                     const CbmFileType type =
-                                         entry.isDir ? CbmFileType::None : CbmFileType::Prg;
-                                     return !filter.accepts(entry.name, type, Qt::CaseInsensitive);
+                                     return !filter.accepts(
+                                         entry.listed.type, [&entry](const QString& pattern) {
+                                             return patternMatches(pattern, entry);
+                                         });
                                  }),
                   entries.end());
     Log(facility, Logging::debug,
@@ -180,17 +250,20 @@ bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
         DirectoryEntry listed;
-        listed.name = entry.name.toUpper().toLatin1();
-        if (entry.isDir) {
-            listed.type = CbmFileType::None;
+        listed.name = entry.listed.name;
+        listed.type = entry.listed.type;
+        if (entry.isDir)
             listed.otherType = dirText;
-        } else {
-            listed.blocks = blocksOfSize(sizes.at(int(i)));
-        }
+        else
+            listed.blocks = m_names.asOn1541() ? blocksOfSize(sizes.at(int(i)))
+                                               : quint16(sizes.at(int(i)) / 1024);
         directory.entries.append(listed);
     }
-    directory.blocksFree = freeBlocks(m_folder.current());
-    directory.endText = ListingWriter::blocksFreeText;
+    // Kilobytes count no blocks: that listing has no closing line.
+    if (m_names.asOn1541()) {
+        directory.blocksFree = freeBlocks(m_folder.current());
+        directory.endText = ListingWriter::blocksFreeText;
+    }
     return true;
 }
 
@@ -213,20 +286,30 @@ bool NativeFS::fopen(const QString& name)
 {
     unmountHostImage();
     m_openedName = name;
-    const bool opened = RegularFile::openForReading(m_file, hostFile(name), facility);
+    const bool opened = m_load.open(hostFile(name));
     m_status = opened ? FILE_OPEN : 0;
     return opened;
 }
 
-int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType)
+int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 {
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
-    // A name that a LOAD would find exists, whatever its case; a replace overwrites that file.
-    const QString existing = hostNameFor(name);
+    // A name that a LOAD would find exists, whatever its case and extension; a replace
+    // overwrites that file. A new file's host name must not be taken in another case either.
+    QString existing = hostNameFor(name);
+    const QString newName = newFileName(name, type);
+    if (existing.isEmpty())
+        existing = hostNameFor(newName);
     if (!existing.isEmpty() && !replace)
         return DosStatus::fileExists;
-    m_openedName = existing.isEmpty() ? name : existing;
+    m_openedName = existing.isEmpty() ? newName : existing;
+    if (!HostFileName::qtCanReach(HostFileName::toBytes(m_openedName))) {
+        Log(facility, Logging::error,
+            QStringLiteral("Cannot replace %1 in %2: its name is not UTF-8.")
+                .arg(m_openedName, m_folder.current()));
+        return DosStatus::writeProtectOn;
+    }
     const int code = m_save.open(hostFile(m_openedName));
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
@@ -262,7 +345,7 @@ QString NativeFS::hostFile(const QString& name) const
 
 qint64 NativeFS::openedFileSize() const
 {
-    return m_file.size();
+    return m_load.size();
 }
 
 bool NativeFS::fileExists(const QString& name)
@@ -275,15 +358,18 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
     const QString existing = hostNameFor(oldName);
     if (existing.isEmpty())
         return DosStatus::fileNotFound;
-    QFile file(hostFile(existing));
-    if (file.rename(hostFile(newName)))
+    const QString hostName = m_names.renamedHostName(newName, existing);
+    if (!hostNameFor(hostName).isEmpty())
+        return DosStatus::fileExists;
+    // Through the names' bytes: the old one need not be UTF-8.
+    if (std::rename(HostFileName::toBytes(hostFile(existing)).constData(),
+                    HostFileName::toBytes(hostFile(hostName)).constData()) == 0)
         return DosStatus::ok;
     Log(facility, Logging::error,
         QStringLiteral("Could not rename %1 to %2 in %3: %4")
-            .arg(existing, newName, m_folder.current(), file.errorString()));
+            .arg(existing, hostName, m_folder.current(), QString::fromLocal8Bit(strerror(errno))));
     // The file is there: what stopped it is the folder.
-    return QFileInfo::exists(hostFile(existing)) ? DosStatus::writeProtectOn
-                                                 : DosStatus::fileNotFound;
+    return existsOnHost(hostFile(existing)) ? DosStatus::writeProtectOn : DosStatus::fileNotFound;
 }
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
@@ -291,7 +377,7 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
     // Written beside the target, which gets its name only when complete: a missing source, a
     // full disk or a write error leaves nothing under that name.
     HostSave target(facility);
-    if (const int refusal = target.open(hostFile(destination)))
+    if (const int refusal = target.open(hostFile(newFileName(destination, CbmFileType::Prg))))
         return refusal;
     for (const QString& source : sources) {
         QFile input;
@@ -329,9 +415,6 @@ bool NativeFS::copyInto(HostSave& target, QFile& input)
 
 int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
 {
-    // Host files list as programs: a scratch of another type finds none.
-    if (!selection.acceptsType(CbmFileType::Prg))
-        return DosStatus::ok;
     QStringList names;
     for (const QString& pattern : selection.patterns) {
         if (DosName::isPattern(pattern))
@@ -342,11 +425,13 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
     names.removeDuplicates();
     int status = DosStatus::ok;
     for (const QString& name : qAsConst(names)) {
-        if (QFileInfo(hostFile(name)).isDir())
+        // A type selects as in a listing: only the files of that type go.
+        if (QFileInfo(hostFile(name)).isDir() ||
+            !selection.acceptsType(m_names.listed(name, false).type))
             continue;
         if (removeScratched(name))
             removed.append(name);
-        else if (QFileInfo::exists(hostFile(name)))
+        else if (existsOnHost(hostFile(name)))
             status = DosStatus::writeProtectOn; // the folder keeps it
     }
     return status;
@@ -357,6 +442,20 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
 bool NativeFS::removeScratched(const QString& name)
 {
     const QString folder = m_folder.current();
+    if (!HostFileName::qtCanReach(HostFileName::toBytes(name))) {
+        // Neither the trash nor QFile reach a name that is not UTF-8: only its bytes do.
+        if (m_scratchDeletesForGood &&
+            ::unlink(HostFileName::toBytes(hostFile(name)).constData()) == 0) {
+            Log(facility, Logging::info,
+                QStringLiteral("Scratched %1 in %2: deleted for good.").arg(name, folder));
+            return true;
+        }
+        Log(facility, Logging::error,
+            QStringLiteral("Could not scratch %1 in %2: a name that is not UTF-8 cannot go to "
+                           "the trash.")
+                .arg(name, folder));
+        return false;
+    }
     QFile file(hostFile(name));
     if (!m_scratchDeletesForGood && homeTrashCanExist() && file.moveToTrash()) {
         Log(facility, Logging::info,
@@ -380,16 +479,18 @@ bool NativeFS::removeScratched(const QString& name)
 char NativeFS::getc()
 {
     char c = 0;
-    if (!m_file.isReadable() || m_file.read(&c, 1) != 1) {
-        m_status = FILE_EOF;
-        return 0;
-    }
+    getBytes(&c, 1);
     return c;
+}
+
+int NativeFS::getBytes(char* into, int maxBytes)
+{
+    return m_load.read(into, maxBytes);
 }
 
 bool NativeFS::isEOF() const
 {
-    return m_file.atEnd();
+    return m_load.atEnd();
 }
 
 bool NativeFS::putc(char c)

@@ -3,8 +3,9 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/hostload.h"
+#include "drivers/hostnamemap.h"
 #include "drivers/hostsave.h"
-#include <QFile>
 
 class HostFolder;
 
@@ -17,12 +18,16 @@ public:
     explicit NativeFS(const HostFolder& folder) : m_folder(folder) {}
 
     void setListingOptions(const QString& nameFilters, bool showDirectories);
+    // Whether host names list as a 1541 owner expects them: types from extensions, saved files
+    // with their type's extension, sizes in blocks (default); else full names and kilobytes.
+    void setHostNamesAsOn1541(bool asOn1541);
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
 
-    // The entry of the current folder a DOS name refers to: the exact name, else the first entry
-    // in listing order that equals it regardless of case; a pattern finds the first listed file
-    // it matches. Empty when there is none.
+    // The entry of the current folder a DOS name refers to: the exact host name, else the first
+    // entry in listing order whose listed name it is, else the first whose host name equals it
+    // regardless of case; a pattern finds the first listed file it matches. Empty when there is
+    // none.
     QString hostNameFor(const QString& dosName) const;
 
     const QStringList& extensions() const override;
@@ -42,6 +47,7 @@ public:
     int copyFiles(const QStringList& sources, const QString& destination) override;
     int scratchFiles(const ListingFilter& selection, QStringList& removed) override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool putc(char c) override;
     bool close() override;
@@ -50,24 +56,32 @@ public:
     bool namesAreHostPaths() const override { return true; }
 
 protected:
+    // The host name a new file saved as name gets.
+    virtual QString newFileName(const QString& name, CbmFileType type) const
+    {
+        return m_names.newHostName(name, type);
+    }
     // Bytes for the file being saved; false when they could not be stored.
     bool writeSaved(const QByteArray& bytes);
     // The host path of a name in the current folder.
     QString hostFile(const QString& name) const;
 
     const HostFolder& m_folder;
-    QFile m_file;
+    HostLoad m_load{QStringLiteral("NATIVEFS")};
     // The open file's name as it was asked for, relative to the current folder.
     QString m_openedName;
 
 private:
-    // The listed files a pattern matches regardless of case, in listing order.
+    // The entry of the folder that a plain DOS name (no path, no pattern) refers to.
+    QString entryNamed(const HostFolder& folder, const QString& dosName) const;
+    // The listed files a pattern matches, in listing order.
     QStringList filesMatching(const QString& pattern) const;
     bool removeScratched(const QString& name);
     static bool copyInto(HostSave& target, QFile& input);
 
     // A save goes to a temporary file beside its target and replaces it only when complete.
     HostSave m_save{QStringLiteral("NATIVEFS")};
+    HostNameMap m_names;
     QString m_nameFilters;
     bool m_showDirectories = false;
     bool m_scratchDeletesForGood = false;

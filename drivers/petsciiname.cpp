@@ -1,6 +1,8 @@
 // Names between the computer's PETSCII and the host's file names, through one character table.
 #include "drivers/petsciiname.h"
 
+#include "drivers/hostfilename.h"
+
 #include <QHash>
 
 namespace {
@@ -126,57 +128,6 @@ void appendListed(QByteArray& listed, uint c)
     }
 }
 
-bool isContinuation(char byte)
-{
-    return (quint8(byte) & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of the bytes (no overlong forms,
-// no surrogates, nothing above U+10FFFF, as QFile::decodeName accepts them), 0 where none
-// starts there; its code point goes to c.
-int utf8SequenceAt(const char* bytes, int available, uint& c)
-{
-    const auto lead = quint8(bytes[0]);
-    int length = 0;
-    uint lowestSecond = 0x80;
-    uint highestSecond = 0xBF;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            lowestSecond = 0xA0;
-        else if (lead == 0xED)
-            highestSecond = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            lowestSecond = 0x90;
-        else if (lead == 0xF4)
-            highestSecond = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length)
-        return 0;
-    const auto second = quint8(bytes[1]);
-    if (second < lowestSecond || second > highestSecond)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(bytes[i]))
-            return 0;
-        c = (c << 6) | (quint8(bytes[i]) & 0x3F);
-    }
-    return length;
-}
-
 } // namespace
 
 QString PetsciiName::hostCharacter(quint8 code)
@@ -210,7 +161,8 @@ QByteArray PetsciiName::fromFileName(const QByteArray& fileName)
     listed.reserve(fileName.size());
     for (int i = 0; i < fileName.size();) {
         uint c = 0;
-        const int length = utf8SequenceAt(fileName.constData() + i, fileName.size() - i, c);
+        const int length =
+            HostFileName::utf8SequenceAt(fileName.constData() + i, fileName.size() - i, c);
         if (length == 0) {
             listed += fileName.at(i);
             ++i;

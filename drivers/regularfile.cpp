@@ -1,5 +1,6 @@
 // Opening the host files the board names: regular files only, without ever blocking on open.
 #include "drivers/regularfile.h"
+#include "drivers/hostfilename.h"
 
 #include "logging/logger.h"
 
@@ -21,13 +22,19 @@ bool openForReading(QFile& file, const QString& path, const QString& facility)
 #ifdef Q_OS_UNIX
     // Looked at through a descriptor opened without waiting: a plain open of a FIFO waits for a
     // writer, and the drive with it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray bytes = HostFileName::toBytes(path);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info
     {
     };
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // A name that is not UTF-8 is reached through its bytes only: QFile would open another.
+    if (regular && QFile::encodeName(path) != bytes) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    }
     ::close(fd);
     if (!regular) {
         Logging::Log(facility, Logging::error,

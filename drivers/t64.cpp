@@ -264,6 +264,22 @@ char T64::getc()
     return char(byte);
 }
 
+int T64::getBytes(char* into, int maxBytes)
+{
+    int count = 0;
+    // The load address, which the slot keeps apart from the data, comes first.
+    while (count < maxBytes && m_pos < 0 && !isEOF())
+        into[count++] = getc();
+    if (count == maxBytes || isEOF())
+        return count;
+    const qint64 wanted = std::min<qint64>(maxBytes - count, m_fileSize - m_pos);
+    const qint64 got = m_open ? read(reinterpret_cast<uchar*>(into) + count, wanted) : 0;
+    m_pos += int(got);
+    if (got < wanted || m_pos == m_fileSize)
+        m_status |= FILE_EOF;
+    return count + int(got);
+}
+
 bool T64::isEOF() const
 {
     if ((m_status & (IMAGE_OK | FILE_OPEN)) == (IMAGE_OK | FILE_OPEN))

@@ -25,6 +25,7 @@ public:
     qint64 openedFileSize() const override;
     CbmFileType openedFileType() const override;
     char getc() override;
+    int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool close() override;
 

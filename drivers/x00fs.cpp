@@ -49,7 +49,8 @@ bool x00FS::fopen(const QString& name)
     if (!NativeFS::fopen(name))
         return false;
 
-    m_header = m_file.read(headerSize);
+    m_header = QByteArray(headerSize, '\0');
+    m_header.resize(m_load.read(m_header.data(), headerSize));
     if (!headerIsValid()) {
         Log(facility, Logging::warning,
             QStringLiteral("Couldn't open file %1, it is not of P00/R00/S00 format.").arg(name));
@@ -85,7 +86,7 @@ int x00FS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 // The container's extension tells its type: P00, S00 and R00 hold PRG, SEQ and REL files.
 CbmFileType x00FS::openedFileType() const
 {
-    const QString name = m_file.fileName();
+    const QString name = m_load.fileName();
     if (name.endsWith(QLatin1String("S00"), Qt::CaseInsensitive))
         return CbmFileType::Seq;
     if (name.endsWith(QLatin1String("R00"), Qt::CaseInsensitive))

@@ -21,6 +21,10 @@ public:
 
     static constexpr int headerSize = 26;
 
+protected:
+    // A container keeps the name it was sent as: its header holds the CBM name and type.
+    QString newFileName(const QString& name, CbmFileType) const override { return name; }
+
 private:
     bool headerIsValid() const;
 

@@ -41,6 +41,11 @@ void DriveEngine::setScratchDeletesForGood(bool forGood)
     resolver.setScratchDeletesForGood(forGood);
 }
 
+void DriveEngine::setHostNamesAsOn1541(bool asOn1541)
+{
+    resolver.setHostNamesAsOn1541(asOn1541);
+}
+
 bool DriveEngine::setImageDirectory(const QString& path)
 {
     return resolver.setImageDirectory(path);
@@ -209,7 +214,7 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
 int DriveEngine::changeMedium(const QString& name)
 {
     closeChannels();
-    return enter(resolver.resolve(name, true));
+    return enter(resolver.resolve(name, true, OpenResolver::Target::Place));
 }
 
 bool DriveEngine::isWriteProtected() const

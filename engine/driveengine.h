@@ -28,6 +28,9 @@ public:
     void setImageFilters(const QString& filters, bool showDirectories);
     // A scratch on the host folder deletes for good instead of moving files to the trash.
     void setScratchDeletesForGood(bool forGood);
+    // Whether host files list and save as on a 1541 (types from extensions, blocks) or under
+    // their full names in kilobytes.
+    void setHostNamesAsOn1541(bool asOn1541);
     // Serves the folder as the top the board may not leave, and as the current folder; false,
     // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);

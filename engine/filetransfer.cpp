@@ -39,12 +39,14 @@ QByteArray FileTransfer::readChunk(quint16 chunkSize)
     bool atEnd = false;
     if (readChunkSize > chunkHeaderBytes) {
         const int limit = qMin(readChunkSize - chunkHeaderBytes, Replies::maxChunkData);
-        data.reserve(limit);
-        // The first byte is read without asking for the end: a chunk always carries one.
-        do {
-            data.append(medium.getc());
-            atEnd = medium.isEOF();
-        } while (data.size() < limit && !atEnd);
+        data.resize(limit);
+        data.resize(medium.getBytes(data.data(), limit));
+        atEnd = medium.isEOF();
+        // A chunk always carries a byte: past the end it is a zero, in the last chunk.
+        if (data.isEmpty()) {
+            data.append('\0');
+            atEnd = true;
+        }
     }
     notify->bytesRead(data.size());
     return Replies::chunk(data, atEnd);

@@ -34,8 +34,13 @@ public:
     };
 
     // Line requests are answered while a listing is open, from an open on the load channel
-    // until the next open or close ends it.
-    void open(Kind kind) { openKind = kind; }
+    // until the next open or close ends it. A listing opens with nothing queued: lines another
+    // listing left unread (a reset cut it short) are never its lines.
+    void open(Kind kind)
+    {
+        openKind = kind;
+        queue.clear();
+    }
     void close() { openKind = Kind::None; }
     Kind kind() const { return openKind; }
     bool isOpen() const { return openKind != Kind::None; }

@@ -115,7 +115,7 @@ bool OpenResolver::reinitialize()
     return currentDriver != &nativeFs && currentDriver->reinitialize();
 }
 
-OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined)
+OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confined, Target target)
 {
     const OpenName request = OpenName::parse(name);
     moveFolder(request);
@@ -139,7 +139,8 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
     const bool imageMounted = currentDriver != &nativeFs;
     if (request.file.name.isEmpty() && !imageMounted)
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
-    return imageMounted ? openOnImage(request.file) : openOnHost(request.file, confined);
+    return imageMounted ? openOnImage(request.file, target)
+                        : openOnHost(request.file, confined, target);
 }
 
 void OpenResolver::moveFolder(const OpenName& request)
@@ -154,11 +155,15 @@ OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 {
     DosName picked;
     picked.name = hostName;
-    return openOnHost(picked, false);
+    return openOnHost(picked, false, Target::Anything);
 }
 
-OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
+OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request, Target target)
 {
+    // An image holds files only: none of them is a place to change to.
+    if (target == Target::Place)
+        return currentDriver->fileExists(request.name) ? notAPlace(request.name)
+                                                       : notFound(request.name);
     Log(facility, Logging::debug,
         QStringLiteral("Trying open FS file: %1 on FS: %2")
             .arg(request.name, currentDriver->extensionsJoined()));
@@ -174,7 +179,8 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request)
     return result;
 }
 
-OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined)
+OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined,
+                                                  Target target)
 {
     const QString confinedName = confined ? confinedHostName(request.name) : request.name;
     if (confinedName.isNull())
@@ -183,17 +189,19 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     if (name.isEmpty())
         return notFound(request.name);
     const QString hostPath = hostFolder.filePath(name);
-    if (QFileInfo(hostPath).isDir() && enterFolder(name)) {
+    const bool folder = QFileInfo(hostPath).isDir();
+    if (folder && enterFolder(name)) {
         Log(facility, Logging::info, QStringLiteral("Entered folder %1").arg(name));
         announceHostDirectory();
         return found(OpenOutcome::Directory);
     }
     if (DiskSet::isSwapList(name))
         return mountSwapList(hostPath, confined);
+    FileDriverBase* driver = driverForName(name);
+    if (target == Target::Place && !folder && !(driver && driver->supportsListing()))
+        return notAPlace(name);
     if (!nativeFs.mountHostImage(name))
         return notFound(name);
-
-    FileDriverBase* driver = driverForName(name);
     if (!driver) {
         currentDriver = &nativeFs;
         Log(facility, Logging::debug,
@@ -243,6 +251,17 @@ OpenResolver::Resolution OpenResolver::notFound(const QString& name)
 {
     Log(facility, Logging::debug,
         QStringLiteral("File %1 not found. Returning FNF to CBM.").arg(name));
+    Resolution result;
+    result.status = DosStatus::fileNotFound;
+    return result;
+}
+
+// A file where a folder or an image was asked for: not found, as a name that leads nowhere is.
+OpenResolver::Resolution OpenResolver::notAPlace(const QString& name)
+{
+    Log(facility, Logging::info,
+        QStringLiteral("%1 is a file, not a folder or an image: the drive stays where it is.")
+            .arg(name));
     Resolution result;
     result.status = DosStatus::fileNotFound;
     return result;

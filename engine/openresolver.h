@@ -47,6 +47,7 @@ public:
     void setNotify(IFileOpsNotify& target) { notify = &target; }
     void setImageFilters(const QString& filters, bool showDirectories);
     void setScratchDeletesForGood(bool forGood);
+    void setHostNamesAsOn1541(bool asOn1541) { nativeFs.setHostNamesAsOn1541(asOn1541); }
     // Serves the folder as the top the board may not leave, and as the current folder; false,
     // with nothing changed, when it is no folder that can be entered.
     bool setImageDirectory(const QString& path);
@@ -65,8 +66,15 @@ public:
     bool hostFolderCurrent() const { return currentDriver == &nativeFs; }
     bool hostFolderHasMediaInfo() const { return nativeFs.supportsMediaInfo(); }
 
+    // What a name may open: anything a LOAD opens, or only a place the drive can change to (a
+    // folder, or an image with a directory), as CD asks.
+    enum class Target
+    {
+        Anything,
+        Place
+    };
     // confined: the name came from the board and must stay inside the image folder.
-    Resolution resolve(const QString& name, bool confined);
+    Resolution resolve(const QString& name, bool confined, Target target = Target::Anything);
     // A file the user picked on the PC, taken as it stands.
     Resolution openPicked(const QString& hostName);
     // Opens request for a SAVE on the current medium (a container name on the host folder saves
@@ -98,9 +106,10 @@ public:
     void dropDiskSet();
 
 private:
-    Resolution openOnImage(const DosName& request);
-    Resolution openOnHost(const DosName& request, bool confined);
+    Resolution openOnImage(const DosName& request, Target target);
+    Resolution openOnHost(const DosName& request, bool confined, Target target);
     Resolution notFound(const QString& name);
+    Resolution notAPlace(const QString& name);
     // Carries out the folder moves a name asks for.
     void moveFolder(const OpenName& request);
     void leaveDirectory(bool toRoot);

@@ -49,11 +49,15 @@ void StreamLog::appendMessage(const QString& message)
 {
     if (!accepted)
         return;
-    // A message with line breaks of its own still makes one line, so journald keeps it whole.
+    // A message with line breaks or NULs of its own still makes one line, so journald keeps it
+    // whole.
     QString text = line + message;
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
+    text.replace(QChar(0), QLatin1Char(' '));
+    // The line and its end in one piece: standard error has no buffer, so each call is a write
+    // of its own, and a reader of the pipe or the journal could see half a record.
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 

@@ -5,9 +5,10 @@
 
 QString AppSettings::defaultImageFilters()
 {
-    // Beside the media, the plain files the host folder serves as programs and SID tunes.
+    // Beside the media, the plain files of each type a save writes, and SID tunes.
     const QStringList extensions =
-        MediaExtensions::mountable() +
-        QStringList{QStringLiteral("PRG"), QStringLiteral("SEQ"), QStringLiteral("SID")};
+        MediaExtensions::mountable() + QStringList{QStringLiteral("PRG"), QStringLiteral("SEQ"),
+                                                   QStringLiteral("USR"), QStringLiteral("REL"),
+                                                   QStringLiteral("SID")};
     return QStringLiteral("*.") + extensions.join(QStringLiteral(",*."));
 }

@@ -25,6 +25,10 @@ struct AppSettings
     // A scratch on the host folder deletes files for good instead of moving them to the trash
     // (for a machine where nobody empties one).
     bool scratchDeletesForGood = false;
+    // Host files list as on a 1541: the type from the extension (which the listed name leaves
+    // out), sizes in blocks, and a saved file named with its type's extension. Off: full names
+    // as programs, sizes in kilobytes, saved names as sent.
+    bool hostNamesAsOn1541 = true;
     QString lastProgramVersion = QStringLiteral("unset");
     QString cbmMachine = QStringLiteral("C 64");
     QString emulatorPalette = QStringLiteral("ccs64");

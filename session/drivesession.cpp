@@ -55,6 +55,7 @@ void DriveSession::serveConfiguredFolder()
 {
     driveEngine.setImageFilters(current.imageFilters, current.showDirectories);
     driveEngine.setScratchDeletesForGood(current.scratchDeletesForGood);
+    driveEngine.setHostNamesAsOn1541(current.hostNamesAsOn1541);
     driveEngine.setImageDirectory(current.imageDirectory);
     rememberFolderIdentity();
 }
@@ -110,7 +111,8 @@ void DriveSession::applyWaitingSettings()
     waitingSettings.reset();
     if (current.imageDirectory != before.imageDirectory ||
         current.imageFilters != before.imageFilters ||
-        current.showDirectories != before.showDirectories) {
+        current.showDirectories != before.showDirectories ||
+        current.hostNamesAsOn1541 != before.hostNamesAsOn1541) {
         serveConfiguredFolder();
         Log(facility, Logging::info, QStringLiteral("Now serving %1.").arg(current.imageDirectory));
     }

@@ -36,6 +36,7 @@ template <typename Record, typename Visit> void visitFields(Record& record, Visi
     visit(QStringLiteral("showDirectories"), record.showDirectories);
     visit(QStringLiteral("diskWriteProtected"), record.diskWriteProtected);
     visit(QStringLiteral("scratchDeletesForGood"), record.scratchDeletesForGood);
+    visit(QStringLiteral("hostNamesAsOn1541"), record.hostNamesAsOn1541);
     visit(QStringLiteral("emulatorPalette"), record.emulatorPalette);
     visit(QStringLiteral("cbmMachine"), record.cbmMachine);
     visit(QStringLiteral("cbmBorderWidth"), record.cbmBorderWidth);

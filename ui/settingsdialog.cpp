@@ -112,6 +112,7 @@ void SettingsDialog::showSettings()
 
     m_ui->imageFilters->setText(m_settings.imageFilters);
     m_ui->showDirs->setChecked(m_settings.showDirectories);
+    m_ui->hostNamesAsOn1541->setChecked(m_settings.hostNamesAsOn1541);
     m_ui->imageDir->setText(m_settings.imageDirectory);
 
     m_ui->borderWidth->setValidator(m_borderValidator);
@@ -132,6 +133,7 @@ void SettingsDialog::storeSettings()
 
     m_settings.imageFilters = m_ui->imageFilters->text();
     m_settings.showDirectories = m_ui->showDirs->isChecked();
+    m_settings.hostNamesAsOn1541 = m_ui->hostNamesAsOn1541->isChecked();
     m_settings.imageDirectory = m_ui->imageDir->text();
     // The validator admits only 0 to 100 or an empty field, which means no border.
     m_settings.cbmBorderWidth = m_ui->borderWidth->text().toUShort();

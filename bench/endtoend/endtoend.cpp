@@ -1,6 +1,7 @@
 // End-to-end benchmark: the real korvent program with its own settings store, driven over a
 // pseudo-terminal as the board drives it, against a bare C peer on the same device path.
-// Every figure is printed with its ratio to the peer, fresh and after 100,000 log records.
+// Every figure is printed with its ratio to the peer, fresh and after 100,000 log records; then
+// the time from the start of the program, and of korvent-serve, to its first reply.
 #include "boardsession.h"
 #include "externaltool.h"
 #include "fakeboard.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -311,6 +313,57 @@ void printHostShare(const char* name, const Medians& fresh, const Medians& flood
                 floodedHost, 100.0 * floodedHost / wireMs);
 }
 
+// Milliseconds from a start of executable to its reply to the board's connection line, which
+// already waits on the pseudo-terminal as a board's does that was plugged in first; the median
+// of several starts.
+double firstReply(const QString& executable, const QString& folder)
+{
+    constexpr int starts = 9;
+    std::vector<double> times;
+    for (int i = 0; i < starts; ++i) {
+        FakeBoard board;
+        check(board.isOpen(), "no pseudo-terminal");
+        KorventProcess program(executable);
+        program.writeSettings({{"portName", board.portName()},
+                               {"imageDirectory", folder},
+                               {"lastProgramVersion", "0.5.0"}});
+        board.send("connect_arduino:2\r");
+        QElapsedTimer timer;
+        timer.start();
+        program.handle().start(executable, QStringList());
+        check(board.receiveLine(20000).startsWith("OK>"), executable + " did not answer");
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        program.terminate();
+    }
+    return median(times);
+}
+
+// A folder of count image files of a D64's size that take no room (sparse).
+void makeImageFolder(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile image(QStringLiteral("%1/GAME%2.D64").arg(folder).arg(i, 5, 10, QLatin1Char('0')));
+        check(image.open(QIODevice::WriteOnly) && image.resize(174848), "cannot make an image");
+    }
+}
+
+void printFirstReplies()
+{
+    constexpr int images = 10000;
+    QTemporaryDir empty;
+    QTemporaryDir full;
+    check(empty.isValid() && full.isValid(), "no temporary folder");
+    makeImageFolder(full.path(), images);
+    std::printf("\nmilliseconds from the start to the first reply (median of 9 starts)\n");
+    for (const char* program : {KORVENT_PROGRAM, KORVENT_SERVE_PROGRAM}) {
+        const QString executable = QString::fromUtf8(program);
+        std::printf("%-28s %8.1f over an empty folder, %8.1f over %d images\n",
+                    qPrintable(QFileInfo(executable).fileName()),
+                    firstReply(executable, empty.path()), firstReply(executable, full.path()),
+                    images);
+    }
+}
+
 // The bare peer on its own pseudo-terminal, replaying the program's listing frames.
 class PeerProcess
 {
@@ -389,6 +442,7 @@ int main(int argc, char* argv[])
         std::printf("\nhost time (program minus peer) against the wire time at 115200 baud\n");
         printHostShare("LOAD of 30,000 bytes", fresh.bigLoad, flooded.bigLoad, wire.bigLoad);
         printHostShare("listing of a 144-entry D64", fresh.listing, flooded.listing, wire.listing);
+        printFirstReplies();
     } catch (const Failure& failure) {
         std::printf("FAIL: %s\n", qPrintable(failure.what));
         return 1;

@@ -109,8 +109,8 @@ private slots:
         BoardLink link(f.engine, settings.handshake());
         QByteArray buffer("O\x06\x01NEWW\x05\x00\r\xff", 11);
         buffer += QByteArray("W\x02W\x01", 4) + "C";
-        QCOMPARE(decode(link, f, buffer), QByteArray(">\x00\rn\x03NEW", 8));
-        QCOMPARE(f.readFile("NEW"), QByteArray("\x00\r\xff", 3));
+        QCOMPARE(decode(link, f, buffer), QByteArray(">\x00\rn\x07NEW.PRG", 12));
+        QCOMPARE(f.readFile("NEW.PRG"), QByteArray("\x00\r\xff", 3));
     }
 
     void boardLogLines_data()

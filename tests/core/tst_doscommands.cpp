@@ -248,7 +248,7 @@ void TestDosCommands::copy_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("files");
 
-    const QStringList withNew{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("NEW"),
+    const QStringList withNew{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("NEW.PRG"),
                               QStringLiteral("SUB/X")};
     QTest::newRow("concatenates") << QByteArray("C:NEW=B,A,B") << false << 0 << withNew;
     QTest::newRow("destination exists") << QByteArray("C:A=B") << false << 63 << initialFiles;
@@ -283,7 +283,7 @@ void TestDosCommands::copy()
     QTEST(code, "code");
     QTEST(filesBelow(disk()), "files");
     if (code == 0)
-        QCOMPARE(contentOf(QDir(disk()).filePath(QStringLiteral("NEW"))), QByteArray("bbabb"));
+        QCOMPARE(contentOf(QDir(disk()).filePath(QStringLiteral("NEW.PRG"))), QByteArray("bbabb"));
     QCOMPARE(contentOf(m_root->filePath(QStringLiteral("OUT"))), QByteArray("o"));
 }
 

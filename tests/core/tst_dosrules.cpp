@@ -317,9 +317,9 @@ void TestDosRules::saveNames_data()
     QTest::newRow("replace finds the file a LOAD finds")
         << QByteArray("@:sieve") << ok << "SIEVE" << before;
     QTest::newRow("suffixes are no part of the name")
-        << QByteArray("0:NEW,P,W") << ok << "NEW" << QStringList{"NEW", "SIEVE", "notes"};
-    QTest::newRow("the name keeps the case it was sent in")
-        << QByteArray("new,S") << ok << "new" << QStringList{"SIEVE", "new", "notes"};
+        << QByteArray("0:NEW,P,W") << ok << "NEW.PRG" << QStringList{"NEW.PRG", "SIEVE", "notes"};
+    QTest::newRow("a sequential file is named by its type")
+        << QByteArray("NEW,S") << ok << "NEW.SEQ" << QStringList{"NEW.SEQ", "SIEVE", "notes"};
     QTest::newRow("exists in another case")
         << QByteArray("NOTES") << QByteArray("63,FILE EXISTS,00,00") << "" << before;
     QTest::newRow("wildcard") << QByteArray("@:S*") << QByteArray("33,SYNTAX ERROR,00,00") << ""
@@ -397,8 +397,9 @@ void TestDosRules::commands_data()
         << host << QByteArray("R:A1=NEW") << QByteArray("62,FILE NOT FOUND,00,00") << all << 8;
     QTest::newRow("rename onto an existing name")
         << host << QByteArray("R:B1=A1") << QByteArray("63,FILE EXISTS,00,00") << all << 8;
-    QTest::newRow("copy with prefixes") << host << QByteArray("C0:ALL=0:A1,b1") << ok
-                                        << QStringList{"A1", "A2", "ALL", "B1", "C1"} + media << 8;
+    QTest::newRow("copy with prefixes")
+        << host << QByteArray("C0:ALL=0:A1,b1") << ok
+        << QStringList{"A1", "A2", "ALL.PRG", "B1", "C1"} + media << 8;
 
     QTest::newRow("device number as one byte") << host << QByteArray("U0>\x09") << ok << all << 9;
     QTest::newRow("device number as text") << host << QByteArray("U0>10") << ok << all << 10;
@@ -436,8 +437,8 @@ void TestDosRules::commands()
     QTEST(drive.status(), "status");
     QTEST(drive.files(), "files");
     QTEST(drive.f.notify.device, "device");
-    if (drive.files().contains("ALL"))
-        QCOMPARE(readHostFile(drive.f.path("ALL")), QByteArray("A1B1"));
+    if (drive.files().contains("ALL.PRG"))
+        QCOMPARE(readHostFile(drive.f.path("ALL.PRG")), QByteArray("A1B1"));
 }
 
 void TestDosRules::listings_data()
@@ -452,20 +453,19 @@ void TestDosRules::listings_data()
     // The default filter lists every file the drive serves, sorted without regard to case.
     QTest::newRow("host: everything")
         << host << QByteArray("$")
-        << QStringList{"DISK.D64",   "GAME.P00",  "GAME.PRG",  "GAMES.M2I", "GOLF.PRG", "HELLO.PRG",
-                       "LETTER.S00", "MIXED.PRG", "MIXED.PRG", "NOTES.SEQ", "TAPE.T64", "ZAP.PRG"}
+        << QStringList{"DISK.D64",   "GAME.P00", "GAME",    "GAMES.M2I", "GOLF",     "HELLO",
+                       "LETTER.S00", "MIXED",    "MIXED~1", "NOTES",     "TAPE.T64", "ZAP"}
         << blocksFree;
     QTest::newRow("host: pattern with prefix")
-        << host << QByteArray("$0:G*")
-        << QStringList{"GAME.P00", "GAME.PRG", "GAMES.M2I", "GOLF.PRG"} << blocksFree;
+        << host << QByteArray("$0:G*") << QStringList{"GAME.P00", "GAME", "GAMES.M2I", "GOLF"}
+        << blocksFree;
     QTest::newRow("host: two patterns")
         << host << QByteArray("$:?A*,N*")
-        << QStringList{"GAME.P00", "GAME.PRG", "GAMES.M2I", "NOTES.SEQ", "TAPE.T64", "ZAP.PRG"}
-        << blocksFree;
+        << QStringList{"GAME.P00", "GAME", "GAMES.M2I", "NOTES", "TAPE.T64", "ZAP"} << blocksFree;
     QTest::newRow("host: no match keeps header and free blocks")
         << host << QByteArray("$:NOPE") << QStringList() << blocksFree;
-    QTest::newRow("host: files are programs")
-        << host << QByteArray("$:*=S") << QStringList() << blocksFree;
+    QTest::newRow("host: the extension gives the type")
+        << host << QByteArray("$:*=S") << QStringList{"NOTES"} << blocksFree;
 
     const QByteArray disk("DISK.D64");
     QTest::newRow("D64: everything")

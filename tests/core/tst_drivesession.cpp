@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(computer.close(), QByteArray("C\x08"));
         QCOMPARE(computer.open(1, "NEW"), 0);
         computer.write(patternBytes(600));
-        QCOMPARE(computer.close(), QByteArray("n\x03NEW"));
+        QCOMPARE(computer.close(), QByteArray("n\x07NEW.PRG"));
         QList<ListingLine> lines;
         QCOMPARE(computer.open(0, "$"), 3);
         QVERIFY(computer.listing(lines));
@@ -134,6 +134,33 @@ private slots:
                  "LOAD \"NOPE\": 62,FILE NOT FOUND", "SAVE \"GAME.PRG\" refused: 63,FILE EXISTS",
                  "C64 saved NEW (600 bytes) to " + host, "C64 loaded the directory of " + host,
                  "C64 loaded BOULDER (1,000 bytes) from GIANA.D64"}));
+    }
+
+    // The naming setting is applied at the start and by a reconfigure while serving.
+    void hostNamingFollowsTheSettings()
+    {
+        QTemporaryDir folder;
+        QVERIFY(writeHostFile(folder.filePath("notes.seq"), patternBytes(300)));
+        FakeBoard board;
+        DriveSession session;
+        session.settings().portName = board.portName();
+        session.settings().imageDirectory = folder.path();
+        session.settings().imageFilters.clear();
+        session.settings().hostNamesAsOn1541 = false;
+        QVERIFY(session.start());
+        BoardSession computer(board);
+        QVERIFY(computer.handshake().startsWith("OK>"));
+        const auto listed = [&computer] {
+            QList<ListingLine> lines;
+            if (computer.open(0, "$") != 3 || !computer.listing(lines) || lines.size() < 2)
+                return QByteArray();
+            return lines.at(1).text;
+        };
+        QCOMPARE(listed(), QByteArray("   \"NOTES.SEQ\"        PRG  "));
+        AppSettings next = session.settings();
+        next.hostNamesAsOn1541 = true;
+        session.reconfigure(next);
+        QCOMPARE(listed(), QByteArray("   \"NOTES\"            SEQ  "));
     }
 
     // One line per scratch names every file that went and the medium; a refused scratch

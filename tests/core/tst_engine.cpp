@@ -212,6 +212,48 @@ private slots:
         QVERIFY(nativeIsCurrent(f.engine));
     }
 
+    // CD to a name that is a file, not a folder or an image: file not found, as for a name that
+    // leads nowhere, with nothing opened or mounted and the medium as it was.
+    void changeToAFileOpensNothing_data()
+    {
+        QTest::addColumn<QByteArray>("mounted");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("a program") << QByteArray() << QByteArray("CD:PROGRAM");
+        QTest::newRow("a program in a folder") << QByteArray() << QByteArray("CD:GAMES/PACMAN");
+        QTest::newRow("a container") << QByteArray() << QByteArray("CD:GAME.P00");
+        QTest::newRow("a file in the mounted index")
+            << QByteArray("DISK.M2I") << QByteArray("CD:PROGRAM");
+    }
+    void changeToAFileOpensNothing()
+    {
+        QFETCH(QByteArray, mounted);
+        QFETCH(QByteArray, command);
+        EngineFixture f;
+        f.writeFile("PROGRAM", "\x01\x08");
+        f.makeFolder("GAMES");
+        f.writeFile("GAMES/PACMAN", "\x01\x08\x00");
+        // A container's header: its signature, then the CBM name.
+        f.writeFile("GAME.P00",
+                    QByteArray("C64File\0GAME", 12) + QByteArray(14, '\0') + "\x01\x08");
+        f.writeFile("DISK.M2I", "DISK\r\nP:PROGRAM:PROGRAM\r\n");
+        if (!mounted.isEmpty())
+            f.open(0, mounted);
+        const QString medium = f.engine.activeDriver()->extensionsJoined();
+        f.notify.events.clear();
+
+        f.open(15, command);
+        QCOMPARE(f.engine.status(), 62);
+        QCOMPARE(f.engine.transferState(), FileTransfer::State::None);
+        QVERIFY(f.engine.activeDriver()->isEOF());
+        QCOMPARE(f.engine.activeDriver()->extensionsJoined(), medium);
+        QCOMPARE(f.engine.currentFolder(), f.path());
+        QCOMPARE(f.notify.events, QStringList());
+        QVERIFY(f.log.contains(
+            "IFACE", Logging::info,
+            QString::fromLatin1(command.mid(3)) +
+                " is a file, not a folder or an image: the drive stays where it is."));
+    }
+
     void loadNotifications()
     {
         EngineFixture f;
@@ -319,13 +361,13 @@ private slots:
         QTest::addColumn<QString>("startIn");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain path") << "" << QByteArray("SUB/NEW") << "SUB/NEW";
-        QTest::newRow("leading slash") << "" << QByteArray("/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("drive and slash") << "" << QByteArray("0:/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("colon after the folder") << "" << QByteArray("/SUB/:NEW") << "SUB/NEW";
-        QTest::newRow("replace and slash") << "" << QByteArray("@/SUB/NEW") << "SUB/NEW";
-        QTest::newRow("from the top") << "SUB" << QByteArray("//SUB/NEW") << "SUB/NEW";
-        QTest::newRow("one folder up") << "SUB" << QByteArray("_NEW") << "NEW";
+        QTest::newRow("plain path") << "" << QByteArray("SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("leading slash") << "" << QByteArray("/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("drive and slash") << "" << QByteArray("0:/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("colon after the folder") << "" << QByteArray("/SUB/:NEW") << "SUB/NEW.PRG";
+        QTest::newRow("replace and slash") << "" << QByteArray("@/SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("from the top") << "SUB" << QByteArray("//SUB/NEW") << "SUB/NEW.PRG";
+        QTest::newRow("one folder up") << "SUB" << QByteArray("_NEW") << "NEW.PRG";
     }
     void saveAndLoadReadANameAlike()
     {

@@ -1,4 +1,5 @@
 // Engine transfers: size, read chunks, written data, close replies and the listing queue.
+#include "drivers/petsciiname.h"
 #include "enginefixture.h"
 
 #include <QDir>
@@ -72,6 +73,48 @@ private slots:
         expectChunk(f, 0, QByteArray(1, '\0'), true);
     }
 
+    // Another program changes the host file after the open: the load ends at the size the open
+    // told the board, or earlier where the file now ends, with only the bytes read.
+    void hostFileChangedAfterTheOpen_data()
+    {
+        QTest::addColumn<int>("openedSize");
+        QTest::addColumn<int>("changedSize");
+        QTest::addColumn<ChunkList>("chunks");
+        QTest::newRow("grown") << 300 << 900 << ChunkList{254, 46};
+        QTest::newRow("grown, a chunk's size at the open") << 254 << 600 << ChunkList{254};
+        QTest::newRow("shrunk") << 600 << 400 << ChunkList{254, 146};
+        QTest::newRow("shrunk to a chunk's size") << 600 << 254 << ChunkList{254};
+    }
+    void hostFileChangedAfterTheOpen()
+    {
+        QFETCH(int, openedSize);
+        QFETCH(int, changedSize);
+        QFETCH(ChunkList, chunks);
+        EngineFixture f;
+        const QByteArray contents = patternBytes(qMax(openedSize, changedSize));
+        f.writeFile("PROGRAM", contents.left(openedSize));
+        f.open(0, "PROGRAM");
+        f.writeFile("PROGRAM", contents.left(changedSize));
+        f.engine.processGetOpenFileSize();
+        QCOMPARE(f.notify.takeReplies(),
+                 QByteArray("S") + char(openedSize >> 8) + char(openedSize & 0xff));
+        int offset = 0;
+        for (int i = 0; i < chunks.size(); ++i) {
+            expectChunk(f, 0, contents.mid(offset, chunks[i]), i == chunks.size() - 1);
+            offset += chunks[i];
+        }
+        f.notify.events.clear();
+        f.engine.processCloseFile();
+        QCOMPARE(f.notify.events, QStringList{"fileClosed PROGRAM"});
+        // A load cut short by the change tells the user why.
+        const QString cutShort = QStringLiteral("%1 ended after %2 of the %3 bytes it had when "
+                                                "opened: it changed meanwhile.")
+                                     .arg(f.path("PROGRAM"))
+                                     .arg(changedSize)
+                                     .arg(openedSize);
+        QCOMPARE(f.log.contains("NATIVEFS", Logging::warning, cutShort), changedSize < openedSize);
+    }
+
     void chunkSizeWithoutRoomForDataKeepsTheLastOne()
     {
         EngineFixture f;
@@ -115,10 +158,11 @@ private slots:
         f.engine.processWriteFileRequest(data.mid(253));
         QVERIFY(f.notify.replies.isEmpty());
         f.engine.processCloseFile();
-        QCOMPARE(f.notify.takeReplies(), QByteArray("n\x03NEW", 5));
-        QCOMPARE(f.readFile("NEW"), data);
+        // The file gets the extension of its type.
+        QCOMPARE(f.notify.takeReplies(), QByteArray("n\x07NEW.PRG", 9));
+        QCOMPARE(f.readFile("NEW.PRG"), data);
         QCOMPARE(f.notify.events, QStringList({"bytesWritten 253", "bytesWritten 0",
-                                               "bytesWritten 447", "fileClosed NEW"}));
+                                               "bytesWritten 447", "fileClosed NEW.PRG"}));
         QCOMPARE(f.engine.status(), 0);
     }
 
@@ -144,7 +188,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("closedNotified");
         QTest::newRow("after a read") << QByteArray("GAME") << 0 << QByteArray("N\x04GAME") << true;
-        QTest::newRow("after a save") << QByteArray("NEW") << 1 << QByteArray("n\x03NEW") << true;
+        QTest::newRow("after a save")
+            << QByteArray("NEW") << 1 << QByteArray("n\x07NEW.PRG") << true;
         QTest::newRow("after a replace")
             << QByteArray("@GAME") << 1 << QByteArray("n\x04GAME") << true;
         QTest::newRow("after a listing") << QByteArray("$") << 0 << QByteArray("C\x09") << false;
@@ -199,8 +244,12 @@ private slots:
         f.engine.processCloseFile();
         const QByteArray reply = f.notify.takeReplies();
         QCOMPARE(reply.at(0), 'n');
-        QCOMPARE(static_cast<uchar>(reply.at(1)), 254); // 202 + 26 two-byte characters
-        QCOMPARE(reply.mid(2), name.toUtf8().left(254));
+        // 202 + 17 of the three-byte characters the host name holds for 0xE9.
+        const QByteArray saved =
+            (folder + QLatin1Char('/') + PetsciiName::toHost(QByteArray(60, '\xE9')) + ".PRG")
+                .toUtf8();
+        QCOMPARE(static_cast<uchar>(reply.at(1)), 253);
+        QCOMPARE(reply.mid(2), saved.left(253));
     }
 
     void folderListing()
@@ -222,8 +271,8 @@ private slots:
                                                                     << 8)
                          .arg(QString::fromLatin1(frame.mid(4)));
         }
-        QCOMPARE(lines.value(1), QStringLiteral("9    \"A.PRG\"            PRG  "));
-        QCOMPARE(lines.value(2), QStringLiteral("1    \"B.PRG\"            PRG  "));
+        QCOMPARE(lines.value(1), QStringLiteral("9    \"A\"                PRG  "));
+        QCOMPARE(lines.value(2), QStringLiteral("1    \"B\"                PRG  "));
         QVERIFY(lines.value(3).endsWith(QStringLiteral(" BLOCKS FREE.             ")));
         for (int i = 0; i < 2; ++i) {
             f.engine.processLineRequest();
@@ -243,6 +292,20 @@ private slots:
         f.open(0, "$");
         f.engine.processLineRequest();
         QCOMPARE(f.notify.takeReplies().mid(2, 3), QByteArray("\x00\x00\x12", 3));
+    }
+
+    // The board's reset in the middle of a listing: the drive answers line requests as a fresh
+    // one does, with the end mark, and no line of the listing it had.
+    void resetDropsAnUnreadListing()
+    {
+        EngineFixture f;
+        f.writeFile("A.PRG", "a");
+        f.open(0, "$");
+        f.engine.processLineRequest(); // header
+        f.notify.replies.clear();
+        f.engine.reset(false);
+        f.engine.processLineRequest();
+        QCOMPARE(f.notify.takeReplies(), QByteArray("l"));
     }
 
     void lineRequestWithoutListing()

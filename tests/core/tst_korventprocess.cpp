@@ -67,15 +67,14 @@ private slots:
         QCOMPARE(lines.size(), int(fixtureFiles.size()) + 3);
         QCOMPARE(lines[0].number, quint16(0));
         QVERIFY(lines[0].text.startsWith("\x12\""));
-        QCOMPARE(lines[1].text, QByteArray("   \"EMPTY.PRG\"        PRG  "));
+        QCOMPARE(lines[1].text, QByteArray("   \"EMPTY\"            PRG  "));
         QCOMPARE(lines[2].number, quint16(16)); // 4000 bytes in blocks of 254
-        QCOMPARE(lines[2].text, QByteArray("  \"LARGE.PRG\"        PRG  "));
+        QCOMPARE(lines[2].text, QByteArray("  \"LARGE\"            PRG  "));
         QStringList names;
         for (int i = 1; i < lines.size() - 1; ++i)
             names << quotedName(lines[i].text);
         QCOMPARE(lines.last().text, QByteArray("BLOCKS FREE.             "));
-        QCOMPARE(names, QStringList({"EMPTY.PRG", "LARGE.PRG", "OLD.PRG", "ONE.PRG", "SECTOR.PRG",
-                                     "SECTOR1.PRG"}));
+        QCOMPARE(names, QStringList({"EMPTY", "LARGE", "OLD", "ONE", "SECTOR", "SECTOR1"}));
         QCOMPARE(session.close(), QByteArray("C\x08"));
         QCOMPARE(session.readStatus(), 0);
     }

@@ -6,6 +6,7 @@
 #include "testdatahome.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,7 +92,7 @@ private slots:
         QTest::addColumn<int>("lineNumber");
         QTest::addColumn<QString>("text");
         // Blocks as a 1541 counts them: 254 data bytes each, a part block counted whole.
-        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE.PRG\"        PRG  ";
+        QTest::newRow("example") << "elite.prg" << 1500 << 6 << "   \"ELITE\"            PRG  ";
         QTest::newRow("empty file") << "a" << 0 << 0 << "   \"A\"                PRG  ";
         QTest::newRow("254 bytes") << "a" << 254 << 1 << "   \"A\"                PRG  ";
         QTest::newRow("255 bytes") << "a" << 255 << 2 << "   \"A\"                PRG  ";
@@ -100,8 +101,8 @@ private slots:
             << "a" << 2540 << 10 << "  \"A\"                PRG  ";
         QTest::newRow("16 characters, no fill")
             << "abcdefghijklmnop" << 0 << 0 << "   \"ABCDEFGHIJKLMNOP\" PRG  ";
-        QTest::newRow("20 characters, no fill")
-            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMNOPQRST\" PRG  ";
+        QTest::newRow("20 characters: a short name")
+            << "abcdefghijklmnopqrst" << 0 << 0 << "   \"ABCDEFGHIJKLMN~1\" PRG  ";
     }
     void entries()
     {
@@ -120,6 +121,48 @@ private slots:
         QVERIFY(log.contains("NATIVEFS", Logging::debug, "Listing 1 entrie(s) to CBM."));
     }
 
+    // A collection of 3,000 real-looking names (long ones sharing their beginnings, names alike
+    // in another case) lists with no two names alike and none longer than 16 characters, and a
+    // listed name finds its file.
+    void collectionListsUniqueNames()
+    {
+        const QStringList titles{"The Great Giana Sisters",
+                                 "Last Ninja 2 - Back with a Vengeance",
+                                 "Impossible Mission",
+                                 "Maniac Mansion",
+                                 "Boulder Dash",
+                                 "Wizball",
+                                 "Turrican II - The Final Fight",
+                                 "Elite"};
+        QStringList names;
+        for (int i = 0; names.size() < 3000; ++i) {
+            const QString name = QStringLiteral("%1 (%2)(Side %3)[cr Group %4].prg")
+                                     .arg(titles.at(i % titles.size()))
+                                     .arg(1982 + i % 11)
+                                     .arg(i % 2 + 1)
+                                     .arg(i);
+            names << name;
+            if (i % 10 == 0)
+                names << name.toUpper();
+        }
+        for (const QString& name : qAsConst(names))
+            writeFile(path(name), "x");
+        NativeFS fs(folder);
+        LineSink sink;
+        QVERIFY(sink.listDirectory(fs));
+        QCOMPARE(sink.lines.size(), names.size() + 2);
+        QSet<QString> listed;
+        for (int i = 1; i < sink.lines.size() - 1; ++i) {
+            const QString name = sink.lines[i].text.section(QLatin1Char('"'), 1, 1);
+            QVERIFY2(name.size() <= 16, qPrintable(name));
+            QVERIFY2(!listed.contains(name), qPrintable(name));
+            listed.insert(name);
+        }
+        // The last of them, whose short name counts past all the others, leads to its file.
+        const QString last = sink.lines[sink.lines.size() - 2].text.section(QLatin1Char('"'), 1, 1);
+        QVERIFY2(names.contains(fs.hostNameFor(last)), qPrintable(last));
+    }
+
     void filtersAndFolders_data()
     {
         QTest::addColumn<QString>("filters");
@@ -127,14 +170,12 @@ private slots:
         QTest::addColumn<bool>("atTop");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("everything, no folders")
-            << "" << false << false << QStringList({"A.D64", "B.PRG", "C.TXT"});
-        QTest::newRow("filters") << "*.PRG,,*.D64" << false << false
-                                 << QStringList({"A.D64", "B.PRG"});
+            << "" << false << false << QStringList({"A.D64", "B", "C.TXT"});
+        QTest::newRow("filters") << "*.PRG,,*.D64" << false << false << QStringList({"A.D64", "B"});
         QTest::newRow("folders first, ignoring the filters")
-            << "*.PRG" << true << false << QStringList({"..", "SUB", "B.PRG"});
+            << "*.PRG" << true << false << QStringList({"..", "SUB", "B"});
         // The served folder's top has no way up to list.
-        QTest::newRow("folders at the top")
-            << "*.PRG" << true << true << QStringList({"SUB", "B.PRG"});
+        QTest::newRow("folders at the top") << "*.PRG" << true << true << QStringList({"SUB", "B"});
     }
     void filtersAndFolders()
     {
@@ -227,7 +268,7 @@ private slots:
         QCOMPARE(fs.fopenWrite("N", false, CbmFileType::None), 0);
         QVERIFY(fs.putc('\xff'));
         QVERIFY(fs.close());
-        QCOMPARE(readFile(path("N")), QByteArray("\xff"));
+        QCOMPARE(readFile(path("N.PRG")), QByteArray("\xff"));
         // A folder the file would go in that is not there: the drive cannot reach it.
         QCOMPARE(fs.fopenWrite("NO-SUCH-FOLDER/N", false, CbmFileType::None), 74);
         QVERIFY(!fs.putc('x'));
@@ -239,12 +280,12 @@ private slots:
         writeFile(path("B"), "b");
         NativeFS fs(folder);
         QCOMPARE(fs.copyFiles({"A", "B", "A"}, "C"), 0);
-        QCOMPARE(readFile(path("C")), QByteArray("aabaa"));
+        QCOMPARE(readFile(path("C.PRG")), QByteArray("aabaa"));
         QCOMPARE(fs.copyFiles({}, "E"), 0);
-        QVERIFY(QFile::exists(path("E")));
-        QCOMPARE(readFile(path("E")), QByteArray());
+        QVERIFY(QFile::exists(path("E.PRG")));
+        QCOMPARE(readFile(path("E.PRG")), QByteArray());
         QCOMPARE(fs.copyFiles({"A", "MISSING"}, "D"), 62);
-        QVERIFY(!QFile::exists(path("D")));
+        QVERIFY(!QFile::exists(path("D.PRG")));
         QCOMPARE(fs.copyFiles({"A"}, "NO-SUCH-FOLDER/D"), 74);
     }
 

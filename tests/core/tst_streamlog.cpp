@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace Logging;
 
@@ -77,6 +80,46 @@ private slots:
     {
         QCOMPARE(written(error, QStringLiteral("two\r\nlines")),
                  QByteArray("2026-01-02 03:04:05:006 E MAIN two  lines\n"));
+        QCOMPARE(written(error, QString::fromLatin1("nul\0inside", 10)),
+                 QByteArray("2026-01-02 03:04:05:006 E MAIN nul inside\n"));
+    }
+
+    void recordReachesAPipeInOneWrite_data()
+    {
+        QTest::addColumn<int>("buffering");
+        QTest::addColumn<int>("length");
+        QTest::newRow("unbuffered, as standard error") << int(_IONBF) << 20;
+        QTest::newRow("unbuffered, a long record") << int(_IONBF) << 3000;
+        QTest::newRow("fully buffered") << int(_IOFBF) << 20;
+    }
+    // A reader of the pipe (journald, a log collector) gets each record whole, never a line
+    // without its end. A packet pipe hands each write() to one read() of its own.
+    void recordReachesAPipeInOneWrite()
+    {
+        QFETCH(int, buffering);
+        QFETCH(int, length);
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_DIRECT | O_CLOEXEC | O_NONBLOCK) == 0);
+        std::FILE* stream = ::fdopen(ends[1], "w");
+        QVERIFY(stream);
+        QCOMPARE(std::setvbuf(stream, nullptr, buffering, BUFSIZ), 0);
+        StreamLog log(stream, info, StreamLog::journal);
+        const QString message(length, QLatin1Char('m'));
+        for (const QString& facility : {QStringLiteral("MAIN"), QStringLiteral("DOS")}) {
+            log.appendTime(QStringLiteral("2026-01-02 03:04:05:006"));
+            log.appendLevel(warning, "W " + facility);
+            log.appendMessage(message);
+        }
+        std::fclose(stream);
+
+        QList<QByteArray> packets;
+        char buffer[8192];
+        for (ssize_t size; (size = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            packets << QByteArray(buffer, int(size));
+        ::close(ends[0]);
+        const QByteArray text = message.toLatin1();
+        QCOMPARE(packets,
+                 (QList<QByteArray>{"<4>W MAIN " + text + '\n', "<4>W DOS " + text + '\n'}));
     }
 };
 

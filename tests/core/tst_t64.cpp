@@ -64,6 +64,8 @@ private slots:
     void listsArchiveAndCountsSlots();
     void deliversLoadAddressThenData_data();
     void deliversLoadAddressThenData();
+    void chunksEndWithTheFile_data();
+    void chunksEndWithTheFile();
     void wildcardOpen_data();
     void wildcardOpen();
     void freeSlotsAreSkipped();
@@ -159,6 +161,37 @@ void TestT64::deliversLoadAddressThenData()
     QVERIFY(driver.close());
     // The tape stays mounted: the next open works.
     QVERIFY(driver.fopen(QString::fromLatin1(file.name)));
+}
+
+// The load address and the data come in one chunk read; the chunk that takes the last byte
+// ends the file, also when the load address makes it a whole chunk.
+void TestT64::chunksEndWithTheFile_data()
+{
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<QList<int>>("chunks");
+    QTest::newRow("no data, the load address alone") << 0 << QList<int>{2};
+    QTest::newRow("a chunk with the load address") << 252 << QList<int>{254};
+    QTest::newRow("a byte more") << 253 << QList<int>{254, 1};
+}
+
+void TestT64::chunksEndWithTheFile()
+{
+    QFETCH(int, dataSize);
+    QFETCH(QList<int>, chunks);
+    T64Builder builder;
+    builder.files = {{"EDGE", 0x0801, data(dataSize, 4)}};
+    T64 driver;
+    driver.mountHostImage(write("edge.t64", builder.build()));
+    QVERIFY(driver.fopen("EDGE"));
+    const QByteArray expected = withLoadAddress(builder.files.at(0));
+    char chunk[254];
+    int offset = 0;
+    for (int i = 0; i < chunks.size(); ++i) {
+        QCOMPARE(driver.getBytes(chunk, int(sizeof chunk)), chunks.at(i));
+        QCOMPARE(QByteArray(chunk, chunks.at(i)), expected.mid(offset, chunks.at(i)));
+        offset += chunks.at(i);
+        QCOMPARE(driver.isEOF(), i == chunks.size() - 1);
+    }
 }
 
 void TestT64::wildcardOpen_data()

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(frames.size(), 5);
         QCOMPARE(frames[0].left(5), QByteArray("L\x1c\x00\x00\x12", 5));
         // Blocks of 254 bytes: 3000 bytes are 12 of them, a single byte one.
-        QCOMPARE(frames[1], QByteArray("L\x1c\x0c\x00", 4) + "  \"GAME.PRG\"         PRG  ");
+        QCOMPARE(frames[1], QByteArray("L\x1c\x0c\x00", 4) + "  \"GAME\"             PRG  ");
         QCOMPARE(frames[2], QByteArray("L\x1d\x01\x00", 4) + "   \"TOOL\"             PRG  ");
         QCOMPARE(frames[3].mid(4), QByteArray("BLOCKS FREE.             "));
         w.board.send("L");
@@ -181,8 +181,8 @@ private slots:
         w.board.send(Requests::open(1, "NEW"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
         w.board.send(Requests::writes(data) + "C");
-        QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
-        QCOMPARE(w.f.readFile("NEW"), data);
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x07NEW.PRG"));
+        QCOMPARE(w.f.readFile("NEW.PRG"), data);
 
         w.board.send(Requests::open(1, "@:OLD"));
         QCOMPARE(w.board.receive(3), QByteArray(">\x00\r", 3));
@@ -374,8 +374,8 @@ private slots:
         w.board.send(request.left(8));
         QVERIFY(w.board.receiveFor(100).isEmpty());
         w.board.send(request.mid(8) + "C");
-        QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x06SCORES"));
-        QCOMPARE(w.f.readFile("SCORES"), data);
+        QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x0aSCORES.PRG"));
+        QCOMPARE(w.f.readFile("SCORES.PRG"), data);
         QVERIFY(w.link.connected());
 
         // Where a request could start, the line is a reconnection, also when it comes in pieces
@@ -439,7 +439,7 @@ private slots:
         w.board.send(Requests::open(0, "$"));
         QCOMPARE(w.board.receive(3), openReply(3));
         QCOMPARE(w.listing().value(1),
-                 listingFrame(1, "   \"STRASSE.PRG\"" + QByteArray(6, ' ') + "PRG  "));
+                 listingFrame(1, "   \"STRASSE\"" + QByteArray(10, ' ') + "PRG  "));
     }
 
     // A SAVE the host cannot complete tells the computer why and loses nothing: no partial

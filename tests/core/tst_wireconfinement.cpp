@@ -145,7 +145,7 @@ private slots:
                     found << quotedName(frame);
             return found;
         };
-        QCOMPARE(names("$"), QByteArrayList({"SUB", "GAME.PRG", "INDEX.M2I", "INLINK.PRG"}));
+        QCOMPARE(names("$"), QByteArrayList({"SUB", "GAME", "INDEX.M2I", "INLINK"}));
         QCOMPARE(names("INDEX.M2I"), QByteArrayList({"GAME"}));
     }
 

@@ -403,9 +403,9 @@ void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows_data()
     QTest::newRow("index, programs of a pattern")
         << "index.m2i" << QByteArray("N*=P") << QStringList{"HELLO"};
     QTest::newRow("folder, SEQ files")
-        << "" << QByteArray("*=S") << QStringList{"GAMES.D64", "HELLO.PRG", "NOTES.SEQ"};
+        << "" << QByteArray("*=S") << QStringList{"GAMES.D64", "HELLO"};
     QTest::newRow("folder, programs of a pattern")
-        << "" << QByteArray("G*=P") << QStringList{"HELLO.PRG", "NOTES.SEQ"};
+        << "" << QByteArray("G*=P") << QStringList{"HELLO", "NOTES"};
 }
 
 void TestWireDiskWrites::scratchRemovesWhatTheSameListingShows()

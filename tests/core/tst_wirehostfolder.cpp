@@ -1,7 +1,8 @@
-// The host folder over the wire: scratch to the trash, what a read-only folder answers, copies
-// of huge files, names with a '/' (a path on the host, a character inside an image), and the
-// codes of writes the host cannot complete.
+// The host folder over the wire: host names as the computer lists and saves them, scratch to
+// the trash, what a read-only folder answers, copies of huge files, names with a '/' (a path
+// on the host, a character inside an image), and the codes of writes the host cannot complete.
 #include "boardsession.h"
+#include "drivers/petsciiname.h"
 #include "externaltool.h"
 #include "hostfiles.h"
 #include "smallfolder.h"
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -26,6 +30,42 @@ QStringList filesBelow(const QString& folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// Writes a file under a name as the file system holds it, also one that is not UTF-8.
+bool writeThroughBytes(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Each entry of a listing as its quoted name and the type after it.
+QList<QPair<QByteArray, QByteArray>> typedNames(const QList<QByteArray>& frames)
+{
+    QList<QPair<QByteArray, QByteArray>> entries;
+    for (int i = 1; i < frames.size() - 2; ++i)
+        entries.append({quotedName(frames.at(i)), frames.at(i).right(5).left(3)});
+    return entries;
+}
+
+QList<QByteArray> listingOf(Wire& w, const QByteArray& request)
+{
+    w.board.send(Requests::open(0, request));
+    return w.board.receive(3) == openReply(3) ? w.listing() : QList<QByteArray>();
+}
+
+// A SAVE of data under the name; the open's code (the close is done either way).
+int save(Wire& w, const QByteArray& name, const QByteArray& data)
+{
+    w.board.send(Requests::open(1, name));
+    const QByteArray reply = w.board.receive(3);
+    w.board.send(Requests::writes(data) + "C");
+    w.board.receiveCloseReply();
+    return reply.size() == 3 ? quint8(reply.at(1)) : -1;
 }
 
 bool toolSucceeds(const QString& program, const QStringList& arguments, const QString& folder)
@@ -45,6 +85,235 @@ class TestWireHostFolder : public QObject
 private slots:
     void initTestCase() { qRegisterMetaType<QSerialPort::SerialPortError>(); }
 
+    // The computer sees each host name in PETSCII, without the extension that gives its type,
+    // also a name that is not UTF-8 beside its decoded twin; each listed name loads exactly
+    // its file, and the full host name still loads it.
+    void hostNamesListAsTheComputerSeesThem()
+    {
+        Wire w;
+        const QByteArray r(1, PetsciiName::replacement);
+        const QList<QPair<QByteArray, QByteArray>> files{
+            {"The Great Giana Sisters (1987)(Rainbow Arts).prg", "THE GREAT GIAN~1"},
+            {"notes.seq", "NOTES"},
+            {QString::fromUtf8("Déjà Vu.Prg").toUtf8(), "DEJA VU"},
+            {"caf\xE9.prg", "CAF\xE9"},
+            {"caf\xEF\xBF\xBD.prg", "CAF" + r},
+            {"readme.txt", "README.TXT"},
+        };
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY(writeThroughBytes(w.f.path(), files.at(i).first, programBytes(300 + i, i)));
+        QVERIFY(w.handshake());
+
+        const QList<QPair<QByteArray, QByteArray>> expected{
+            {"CAF\xE9", "PRG"}, {"CAF" + r, "PRG"},    {"DEJA VU", "PRG"},
+            {"NOTES", "SEQ"},   {"README.TXT", "PRG"}, {files.at(0).second, "PRG"}};
+        QCOMPARE(typedNames(listingOf(w, "$")), expected);
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(w.load(files.at(i).second), programBytes(300 + i, i));
+            w.board.send("C");
+            w.board.receiveCloseReply();
+        }
+        QCOMPARE(w.load("NOTES.SEQ"), programBytes(301, 1));
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        QCOMPARE(typedNames(listingOf(w, "$:*=S")),
+                 (QList<QPair<QByteArray, QByteArray>>{{"NOTES", "SEQ"}}));
+        QCOMPARE(typedNames(listingOf(w, "$:CA*")).size(), 2);
+        for (const auto& file : files)
+            QVERIFY(::unlink((QFile::encodeName(w.f.path()) + '/' + file.first).constData()) == 0);
+    }
+
+    // A name that is not UTF-8 is renamed and scratched through its bytes; what cannot reach
+    // it by them (the trash, a replacing save) refuses with 26 and leaves it as it was.
+    void commandsOnANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // empty: a replacing save
+        QTest::addColumn<bool>("forGood");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("files"); // empty: the file is there as it was
+        QTest::newRow("rename") << QByteArray("R:CAFE=CAF\xE9") << false << 0
+                                << QStringList{"CAFE.PRG"};
+        QTest::newRow("scratch for good") << QByteArray("S:CAF\xE9") << true << 1 << QStringList();
+        QTest::newRow("scratch to the trash")
+            << QByteArray("S:CAF\xE9") << false << 26 << QStringList{"<kept>"};
+        QTest::newRow("replace") << QByteArray() << false << 26 << QStringList{"<kept>"};
+    }
+    void commandsOnANameThatIsNotUtf8()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, forGood);
+        QFETCH(int, status);
+        QFETCH(QStringList, files);
+        Wire w;
+        w.f.engine.setScratchDeletesForGood(forGood);
+        const QByteArray path = QFile::encodeName(w.f.path()) + "/caf\xE9.prg";
+        QVERIFY(writeThroughBytes(w.f.path(), "caf\xE9.prg", "old"));
+        QVERIFY(w.handshake());
+        if (command.isEmpty())
+            QCOMPARE(save(w, "@CAF\xE9", "new"), status);
+        else
+            QCOMPARE(w.command(command), status);
+        const bool kept = files == QStringList{"<kept>"};
+        QCOMPARE(::access(path.constData(), F_OK) == 0, kept);
+        if (kept) {
+            QFile file;
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.readAll(), QByteArray("old"));
+            QVERIFY(::unlink(path.constData()) == 0);
+            files.clear();
+        }
+        QCOMPARE(filesBelow(w.f.path()), files);
+    }
+
+    // What the computer saves gets its type's extension and comes back in the listing as the
+    // name it sent, with its type; the same name then loads, replaces, renames and scratches
+    // that one host file.
+    void savedNamesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("program") << QByteArray("MY HISCORES") << QByteArray() << "MY HISCORES.PRG"
+                                 << QByteArray("PRG");
+        QTest::newRow("sequential")
+            << QByteArray("DATA") << QByteArray(",S,W") << "DATA.SEQ" << QByteArray("SEQ");
+        QTest::newRow("user") << QByteArray("DATA") << QByteArray(",U,W") << "DATA.USR"
+                              << QByteArray("USR");
+        QTest::newRow("graphics and the up arrow")
+            << QByteArray("HI\xC1\xDB\x60\x5E") << QByteArray()
+            << PetsciiName::toHost("HI\xC1\xDB\x60\x5E") + ".PRG" << QByteArray("PRG");
+    }
+    void savedNamesRoundTrip()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, suffix);
+        QFETCH(QString, hostName);
+        QFETCH(QByteArray, type);
+        Wire w;
+        QVERIFY(w.handshake());
+        const QByteArray data = programBytes(600, 9);
+        QCOMPARE(save(w, name + suffix, data), 0);
+        QCOMPARE(filesBelow(w.f.path()), QStringList{hostName});
+        QCOMPARE(w.f.readFile(hostName), data);
+        QCOMPARE(typedNames(listingOf(w, "$")),
+                 (QList<QPair<QByteArray, QByteArray>>{{name, type}}));
+        QCOMPARE(typedNames(listingOf(w, "$:" + name.left(2) + "*")).size(), 1);
+        QCOMPARE(w.load(name), data);
+        w.board.send("C");
+        w.board.receiveCloseReply();
+
+        const QByteArray replaced = programBytes(100, 10);
+        QCOMPARE(save(w, "@" + name + suffix, replaced), 0);
+        QCOMPARE(filesBelow(w.f.path()), QStringList{hostName});
+        QCOMPARE(w.f.readFile(hostName), replaced);
+
+        QCOMPARE(w.command("R:RENAMED=" + name), 0);
+        const QString renamed = "RENAMED." + QString::fromLatin1(type);
+        QCOMPARE(filesBelow(w.f.path()), QStringList{renamed});
+        QCOMPARE(w.command("S:RENAMED"), 1);
+        QCOMPARE(filesBelow(w.f.path()), QStringList());
+    }
+
+    // A long host name lists under a short one that every command reaches the file by; the
+    // same folder lists the same short names again.
+    void shortNamesReachTheirFiles_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // %1: the short name
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("files"); // besides the second side's file; %1: the first
+        QTest::newRow("rename") << QByteArray("R:SIDE ONE=%1") << 0 << QStringList{"SIDE ONE.PRG"};
+        QTest::newRow("copy") << QByteArray("C:COPY=%1") << 0 << QStringList{"COPY.PRG", "%1"};
+        QTest::newRow("scratch") << QByteArray("S:%1") << 1 << QStringList();
+    }
+    void shortNamesReachTheirFiles()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(int, status);
+        QFETCH(QStringList, files);
+        Wire w;
+        const QString side1 = "Last Ninja 2 (1988)(System 3)(Side 1 of 2).prg";
+        const QString side2 = "Last Ninja 2 (1988)(System 3)(Side 2 of 2).prg";
+        const QString folder = "Last Ninja Collection (Disks)";
+        w.f.writeFile(side1, programBytes(500, 1));
+        w.f.writeFile(side2, programBytes(700, 2));
+        w.f.makeFolder(folder);
+        w.f.engine.setImageFilters(QString(), true);
+        QVERIFY(w.handshake());
+        const QList<QPair<QByteArray, QByteArray>> listed{
+            {"LAST NINJA COL~1", "DIR"}, {"LAST NINJA 2 (~1", "PRG"}, {"LAST NINJA 2 (~2", "PRG"}};
+        QCOMPARE(typedNames(listingOf(w, "$")), listed);
+        QCOMPARE(typedNames(listingOf(w, "$")), listed);
+        QCOMPARE(typedNames(listingOf(w, "$:LAST NINJA 2*")).size(), 2);
+        QCOMPARE(w.load("LAST NINJA 2 (~2"), programBytes(700, 2));
+        w.board.send("C");
+        w.board.receiveCloseReply();
+        QCOMPARE(save(w, "@LAST NINJA 2 (~2", "replaced"), 0);
+        QCOMPARE(w.f.readFile(side2), QByteArray("replaced"));
+        QCOMPARE(w.command("CD:LAST NINJA COL~1"), 0);
+        QCOMPARE(w.f.engine.currentFolder(), w.f.path(folder));
+        QCOMPARE(w.command("CD_"), 0);
+
+        QCOMPARE(w.command(command.replace("%1", "LAST NINJA 2 (~1")), status);
+        QStringList expected{side2};
+        for (const QString& file : qAsConst(files))
+            expected << (file == "%1" ? side1 : file);
+        expected.sort();
+        QCOMPARE(filesBelow(w.f.path()), expected);
+    }
+
+    // With host names as on a 1541 switched off, files list under their full names (still in
+    // PETSCII) as programs, sizes in kilobytes and without a closing line, and a save keeps
+    // the name it was sent.
+    void fullHostNamesWhenSwitchedOff()
+    {
+        Wire w;
+        w.f.engine.setHostNamesAsOn1541(false);
+        w.f.writeFile("notes.seq", programBytes(3000, 1));
+        w.f.writeFile(QString::fromUtf8("Déjà Vu.prg"), programBytes(1023, 2));
+        QVERIFY(w.handshake());
+        const QList<QByteArray> frames = listingOf(w, "$");
+        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.at(1), listingFrame(0, "   \"DEJA VU.PRG\"      PRG  "));
+        QCOMPARE(frames.at(2), listingFrame(2, "   \"NOTES.SEQ\"        PRG  "));
+        QCOMPARE(frames.at(3), QByteArray("l"));
+        QVERIFY(listingOf(w, "$:*=S").size() == 2); // the header and the end: no SEQ file
+
+        QCOMPARE(save(w, "DATA,S,W", "data"), 0);
+        QCOMPARE(w.f.readFile("DATA"), QByteArray("data"));
+        QCOMPARE(save(w, "NOTES.SEQ", "other"), 63);
+    }
+
+    // A new name never takes a file of another case or extension: the save answers 63 and the
+    // file stays; a replace overwrites the file that name loads, under its own name.
+    void saveFindsTheFileALoadFinds_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("code");
+        QTest::newRow("another case") << "game.prg" << QByteArray("GAME") << 63;
+        QTest::newRow("the extension in another case") << "NEW.prg" << QByteArray("NEW") << 63;
+        QTest::newRow("another type") << "notes.seq" << QByteArray("NOTES") << 63;
+        QTest::newRow("no extension, as saved before") << "OLD" << QByteArray("OLD") << 63;
+        QTest::newRow("replace, another case") << "game.prg" << QByteArray("@GAME") << 0;
+        QTest::newRow("replace, another type") << "notes.seq" << QByteArray("@0:NOTES") << 0;
+        QTest::newRow("replace, no extension") << "OLD" << QByteArray("@OLD") << 0;
+    }
+    void saveFindsTheFileALoadFinds()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QByteArray, request);
+        QFETCH(int, code);
+        Wire w;
+        const QByteArray old = w.f.writeFile(existing, programBytes(400, 11));
+        QVERIFY(w.handshake());
+        const QByteArray data = programBytes(200, 12);
+        QCOMPARE(save(w, request, data), code);
+        QCOMPARE(filesBelow(w.f.path()), QStringList{existing});
+        QCOMPARE(w.f.readFile(existing), code == 0 ? data : old);
+    }
+
     // A scratch takes what the pattern lists, moves it to the trash (or deletes it when asked
     // to) and names each file in the log; the answer is the 1541's with the count.
     // What a SAVE writes, the LOAD of the same name finds, folder moves included; the drive is
@@ -55,13 +324,14 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("folderAfter");
-        QTest::newRow("one folder up") << QByteArray("SUB") << QByteArray("_HISCORE") << "HISCORE"
-                                       << "";
+        QTest::newRow("one folder up")
+            << QByteArray("SUB") << QByteArray("_HISCORE") << "HISCORE.PRG"
+            << "";
         QTest::newRow("from the top")
-            << QByteArray("SUB/INNER") << QByteArray("//SUB/NEW") << "SUB/NEW"
+            << QByteArray("SUB/INNER") << QByteArray("//SUB/NEW") << "SUB/NEW.PRG"
             << "";
         QTest::newRow("path from the current folder")
-            << QByteArray("SUB") << QByteArray("@0:/INNER/:NEW") << "SUB/INNER/NEW"
+            << QByteArray("SUB") << QByteArray("@0:/INNER/:NEW") << "SUB/INNER/NEW.PRG"
             << "SUB";
     }
     void savedNameLoadsBack()
@@ -175,7 +445,7 @@ private slots:
         QCOMPARE(filesBelow(folder.path()), QStringList({"BIG", "SMALL"}));
         // A copy that fits is whole, its source read in blocks.
         QCOMPARE(w.command("C:TWO=SMALL,SMALL"), 0);
-        QCOMPARE(readHostFile(folder.path() + "/TWO"), small + small);
+        QCOMPARE(readHostFile(folder.path() + "/TWO.PRG"), small + small);
     }
 
     // On the host a '/' separates folders, for a SAVE as for a LOAD: a name from '/' is taken
@@ -188,8 +458,8 @@ private slots:
         QTest::newRow("a 1541 name with a slash") << QByteArray("PART 1/2") << 33 << QString();
         QTest::newRow("into a folder that is not there")
             << QByteArray("/NONE/NEW") << 33 << QString();
-        QTest::newRow("from '/' into a subfolder") << QByteArray("/SUB/NEW") << 0 << "SUB/NEW";
-        QTest::newRow("into a subfolder") << QByteArray("SUB/NEW") << 0 << "SUB/NEW";
+        QTest::newRow("from '/' into a subfolder") << QByteArray("/SUB/NEW") << 0 << "SUB/NEW.PRG";
+        QTest::newRow("into a subfolder") << QByteArray("SUB/NEW") << 0 << "SUB/NEW.PRG";
     }
     void slashInAHostName()
     {

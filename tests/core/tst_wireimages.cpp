@@ -785,8 +785,8 @@ void TestWireImages::containerServesOnlyItsLoad()
     w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(0));
     w.board.send(Requests::write("saved") + "C");
-    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x03NEW"));
-    QCOMPARE(readHostFile(w.f.path("NEW")), QByteArray("saved"));
+    QCOMPARE(w.board.receiveCloseReply(), QByteArray("n\x07NEW.PRG"));
+    QCOMPARE(readHostFile(w.f.path("NEW.PRG")), QByteArray("saved"));
 }
 
 // A program saved back under a container's name (a high score, say) loads again by that name.

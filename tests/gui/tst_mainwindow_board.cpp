@@ -82,6 +82,27 @@ private slots:
                  qPrintable(screen));
     }
 
+    // A file the computer saves shows in the list as soon as it is complete, under the host
+    // name with its type's extension, which the default filters let through for every type.
+    void savedFileShowsAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("program") << QByteArray("MY HISCORES") << "MY HISCORES.PRG";
+        QTest::newRow("sequential") << QByteArray("DATA,S,W") << "DATA.SEQ";
+        QTest::newRow("user") << QByteArray("DATA,U,W") << "DATA.USR";
+    }
+    void savedFileShowsAtOnce()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, shown);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        QCOMPARE(session->open(1, request), 0);
+        session->write(QByteArray(300, 'x'));
+        QVERIFY(session->close().startsWith('n'));
+        QTRY_COMPARE(column(*view, 0), QStringList{shown});
+    }
+
     // The screen shows each LOAD as it was typed, the bar stops where a given-up LOAD stopped,
     // and the log tells each transfer once in words.
     void loadsAsTypedAndAsTheyEnded()

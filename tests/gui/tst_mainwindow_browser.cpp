@@ -21,15 +21,6 @@ using namespace WindowFixture;
 
 namespace {
 
-QStringList column(QTreeView& view, int col)
-{
-    QStringList texts;
-    const QAbstractItemModel* model = view.model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->index(row, col).data().toString();
-    return texts;
-}
-
 QList<bool> boldRows(QTreeView& view)
 {
     QList<bool> bold;

@@ -58,7 +58,7 @@ private slots:
             {"resetPin", "7"},
             {"srqInPin", "2"},
             {"imageFilters",
-             "*.D64,*.D71,*.D81,*.T64,*.M2I,*.P00,*.R00,*.S00,*.LST,*.PRG,*.SEQ,*.SID"},
+             "*.D64,*.D71,*.D81,*.T64,*.M2I,*.P00,*.R00,*.S00,*.LST,*.PRG,*.SEQ,*.USR,*.REL,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
             {"showDirectories", "true"},

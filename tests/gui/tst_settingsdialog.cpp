@@ -29,6 +29,7 @@ QStringList fieldsOf(const AppSettings& s)
             QStringLiteral("imageDirectory=%1").arg(s.imageDirectory),
             QStringLiteral("singleImageName=%1").arg(s.singleImageName),
             QStringLiteral("showDirectories=%1").arg(s.showDirectories),
+            QStringLiteral("hostNamesAsOn1541=%1").arg(s.hostNamesAsOn1541),
             QStringLiteral("lastProgramVersion=%1").arg(s.lastProgramVersion),
             QStringLiteral("cbmMachine=%1").arg(s.cbmMachine),
             QStringLiteral("emulatorPalette=%1").arg(s.emulatorPalette),
@@ -103,6 +104,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(dialog, "imageFilters")->text(), settings.imageFilters);
         QCOMPARE(child<QLineEdit>(dialog, "imageDir")->text(), settings.imageDirectory);
         QVERIFY(child<QCheckBox>(dialog, "showDirs")->isChecked());
+        QVERIFY(child<QCheckBox>(dialog, "hostNamesAsOn1541")->isChecked());
         QCOMPARE(child<QLineEdit>(dialog, "borderWidth")->text(), QStringLiteral("42"));
     }
 
@@ -129,6 +131,7 @@ private slots:
         child<QLineEdit>(dialog, "imageFilters")->setText(QStringLiteral("*.T64"));
         child<QLineEdit>(dialog, "imageDir")->setText(QStringLiteral("/no/such/folder"));
         child<QCheckBox>(dialog, "showDirs")->setChecked(false);
+        child<QCheckBox>(dialog, "hostNamesAsOn1541")->setChecked(false);
         QLineEdit* border = child<QLineEdit>(dialog, "borderWidth");
         border->clear();
         QTest::keyClicks(border, QStringLiteral("7"));
@@ -143,6 +146,7 @@ private slots:
         expected.imageFilters = QStringLiteral("*.T64");
         expected.imageDirectory = QStringLiteral("/no/such/folder");
         expected.showDirectories = false;
+        expected.hostNamesAsOn1541 = false;
         expected.cbmBorderWidth = 7;
 
         child<QPushButton>(dialog, "Ok")->click();

@@ -151,13 +151,14 @@ private slots:
         issue(QStringLiteral("_SAVED"));
         QTRY_VERIFY(endsWith({"SAVING SAVED", "READY."}));
         QCOMPARE(tail(4), (QStringList{"_SAVED", "SAVE\"SAVED\",8", "SAVING SAVED", "READY."}));
-        QCOMPARE(contents(images->filePath(QStringLiteral("SAVED"))), pattern(size));
+        // The saved program gets its type's extension.
+        QCOMPARE(contents(images->filePath(QStringLiteral("SAVED.PRG"))), pattern(size));
         QCOMPARE(contents(simulated), pattern(size));
         QTRY_VERIFY(logText().contains(
-            QStringLiteral("Got close response of file: SAVED, last operation was: SAVE")));
+            QStringLiteral("Got close response of file: SAVED.PRG, last operation was: SAVE")));
 
         issue(QStringLiteral("@S:SAVED"));
-        QTRY_VERIFY(!QFile::exists(images->filePath(QStringLiteral("SAVED"))));
+        QTRY_VERIFY(!QFile::exists(images->filePath(QStringLiteral("SAVED.PRG"))));
         issue(QStringLiteral("@"));
         // The scratch count travels in the status text, as over the board.
         QTRY_VERIFY(endsWith({"01,FILES SCRATCHED,01,00", "READY."}));
@@ -215,7 +216,7 @@ private slots:
 
         issue(QStringLiteral("_COPY"));
         QTRY_VERIFY(endsWith({"SAVING COPY", "READY."}));
-        QTRY_COMPARE(contents(images->filePath(QStringLiteral("COPY"))), pattern(400));
+        QTRY_COMPARE(contents(images->filePath(QStringLiteral("COPY.PRG"))), pattern(400));
     }
 
     void syntaxErrorsSendNothing_data()

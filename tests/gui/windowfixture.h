@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -45,6 +46,16 @@ inline void resetStore(const QVariantMap& values = {})
 inline QVariant storedValue(const QString& key)
 {
     return QSettings().value(key);
+}
+
+// The texts of one column of a view, row by row.
+inline QStringList column(QTreeView& view, int col)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, col).data().toString();
+    return texts;
 }
 
 inline void writeFile(const QString& path, int size)

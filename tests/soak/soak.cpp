@@ -3,6 +3,7 @@
 // program's memory stays flat.
 #include "boardsession.h"
 #include "diskcheck.h"
+#include "drivers/hostnamemap.h"
 #include "externaltool.h"
 #include "fakeboard.h"
 #include "hostfiles.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -384,6 +386,14 @@ void Soak::expectListing(const QStringList& names, bool checkSizes)
     check(session.listing(lines), "listing");
     check(!lines.isEmpty() && lines[0].number == 0 && lines[0].text.startsWith("\x12\""),
           "listing header");
+    // Host files list without the extension their type comes from.
+    QHash<QByteArray, QString> hostNameOf;
+    QStringList expected;
+    for (const QString& name : names) {
+        const QByteArray shown = HostNameMap().listed(name, false).name;
+        hostNameOf.insert(shown, name);
+        expected << QString::fromLatin1(shown);
+    }
     QStringList listed;
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray name = quotedName(lines[i].text);
@@ -391,11 +401,11 @@ void Soak::expectListing(const QStringList& names, bool checkSizes)
             continue; // a footer such as BLOCKS FREE.
         listed << QString::fromLatin1(name);
         if (checkSizes)
-            expectEqual(int(lines[i].number), int((host.value(name).size() + 253) / 254),
+            expectEqual(int(lines[i].number),
+                        int((host.value(hostNameOf.value(name)).size() + 253) / 254),
                         "listed size of " + name);
     }
     listed.sort();
-    QStringList expected = names;
     expected.sort();
     expectEqual(listed.join(' '), expected.join(' '), QStringLiteral("listed names"));
     expectEqual(session.close(), QByteArray("C\x08"), "close after a listing");

@@ -1,4 +1,4 @@
-// Reads the open file of a driver the way the engine does: getc, then isEOF, byte by byte.
+// Reads the open file of a driver the way the engine does: a chunk at a time, up to its end.
 #pragma once
 
 #include <QByteArray>

@@ -15,6 +15,7 @@
 #include "drivers/t64.h"
 #include "drivers/x00fs.h"
 #include "engine/driveengine.h"
+#include "engine/replies.h"
 #include "link/boardlink.h"
 #include "logging/logger.h"
 #include "session/appsettings.h"
@@ -436,14 +437,22 @@ void readToEnd(const char* target, FileDriverBase& driver, qint64 budget)
 {
     if (driver.openedFileSize() < 0)
         violation(target, QStringLiteral("negative file size"));
+    // In chunks, as the engine reads: a chunk comes back short only at the file's end.
+    char chunk[Replies::maxChunkData];
     qint64 count = 0;
-    do {
-        driver.getc();
-        if (++count > budget)
+    while (!driver.isEOF()) {
+        const int got = driver.getBytes(chunk, Replies::maxChunkData);
+        if (got < 0 || got > Replies::maxChunkData ||
+            (got < Replies::maxChunkData && !driver.isEOF()))
+            violation(target, QStringLiteral("a chunk of %1 read %2 bytes before its end")
+                                  .arg(driver.openedFileName())
+                                  .arg(got));
+        count += got;
+        if (count > budget)
             violation(target, QStringLiteral("reading %1 does not end (%2 bytes)")
                                   .arg(driver.openedFileName())
                                   .arg(budget));
-    } while (!driver.isEOF());
+    }
 }
 
 // SAVE of data under name through the driver; the DOS code of the outcome.

@@ -65,6 +65,7 @@ MemoryUse memoryOf(qint64 pid)
     const QByteArray status = file.readAll();
     use.residentKiB = statusValueKiB(status, "VmRSS");
     use.peakKiB = statusValueKiB(status, "VmHWM");
+    use.anonymousKiB = statusValueKiB(status, "RssAnon");
     return use;
 }
 

@@ -11,8 +11,9 @@ namespace TestSupport {
 // Resident memory of a process in KiB, read from /proc/PID/status.
 struct MemoryUse
 {
-    qint64 residentKiB = -1; // VmRSS
-    qint64 peakKiB = -1;     // VmHWM
+    qint64 residentKiB = -1;  // VmRSS
+    qint64 peakKiB = -1;      // VmHWM
+    qint64 anonymousKiB = -1; // RssAnon: heap and stacks, without the mapped program files
 };
 MemoryUse memoryOf(qint64 pid);
 // Samples, second by second for up to timeoutMs, the share of the second that the process's
