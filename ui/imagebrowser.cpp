@@ -239,7 +239,8 @@ void ImageBrowser::waitForRead()
 
 void ImageBrowser::readingDone()
 {
-    if (!readPending)
+    // A reading shown already (waited for), or the report of one replaced since.
+    if (!readPending || !reading.future().isFinished())
         return;
     // What changed while the folder was read is read again before anything is shown.
     if (std::exchange(readAgain, false)) {
