@@ -51,10 +51,12 @@ BenchData::BenchData()
         fail(QStringLiteral("no temporary folder"));
         return;
     }
-    for (const QString& folder : {serveFolder(), imageFolder(), bigImagesFolder()})
+    for (const QString& folder :
+         {serveFolder(), imageFolder(), largeImageFolder(), bigImagesFolder()})
         QDir().mkpath(folder);
     makeServeFolder();
-    makeImageFolder();
+    makeImageFolder(imageFolder(), imageCount);
+    makeImageFolder(largeImageFolder(), largeImageCount);
     makeBigImages();
 }
 
@@ -92,11 +94,11 @@ void BenchData::makeServeFolder()
         fail(QStringLiteral("cannot write INDEX.M2I"));
 }
 
-void BenchData::makeImageFolder()
+void BenchData::makeImageFolder(const QString& path, int count)
 {
     // A collection of images as a user keeps it: mostly disks, some tapes and programs.
-    const QString folder = imageFolder() + QLatin1Char('/');
-    for (int i = 0; i < imageCount; ++i) {
+    const QString folder = path + QLatin1Char('/');
+    for (int i = 0; i < count; ++i) {
         const QString stem = QStringLiteral("game_%1").arg(i, 5, 10, QLatin1Char('0'));
         bool written = false;
         switch (i % 4) {

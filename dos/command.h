@@ -36,8 +36,8 @@ public:
 protected:
     ~Command() = default;
 
-    // False (and logged) for names that would reach a host file outside the image folder,
-    // also through a symbolic link.
+    // False (and logged) for names whose host file (the entry they match, or a new file's)
+    // lies outside the image folder, also through a symbolic link.
     static bool staysInImageFolder(const Drive& drive, const QString& name)
     {
         return !drive.confinedHostName(name).isNull();

@@ -16,7 +16,8 @@ public:
     virtual FileDriverBase& medium() = 0;
     // The medium whose extension fileName carries, or null: what a new image of that name is.
     virtual FileDriverBase* driverForName(const QString& fileName) = 0;
-    // A host name resolved inside the image folder; null (and logged) when it would leave it.
+    // The host name a name resolves to in the current folder (the entry it matches, or a new
+    // file's name); null (and logged) when that leads out of the image folder.
     virtual QString confinedHostName(const QString& name) const = 0;
     // The absolute host path of a name in the drive's current folder.
     virtual QString hostFilePath(const QString& name) const = 0;

@@ -24,8 +24,9 @@ public:
     // The absolute host path of a name taken against the current folder; null while nothing
     // is served, so that no name reaches the process's own folder.
     QString filePath(const QString& name) const;
-    // The name resolved against the current folder, cleaned and relative to it, or a null
-    // string when the name would reach a place outside the root (also through a symbolic link).
+    // The confinement of a name once it is matched: the name resolved against the current
+    // folder, cleaned and relative to it, or a null string when it would reach a place outside
+    // the root (also through a symbolic link).
     QString resolve(const QString& name) const;
     // Whether an absolute path lies in the root or below it, seen through symbolic links.
     bool isInside(const QString& absolutePath) const;

@@ -91,6 +91,15 @@ bool existsOnHost(const QString& path)
     return ::stat(HostFileName::toBytes(path).constData(), &info) == 0;
 }
 
+// Whether path is an entry of its folder; a link counts whether or not its target is there.
+bool entryOnHost(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(HostFileName::toBytes(path).constData(), &info) == 0;
+}
+
 // Whether a DOS pattern matches an entry: its listed name as the computer sees it, or its host
 // name in any case, as host names were always matched.
 bool patternMatches(const QString& pattern, const ListedEntry& entry)
@@ -176,12 +185,30 @@ void NativeFS::setHostNamesAsOn1541(bool asOn1541)
     m_names = HostNameMap(asOn1541);
 }
 
-QString NativeFS::hostNameFor(const QString& dosName) const
+NativeFS::HostName NativeFS::resolveName(const QString& dosName, Reach reach) const
 {
-    if (dosName.isEmpty())
-        return QString();
+    HostName resolved;
+    if (dosName.isEmpty()) {
+        resolved.name = QLatin1String("");
+        return resolved;
+    }
+    const QString written = QDir::cleanPath(dosName);
+    const QString entry = matchingEntry(written);
+    resolved.exists = !entry.isEmpty();
+    const QString& target = resolved.exists ? entry : written;
+    resolved.name = reach == Reach::Anywhere ? target : m_folder.resolve(target);
+    if (resolved.refused())
+        Log(facility, Logging::warning,
+            QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
+                .arg(dosName, m_folder.root()));
+    return resolved;
+}
+
+QString NativeFS::matchingEntry(const QString& dosName) const
+{
     if (!DosName::isPattern(dosName)) {
-        if (existsOnHost(hostFile(dosName)))
+        // A link is matched whether or not its target is there: the confinement judges it.
+        if (entryOnHost(hostFile(dosName)))
             return dosName;
         // A path into another folder finds the name among that folder's entries.
         const int slash = dosName.lastIndexOf(QLatin1Char('/'));
@@ -301,13 +328,14 @@ int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType type)
     m_save.setStatus(DosStatus::ok);
     // A name that a LOAD would find exists, whatever its case and extension; a replace
     // overwrites that file. A new file's host name must not be taken in another case either.
-    QString existing = hostNameFor(name);
-    const QString newName = newFileName(name, type);
-    if (existing.isEmpty())
-        existing = hostNameFor(newName);
-    if (!existing.isEmpty() && !replace)
+    HostName target = resolveName(name);
+    if (!target.refused() && !target.exists)
+        target = resolveName(newFileName(name, type));
+    if (target.refused())
+        return m_folder.currentExists() ? DosStatus::syntaxError : DosStatus::driveNotReady;
+    if (target.exists && !replace)
         return DosStatus::fileExists;
-    m_openedName = existing.isEmpty() ? newName : existing;
+    m_openedName = target.name;
     if (!HostFileName::qtCanReach(HostFileName::toBytes(m_openedName))) {
         Log(facility, Logging::error,
             QStringLiteral("Cannot replace %1 in %2: its name is not UTF-8.")
@@ -324,10 +352,12 @@ int NativeFS::fopenAppend(const QString& name, CbmFileType)
 {
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
-    const QString existing = hostNameFor(name);
-    m_openedName = existing;
+    const HostName existing = resolveName(name);
+    if (existing.refused())
+        return DosStatus::syntaxError;
+    m_openedName = existing.exists ? existing.name : QString();
     const int code =
-        existing.isEmpty() ? DosStatus::fileNotFound : m_save.openAppending(hostFile(existing));
+        existing.exists ? m_save.openAppending(hostFile(existing.name)) : DosStatus::fileNotFound;
     m_status = code == DosStatus::ok ? FILE_OPEN : 0;
     return code;
 }
@@ -354,17 +384,24 @@ qint64 NativeFS::openedFileSize() const
 
 bool NativeFS::fileExists(const QString& name)
 {
-    return !hostNameFor(name).isEmpty();
+    const HostName found = resolveName(name);
+    return found.exists && !found.refused();
 }
 
 int NativeFS::renameFile(const QString& oldName, const QString& newName)
 {
-    const QString existing = hostNameFor(oldName);
-    if (existing.isEmpty())
+    const HostName old = resolveName(oldName);
+    if (old.refused())
+        return DosStatus::syntaxError;
+    if (!old.exists)
         return DosStatus::fileNotFound;
-    const QString hostName = m_names.renamedHostName(newName, existing);
-    if (!hostNameFor(hostName).isEmpty())
+    const QString& existing = old.name;
+    const HostName renamed = resolveName(m_names.renamedHostName(newName, existing));
+    if (renamed.refused())
+        return DosStatus::syntaxError;
+    if (renamed.exists)
         return DosStatus::fileExists;
+    const QString& hostName = renamed.name;
     // Through the names' bytes: the old one need not be UTF-8.
     if (std::rename(HostFileName::toBytes(hostFile(existing)).constData(),
                     HostFileName::toBytes(hostFile(hostName)).constData()) == 0)
@@ -378,15 +415,23 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
 
 int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
 {
+    // Every name is judged before anything is written.
+    std::vector<HostName> inputs;
+    for (const QString& source : sources)
+        inputs.push_back(resolveName(source));
+    const HostName written = resolveName(newFileName(destination, CbmFileType::Prg));
+    const auto refused = [](const HostName& name) { return name.refused(); };
+    if (written.refused() || std::any_of(inputs.begin(), inputs.end(), refused))
+        return DosStatus::syntaxError;
     // Written beside the target, which gets its name only when complete: a missing source, a
     // full disk or a write error leaves nothing under that name.
     HostSave target(facility);
-    if (const int refusal = target.open(hostFile(newFileName(destination, CbmFileType::Prg))))
+    if (const int refusal = target.open(hostFile(written.name)))
         return refusal;
-    for (const QString& source : sources) {
+    for (const HostName& source : inputs) {
         QFile input;
-        const QString name = hostNameFor(source);
-        if (name.isEmpty() || !RegularFile::openForReading(input, hostFile(name), facility)) {
+        if (!source.exists ||
+            !RegularFile::openForReading(input, hostFile(source.name), facility)) {
             target.cancel();
             return DosStatus::fileNotFound;
         }
@@ -423,8 +468,10 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
     for (const QString& pattern : selection.patterns) {
         if (DosName::isPattern(pattern))
             names += filesMatching(pattern);
-        else if (const QString only = hostNameFor(pattern); !only.isEmpty())
-            names.append(only);
+        else if (const HostName only = resolveName(pattern); only.refused())
+            return DosStatus::syntaxError;
+        else if (only.exists)
+            names.append(only.name);
     }
     names.removeDuplicates();
     int status = DosStatus::ok;

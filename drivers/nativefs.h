@@ -24,11 +24,29 @@ public:
     // A scratch moves files to the desktop's trash unless this is set (or there is no trash).
     void setScratchDeletesForGood(bool forGood);
 
-    // The entry of the current folder a DOS name refers to: the exact host name, else the first
-    // entry in listing order whose listed name it is, else the first whose host name equals it
-    // regardless of case; a pattern finds the first listed file it matches. Empty when there is
-    // none.
-    QString hostNameFor(const QString& dosName) const;
+    // What a DOS name leads to in the current folder.
+    struct HostName
+    {
+        // The entry the name matches (the exact host name, else the first entry in listing
+        // order whose listed name it is, else the first whose host name equals it regardless of
+        // case; a pattern: the first listed file it matches) or, where none does, the name as
+        // written, as a new file's; cleaned, and relative to the current folder when confined.
+        // Null when a confined name leads out of the top, also through a symbolic link (logged).
+        QString name;
+        // Whether name is an entry of the folder rather than a new file's name.
+        bool exists = false;
+
+        bool refused() const { return name.isNull(); }
+    };
+    // Whose name it is: the computer's stay inside the top; the PC user's own may lead anywhere.
+    enum class Reach
+    {
+        InsideTop,
+        Anywhere
+    };
+    // The one road from a name to a host file: the match first, then the confinement to the top
+    // of what it matched. Every name for the host folder takes it.
+    HostName resolveName(const QString& dosName, Reach reach = Reach::InsideTop) const;
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
@@ -72,6 +90,8 @@ protected:
     QString m_openedName;
 
 private:
+    // The entry a name matches, as resolveName describes it; empty when there is none.
+    QString matchingEntry(const QString& dosName) const;
     // The entry of the folder that a plain DOS name (no path, no pattern) refers to.
     QString entryNamed(const HostFolder& folder, const QString& dosName) const;
     // The listed files a pattern matches, in listing order.

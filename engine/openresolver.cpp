@@ -72,12 +72,7 @@ bool OpenResolver::setImageDirectory(const QString& path)
 
 QString OpenResolver::confinedHostName(const QString& name) const
 {
-    const QString resolved = hostFolder.resolve(name);
-    if (resolved.isNull())
-        Log(facility, Logging::warning,
-            QStringLiteral("Refused host name '%1': it leaves the image folder %2.")
-                .arg(name, hostFolder.root()));
-    return resolved;
+    return nativeFs.resolveName(name).name;
 }
 
 FileDriverBase* OpenResolver::driverForName(const QString& fileName)
@@ -203,12 +198,11 @@ OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request, Targe
 OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool confined,
                                                   Target target)
 {
-    const QString confinedName = confined ? confinedHostName(request.name) : request.name;
-    if (confinedName.isNull())
+    const NativeFS::HostName entry = nativeFs.resolveName(
+        request.name, confined ? NativeFS::Reach::InsideTop : NativeFS::Reach::Anywhere);
+    if (!entry.exists || entry.refused())
         return notFound(request.name);
-    const QString name = nativeFs.hostNameFor(confinedName);
-    if (name.isEmpty())
-        return notFound(request.name);
+    const QString& name = entry.name;
     const QString hostPath = hostFolder.filePath(name);
     const bool folder = QFileInfo(hostPath).isDir();
     if (folder && enterFolder(name)) {
@@ -459,9 +453,9 @@ DiskSet OpenResolver::swapListNamed(const QString& name) const
     const QString listName = DiskSet::isSwapList(name)
                                  ? name
                                  : name + QLatin1Char('.') + MediaExtensions::swapList().first();
-    const QString confinedName = confinedHostName(listName);
-    const QString hostName = confinedName.isNull() ? QString() : nativeFs.hostNameFor(confinedName);
-    const QString listPath = hostName.isEmpty() ? QString() : hostFolder.filePath(hostName);
+    const NativeFS::HostName list = nativeFs.resolveName(listName);
+    const QString listPath =
+        list.exists && !list.refused() ? hostFolder.filePath(list.name) : QString();
     if (listPath.isEmpty() || !QFileInfo(listPath).isFile()) {
         Log(facility, Logging::warning, QStringLiteral("No swap list %1 here.").arg(listName));
         return DiskSet();

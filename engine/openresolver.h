@@ -59,8 +59,8 @@ public:
 
     FileDriverBase* driverForName(const QString& fileName);
     QStringList imageExtensions() const;
-    // A host name the board sent, resolved inside the image folder; null (and logged) when it
-    // would leave that folder.
+    // A host name the board sent, resolved as the host folder resolves it: the entry it matches
+    // or a new file's name; null (and logged) when that leads out of the image folder.
     QString confinedHostName(const QString& name) const;
 
     FileDriverBase& current() const { return *currentDriver; }

@@ -39,10 +39,11 @@ private slots:
                        QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        // One link stays inside the served folder, two lead out of it.
+        // One link stays inside the served folder, two lead out of it, one leads nowhere.
         QVERIFY(QFile::link(listed + "/B.PRG", listed + "/INSIDE.PRG"));
         QVERIFY(QFile::link(dir->path() + "/outside.prg", listed + "/OUT.PRG"));
         QVERIFY(QFile::link(dir->path(), listed + "/OUTDIR"));
+        QVERIFY(QFile::link(listed + "/GONE.PRG", listed + "/DANGLING.PRG"));
     }
 
     void entries_data()

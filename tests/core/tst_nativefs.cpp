@@ -160,7 +160,7 @@ private slots:
         }
         // The last of them, whose short name counts past all the others, leads to its file.
         const QString last = sink.lines[sink.lines.size() - 2].text.section(QLatin1Char('"'), 1, 1);
-        QVERIFY2(names.contains(fs.hostNameFor(last)), qPrintable(last));
+        QVERIFY2(names.contains(fs.resolveName(last).name), qPrintable(last));
     }
 
     void filtersAndFolders_data()
@@ -303,6 +303,54 @@ private slots:
         QVERIFY(!fs.fileExists("B"));
         QVERIFY(fs.extensionsJoined().isEmpty());
         QVERIFY(!fs.matchesExtension("GAME.D64"));
+    }
+
+    // A name is matched first and what it matched is confined: the result is an entry's name
+    // or a new file's, cleaned, and null for whatever leads out of the top.
+    void resolvesThenConfines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("resolved"); // "-": refused
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("exact") << "Game.prg"
+                               << "Game.prg" << true;
+        QTest::newRow("another case, through a cleaned path") << "SUB/../GAME.PRG"
+                                                              << "Game.prg" << true;
+        QTest::newRow("pattern") << "G*"
+                                 << "Game.prg" << true;
+        QTest::newRow("new file in a folder") << "SUB/NEW"
+                                              << "SUB/NEW" << false;
+        QTest::newRow("link inside") << "IN.PRG"
+                                     << "IN.PRG" << true;
+        QTest::newRow("link outside") << "OUT.PRG"
+                                      << "-" << true;
+        QTest::newRow("dangling link") << "GONE.PRG"
+                                       << "-" << true;
+        QTest::newRow("new file through a folder link") << "OUTDIR/NEW"
+                                                        << "-" << false;
+        QTest::newRow("up from the top") << ".."
+                                         << "-" << true;
+    }
+    void resolvesThenConfines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, resolved);
+        QFETCH(bool, exists);
+        QTemporaryDir outside;
+        writeFile(outside.filePath("SECRET"), "outside");
+        writeFile(path("Game.prg"), "game");
+        QVERIFY(QDir(root).mkdir("SUB"));
+        QVERIFY(QFile::link(outside.filePath("SECRET"), path("OUT.PRG")));
+        QVERIFY(QFile::link(outside.filePath("GONE"), path("GONE.PRG")));
+        QVERIFY(QFile::link(outside.path(), path("OUTDIR")));
+        QVERIFY(QFile::link("Game.prg", path("IN.PRG")));
+        NativeFS fs(folder);
+
+        const NativeFS::HostName found = fs.resolveName(name);
+        QCOMPARE(found.refused(), resolved == "-");
+        if (!found.refused())
+            QCOMPARE(found.name, resolved);
+        QCOMPARE(found.exists, exists);
     }
 };
 

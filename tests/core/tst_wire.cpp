@@ -238,7 +238,7 @@ private slots:
         if (reply >= 0)
             QCOMPARE(w.board.receive(3), openReply(reply));
         QCOMPARE(w.statusRead(), status);
-        QVERIFY(w.f.log.contains("IFACE", Logging::warning,
+        QVERIFY(w.f.log.contains("NATIVEFS", Logging::warning,
                                  "Refused host name '" + refused +
                                      "': it leaves the image folder " + root + "."));
         QCOMPARE(w.f.readFile("PRECIOUS.TXT"), precious);

@@ -72,6 +72,21 @@ private slots:
         QTest::newRow("index: rename") << true << Requests::open(15, "R:OTHER=SECRET") << -1 << 62;
         QTest::newRow("new index through a link")
             << true << Requests::open(15, "N:EVIL") << -1 << 30;
+        // An exact name takes the same check once it is matched, dangling links included: what
+        // one leads to could be created outside.
+        QTest::newRow("replace through a dangling link")
+            << false << Requests::open(1, "@DANGLE.PRG") << 30 << 30;
+        QTest::newRow("replace by the name without its extension")
+            << false << Requests::open(1, "@LINK") << 30 << 30;
+        QTest::newRow("append through a link")
+            << false << Requests::open(1, "LINK.PRG,P,A") << 30 << 30;
+        QTest::newRow("scratch a link") << false << Requests::open(15, "S:LINK.PRG") << -1 << 30;
+        QTest::newRow("rename a link")
+            << false << Requests::open(15, "R:OTHER=LINK.PRG") << -1 << 30;
+        QTest::newRow("new image through a dangling link")
+            << false << Requests::open(15, "N:DANGLE.D64") << -1 << 30;
+        QTest::newRow("index: replace through a dangling link")
+            << true << Requests::open(1, "@GONE") << 30 << 30;
     }
     void nothingOutsideIsReached()
     {
@@ -90,7 +105,10 @@ private slots:
         QVERIFY(QFile::link("../FAR.D64", root + "/FARL.D64"));
         QVERIFY(QFile::link("../OUT", root + "/OUTDIR"));
         QVERIFY(QFile::link("../SECRET.PRG", root + "/EVIL.M2I"));
+        QVERIFY(QFile::link("../GONE.PRG", root + "/DANGLE.PRG"));
+        QVERIFY(QFile::link("../GONE.D64", root + "/DANGLE.D64"));
         const QByteArray indexText("DISK\r\nP:LINK.PRG    :SECRET          \r\n"
+                                   "P:DANGLE.PRG  :GONE            \r\n"
                                    "P:GAME.PRG    :GAME            \r\n");
         w.f.writeFile("images/INDEX.M2I", indexText);
         QVERIFY(w.f.engine.setImageDirectory(root));
