@@ -94,12 +94,7 @@ void OpenResolver::unmountAll()
 
 void OpenResolver::serveHostFolder()
 {
-    leaveToHostFolder();
-}
-
-// An image from an archive goes with the archive that held it.
-void OpenResolver::leaveToHostFolder()
-{
+    // An image from an archive goes with the archive that held it.
     currentDriver->unmountHostImage();
     archiveFs.unmountHostImage();
     currentDriver = &nativeFs;
@@ -389,7 +384,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     }
     // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
     // memory, and a command meant for the folder never reaches the disk that was left.
-    leaveToHostFolder();
+    serveHostFolder();
     notify->imageUnmounted();
     dropDiskSet();
     if (toRoot) {

@@ -84,7 +84,8 @@ public:
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
-    // The current medium unmounted, the host folder current (nobody is told).
+    // The current medium (and an archive it came from) unmounted, the host folder current
+    // (nobody is told).
     void serveHostFolder();
     // A medium that failed to close is given up: the host folder is current again.
     void dropMedium();
@@ -120,7 +121,6 @@ private:
     bool isArchiveMember(const QString& disk) const;
     // The image from the archive unmounted, the archive is current again (and announced).
     void backToArchive();
-    void leaveToHostFolder();
     Resolution notFound(const QString& name);
     Resolution notAPlace(const QString& name);
     // Carries out the folder moves a name asks for.
