@@ -139,8 +139,8 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         if (index.column() == NameColumn)
             return entry.name;
-        return entry.folder ? QStringLiteral("<DIR>")
-                            : QString::number(entry.size / 1024.0, 'f', 1);
+        return entry.shownAsFolder() ? QStringLiteral("<DIR>")
+                                     : QString::number(entry.size / 1024.0, 'f', 1);
     case Qt::ToolTipRole:
         // The whole name, where the column has room for its start and end only.
         return index.column() == NameColumn ? QVariant(entry.name) : QVariant();
@@ -148,7 +148,7 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const
         return index.column() == SizeColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                             : QVariant();
     case Qt::FontRole:
-        if (entry.folder) {
+        if (entry.shownAsFolder()) {
             QFont font;
             font.setWeight(75);
             return font;

@@ -1,5 +1,6 @@
 // The image browser in the window: what the settings make it list, its filter field and reload
 // button, the folder it follows, its order kept across a restart, mounting from the list.
+#include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
 #include "windowfixture.h"
@@ -287,6 +288,29 @@ private slots:
         const QString mounted = widget<QLabel>(*window, "nowMounted")->text();
         QTextCodec::setCodecForLocale(before);
         QCOMPARE(mounted, name);
+    }
+
+    // An archive's row is a folder's, and Return enters it as the computer's CD does.
+    void archiveRowIsAFolderAndReturnEntersIt()
+    {
+        QVERIFY(
+            TestSupport::writeHostFile(folder + "/hello.prg", TestSupport::programBytes(300, 1)));
+        const TestSupport::ToolResult zip =
+            TestSupport::runTool("zip", {"-q", "Games.zip", "hello.prg"}, folder);
+        QVERIFY2(zip.started && zip.exitCode == 0, qPrintable(zip.output));
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const int row = column(*view, 0).indexOf("Games.zip");
+        QVERIFY(row >= 0);
+        QCOMPARE(column(*view, 1).at(row), QStringLiteral("<DIR>"));
+        QVERIFY(boldRows(*view).at(row));
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("Games.zip"));
+        QCOMPARE(widget<QLabel>(*window, "statusProtection")->text(),
+                 QStringLiteral("Read-only (archive)"));
     }
 
     void mountWithoutSelectionDoesNothing()
