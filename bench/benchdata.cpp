@@ -57,10 +57,11 @@ BenchData::BenchData()
         return;
     }
     for (const QString& folder :
-         {serveFolder(), imageFolder(), bigImagesFolder(), manyFilesFolder()})
+         {serveFolder(), imageFolder(), largeImageFolder(), bigImagesFolder(), manyFilesFolder()})
         QDir().mkpath(folder);
     makeServeFolder();
-    makeImageFolder();
+    makeImageFolder(imageFolder(), imageCount);
+    makeImageFolder(largeImageFolder(), largeImageCount);
     makeBigImages();
     makeManyFiles();
 }
@@ -115,11 +116,11 @@ void BenchData::makeServeFolder()
         fail(QStringLiteral("cannot write INDEX.M2I"));
 }
 
-void BenchData::makeImageFolder()
+void BenchData::makeImageFolder(const QString& path, int count)
 {
     // A collection of images as a user keeps it: mostly disks, some tapes and programs.
-    const QString folder = imageFolder() + QLatin1Char('/');
-    for (int i = 0; i < imageCount; ++i) {
+    const QString folder = path + QLatin1Char('/');
+    for (int i = 0; i < count; ++i) {
         const QString stem = QStringLiteral("game_%1").arg(i, 5, 10, QLatin1Char('0'));
         bool written = false;
         switch (i % 4) {

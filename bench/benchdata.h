@@ -14,6 +14,8 @@ public:
     QString serveFolder() const { return root.path() + QStringLiteral("/serve"); }
     // imageCount image files with the browser's default extensions.
     QString imageFolder() const { return root.path() + QStringLiteral("/images"); }
+    // largeImageCount of them, a big collection.
+    QString largeImageFolder() const { return root.path() + QStringLiteral("/large"); }
     // FULL.D64 (a full directory), MANY.T64 and BIG.M2I with its host files.
     QString bigImagesFolder() const { return root.path() + QStringLiteral("/big"); }
     // manyFileCount program files named "Game NNNNN.prg", nothing else.
@@ -21,6 +23,7 @@ public:
     QString error() const { return failure; }
 
     static constexpr int imageCount = 10000;
+    static constexpr int largeImageCount = 50000;
     static constexpr int gameSize = 30000;
     static constexpr int d64Entries = 144;
     static constexpr int t64Slots = 1000;
@@ -30,7 +33,7 @@ public:
 private:
     BenchData();
     void makeServeFolder();
-    void makeImageFolder();
+    void makeImageFolder(const QString& path, int count);
     void makeBigImages();
     void makeManyFiles();
     void fail(const QString& why);

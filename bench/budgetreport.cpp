@@ -11,18 +11,20 @@ constexpr double minimumSeconds = 0.1;
 } // namespace
 
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body, int repetitions)
+                    std::function<void(benchmark::State&)> body, int repetitions, bool manualTime)
 {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [budgetMs, body](benchmark::State& state) {
-                                     body(state);
-                                     if (state.counters.count(budgetCounterName) == 0)
-                                         state.counters[budgetCounterName] = budgetMs;
-                                 })
-        ->Unit(benchmark::kMicrosecond)
+    benchmark::internal::Benchmark* figure =
+        benchmark::RegisterBenchmark(name.c_str(), [budgetMs, body](benchmark::State& state) {
+            body(state);
+            if (state.counters.count(budgetCounterName) == 0)
+                state.counters[budgetCounterName] = budgetMs;
+        });
+    figure->Unit(benchmark::kMicrosecond)
         ->MinTime(minimumSeconds)
         ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true);
+    if (manualTime)
+        figure->UseManualTime();
 }
 
 void BudgetReporter::ReportRuns(const std::vector<Run>& runs)

@@ -21,9 +21,10 @@ extern const char* const budgetCounterName;
 
 // Registers a benchmark whose time per iteration must stay within budgetMs (unless the body
 // sets the budget counter); the median of the repetitions is the figure (the machine is
-// shared, single runs are noisy).
+// shared, single runs are noisy). With manualTime the body gives each iteration's time itself.
 void addTimedFigure(const std::string& name, double budgetMs,
-                    std::function<void(benchmark::State&)> body, int repetitions = 5);
+                    std::function<void(benchmark::State&)> body, int repetitions = 5,
+                    bool manualTime = false);
 
 // Prints Google Benchmark's usual lines and keeps one figure per timed benchmark.
 class BudgetReporter : public benchmark::ConsoleReporter

@@ -45,7 +45,8 @@ int main(int argc, char* argv[])
 
     std::vector<Figure> figures = reporter.figures;
     for (const Figure& memory : measureIdleResidentMemory(
-             QStringLiteral(KORVENT_PROGRAM), BenchData::instance().imageFolder(), settleSeconds))
+             QStringLiteral(KORVENT_PROGRAM), BenchData::instance().imageFolder(),
+             BenchData::instance().largeImageFolder(), settleSeconds))
         figures.push_back(memory);
     return printBudgetTable(figures) ? 0 : 1;
 }

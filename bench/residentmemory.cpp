@@ -153,25 +153,29 @@ Figure memoryFigure(const std::string& name)
 } // namespace
 
 std::vector<Figure> measureIdleResidentMemory(const QString& program, const QString& imageFolder,
-                                              int settleSeconds)
+                                              const QString& largeFolder, int settleSeconds)
 {
     Figure offscreen = memoryFigure("memory/idle-rss-folder-10000");
     offscreen.measured =
         idleMegabytes(program, imageFolder, settleSeconds, QString(), offscreen.error);
 
     Figure underX = memoryFigure("memory/xvfb-idle-rss-folder-10000");
+    Figure large = memoryFigure("memory/xvfb-idle-rss-folder-50000");
     Figure floor = memoryFigure("memory/xvfb-idle-rss-empty-folder");
     const VirtualDisplay x;
     if (x.display().isEmpty()) {
-        underX.error = floor.error = "no Xvfb server";
+        underX.error = large.error = floor.error = "no Xvfb server";
     } else {
         QTemporaryDir empty;
         underX.measured =
             idleMegabytes(program, imageFolder, settleSeconds, x.display(), underX.error);
+        large.measured =
+            idleMegabytes(program, largeFolder, settleSeconds, x.display(), large.error);
         floor.measured =
             idleMegabytes(program, empty.path(), settleSeconds, x.display(), floor.error);
         // Where Qt's own floor under X comes close to the budget, the folder may add 30 % to it.
         underX.budget = qMax(budgetMegabytes, budgetOverXFloor * floor.measured);
+        large.budget = underX.budget;
     }
-    return {offscreen, underX, floor};
+    return {offscreen, underX, large, floor};
 }

@@ -10,6 +10,7 @@
 
 // Starts program with a fresh settings store naming imageFolder, waits settleSeconds and reads
 // its VmRSS, offscreen and under a virtual X server (Xvfb), where it is also compared with the
-// same window over an empty folder (Qt's own floor under X); the program is ended each time.
+// same window over an empty folder (Qt's own floor under X), and under X over largeFolder too;
+// the program is ended each time.
 std::vector<Figure> measureIdleResidentMemory(const QString& program, const QString& imageFolder,
-                                              int settleSeconds);
+                                              const QString& largeFolder, int settleSeconds);

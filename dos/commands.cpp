@@ -129,7 +129,7 @@ int NewDisk::execute(const QByteArray& params, Drive& drive)
     const QStringList parts = textOf(params).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.size() > 2)
         return syntaxError;
-    if (drive.isWriteProtected())
+    if (drive.isWriteProtected() || drive.medium().isReadOnly())
         return writeProtectOn;
     const QString name = DosName::withoutDrive(parts.at(0));
     const QString id = parts.value(1);

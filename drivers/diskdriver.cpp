@@ -98,8 +98,26 @@ bool DiskDriver::mountHostImage(const QString& hostPath)
     return false;
 }
 
+bool DiskDriver::mountMemoryImage(const QByteArray& bytes, const QString& label)
+{
+    unmountHostImage();
+    m_path = label;
+    if (RegularFile::sizeWithin(bytes.size(), label, m_format.smallestHostFile,
+                                m_format.largestHostFile,
+                                QStringLiteral("a %1 image").arg(m_facility), m_facility) &&
+        loadBytes(bytes)) {
+        m_inMemory = true;
+        m_status = IMAGE_OK;
+        m_name = QStringLiteral("Image: ") + label;
+        return true;
+    }
+    m_path.clear();
+    return false;
+}
+
 void DiskDriver::unmountHostImage()
 {
+    m_inMemory = false;
     discardPendingWrite();
     m_image = DiskImage();
     m_saved.clear();
@@ -109,12 +127,21 @@ void DiskDriver::unmountHostImage()
 
 bool DiskDriver::load()
 {
+    if (m_inMemory)
+        return loadBytes(m_saved);
     QFile file;
     if (!RegularFile::openForReading(file, m_path, m_facility) ||
         !RegularFile::sizeWithin(file, m_format.smallestHostFile, m_format.largestHostFile,
                                  QStringLiteral("a %1 image").arg(m_facility), m_facility))
         return false;
-    const QByteArray bytes = file.readAll();
+    if (!loadBytes(file.readAll()))
+        return false;
+    rememberFileState();
+    return true;
+}
+
+bool DiskDriver::loadBytes(const QByteArray& bytes)
+{
     const QByteArray sectors = m_format.sectorsOf(bytes);
     const DiskGeometry* layout = sectors.isNull() ? nullptr : m_format.layoutOf(sectors);
     if (layout == nullptr) {
@@ -125,7 +152,6 @@ bool DiskDriver::load()
     }
     m_image = DiskImage(*layout, sectors);
     m_saved = bytes;
-    rememberFileState();
     return m_image.isValid();
 }
 
@@ -140,6 +166,8 @@ void DiskDriver::rememberFileState()
 // The same file (not one put in its place) with the same bytes as when it was read or written.
 bool DiskDriver::hostFileIsTheOneRead() const
 {
+    if (m_inMemory)
+        return true;
     if (!(identityOf(m_path) == m_fileIdentity))
         return false;
     QFile file(m_path);
@@ -175,7 +203,7 @@ bool DiskDriver::readAgainIfChanged()
 // For a read, a change of the image's size or time tells that another program changed it.
 void DiskDriver::refreshIfChanged()
 {
-    if (!(m_status & IMAGE_OK) || m_writing)
+    if (!(m_status & IMAGE_OK) || m_writing || m_inMemory)
         return;
     const QFileInfo info(m_path);
     if (info.size() != m_fileSize || info.lastModified() != m_fileTime)
@@ -259,6 +287,12 @@ int DiskDriver::changeRefusal(bool allocates)
         return DosStatus::driveNotReady;
     if (m_format.isReadOnly())
         return readOnlyRefusal(m_path);
+    if (m_inMemory) {
+        Log(m_facility, Logging::warning,
+            QStringLiteral("%1 is not written: an image inside an archive is read-only.")
+                .arg(m_path));
+        return DosStatus::writeProtectOn;
+    }
     if (!hostFileWritable())
         return DosStatus::writeProtectOn;
     // Only a change that takes free blocks relies on the BAM: a scratch or a rename of a

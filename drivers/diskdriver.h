@@ -15,6 +15,8 @@ public:
 
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
+    // Through the same size bounds and checks as a host file's image.
+    bool mountMemoryImage(const QByteArray& bytes, const QString& label) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
     bool readDirectory(const ListingFilter& filter, Directory& directory) override;
@@ -41,6 +43,7 @@ public:
     int createImage(const QString& hostName, const QString& id) override;
     int validateDisk() override;
     bool reinitialize() override;
+    bool isReadOnly() const override { return m_inMemory; }
     // 0 when the image may be changed now (allocates: the change takes free blocks), else the
     // DOS code that refuses it; reads the image again first when another program changed it.
     int writeRefusal(bool allocates);
@@ -75,6 +78,7 @@ private:
     static FileIdentity identityOf(const QString& path);
 
     bool load();
+    bool loadBytes(const QByteArray& bytes);
     void refreshIfChanged();
     void rememberFileState();
     bool hostFileIsTheOneRead() const;
@@ -98,6 +102,8 @@ private:
     const DiskFormat& m_format;
     const QString& m_facility = m_format.name; // the log's facility
     QString m_path;
+    // Mounted from memory: m_path only labels it, and nothing is written.
+    bool m_inMemory = false;
     qint64 m_fileSize = -1;
     QDateTime m_fileTime;
     FileIdentity m_fileIdentity;

@@ -120,6 +120,18 @@ DiskSet DiskSet::fromNames(const QString& imagePath, const HostFolder* confineme
     return set;
 }
 
+DiskSet DiskSet::fromMembers(const QString& memberPath, const QStringList& names)
+{
+    const QFileInfo member(memberPath);
+    DiskSet set;
+    for (const QString& name : membersAmong(member.fileName(), names))
+        set.disks.append(normalPath(member.path() + QLatin1Char('/') + name));
+    if (set.disks.size() < 2)
+        return {};
+    set.current = qMax(0, set.indexOf(memberPath));
+    return set;
+}
+
 bool DiskSet::isSwapList(const QString& fileName)
 {
     return fileName.endsWith(QLatin1Char('.') + MediaExtensions::swapList().first(),

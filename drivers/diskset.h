@@ -18,6 +18,9 @@ public:
     // The set of the image at imagePath among the files of its folder; empty when it has none.
     // With a confinement, files outside it (through a symbolic link) are left out.
     static DiskSet fromNames(const QString& imagePath, const HostFolder* confinement = nullptr);
+    // The set of the member at memberPath (a name inside an archive's folder) among the names
+    // of that folder; empty when it has none.
+    static DiskSet fromMembers(const QString& memberPath, const QStringList& names);
     // Whether a file name has a swap list's extension.
     static bool isSwapList(const QString& fileName);
     // The images a swap list names, one path per line relative to the list's folder ('#'

@@ -7,6 +7,11 @@ QString FileDriverBase::extensionsJoined() const
     return extensions().join(QLatin1Char('|'));
 }
 
+bool FileDriverBase::mountMemoryImage(const QByteArray&, const QString&)
+{
+    return false;
+}
+
 bool FileDriverBase::supportsListing() const
 {
     return false;

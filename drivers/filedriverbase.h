@@ -28,6 +28,9 @@ public:
     virtual QString extensionsJoined() const;
     virtual bool mountHostImage(const QString& hostPath) = 0;
     virtual void unmountHostImage() = 0;
+    // Mounts an image held in memory (a member of an archive), read-only: it has no host file
+    // to be written back to. label names it in the log. False for a medium that cannot.
+    virtual bool mountMemoryImage(const QByteArray& bytes, const QString& label);
     virtual bool supportsListing() const;
     // Fills the directory with only the entries the filter accepts; false when the medium's
     // directory could not be read (what it holds is still listed).
@@ -72,6 +75,15 @@ public:
     virtual bool reinitialize();
     // Rebuilds the medium's allocation from its files (the V command).
     virtual int validateDisk();
+
+    // A medium with folders of its own (an archive's): enters the one the pattern names, or goes
+    // up one; false when there is none (at the medium's top, for leaveFolder).
+    virtual bool enterFolder(const QString&) { return false; }
+    virtual bool leaveFolder() { return false; }
+
+    // A medium nothing may change, not even by a new image file in the folder it is in (the
+    // drive's current folder is inside it).
+    virtual bool isReadOnly() const { return false; }
 
     // Whether the medium's file names are host paths, where a '/' leads to another folder;
     // inside an image it is a character of a name.

@@ -30,12 +30,31 @@ const QStringList& swapList()
     return list;
 }
 
+const QStringList& archive()
+{
+    static const QStringList list{QStringLiteral("ZIP"),    QStringLiteral("7Z"),
+                                  QStringLiteral("TAR.GZ"), QStringLiteral("TGZ"),
+                                  QStringLiteral("TAR.XZ"), QStringLiteral("TXZ")};
+    return list;
+}
+
+bool isArchive(const QString& fileName)
+{
+    for (const QString& extension : archive()) {
+        const int dot = fileName.size() - extension.size() - 1;
+        if (dot > 0 && fileName.at(dot) == QLatin1Char('.') &&
+            fileName.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QStringList mountable()
 {
     QStringList all;
     for (const DiskFormat* format : DiskFormat::registered())
         all += format->extensions;
-    return all + tape() + index() + container() + swapList();
+    return all + tape() + index() + container() + swapList() + archive();
 }
 
 } // namespace MediaExtensions

@@ -11,6 +11,7 @@
 #include "drivers/hostfolder.h"
 #include "drivers/isendline.h"
 #include "drivers/listingwriter.h"
+#include "drivers/mediaextensions.h"
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
@@ -242,11 +243,14 @@ bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
         DirectoryEntry listed;
         listed.name = entry.listed.name;
         listed.type = entry.listed.type;
-        if (entry.isDir)
+        // An archive is entered as a folder; it is not opened to be listed.
+        if (entry.isDir || MediaExtensions::isArchive(entry.name)) {
+            listed.type = CbmFileType::None;
             listed.otherType = dirText;
-        else
+        } else {
             listed.blocks = m_names.asOn1541() ? blocksOfSize(sizes.at(int(i)))
                                                : quint16(sizes.at(int(i)) / 1024);
+        }
         directory.entries.append(listed);
     }
     // Kilobytes count no blocks: that listing has no closing line.

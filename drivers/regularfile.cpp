@@ -50,12 +50,17 @@ bool openForReading(QFile& file, const QString& path, const QString& facility)
 bool sizeWithin(const QFile& file, qint64 smallest, qint64 largest, const QString& what,
                 const QString& facility)
 {
-    const qint64 size = file.size();
+    return sizeWithin(file.size(), file.fileName(), smallest, largest, what, facility);
+}
+
+bool sizeWithin(qint64 size, const QString& name, qint64 smallest, qint64 largest,
+                const QString& what, const QString& facility)
+{
     if (size >= smallest && size <= largest)
         return true;
     Logging::Log(facility, Logging::error,
                  QStringLiteral("Refused %1: %2 bytes is no size of %3 (%4 to %5 bytes).")
-                     .arg(file.fileName())
+                     .arg(name)
                      .arg(size)
                      .arg(what)
                      .arg(smallest)

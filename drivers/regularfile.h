@@ -16,5 +16,8 @@ bool openForReading(QFile& file, const QString& path, const QString& facility);
 // largest bytes: no medium of its kind has that size, and a huge one would be read whole.
 bool sizeWithin(const QFile& file, qint64 smallest, qint64 largest, const QString& what,
                 const QString& facility);
+// The same for size bytes named name (an image held in memory).
+bool sizeWithin(qint64 size, const QString& name, qint64 smallest, qint64 largest,
+                const QString& what, const QString& facility);
 
 } // namespace RegularFile

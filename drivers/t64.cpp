@@ -10,6 +10,7 @@
 #include "drivers/regularfile.h"
 #include "logging/logger.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -90,9 +91,23 @@ const QStringList& T64::extensions() const
 bool T64::mountHostImage(const QString& hostPath)
 {
     unmountHostImage();
-    m_path = hostPath;
     QFile file;
-    m_open = RegularFile::openForReading(file, hostPath, facility) && readArchive(file);
+    return RegularFile::openForReading(file, hostPath, facility) && mountFrom(file, hostPath);
+}
+
+bool T64::mountMemoryImage(const QByteArray& bytes, const QString& label)
+{
+    unmountHostImage();
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    m_inMemory = buffer.open(QIODevice::ReadOnly) && mountFrom(buffer, label);
+    return m_inMemory;
+}
+
+bool T64::mountFrom(QIODevice& device, const QString& name)
+{
+    m_path = name;
+    m_open = readArchive(device, name);
     if (!m_open) {
         m_bytes = QByteArray(); // nothing of a refused archive is kept
         m_name.clear();
@@ -101,13 +116,13 @@ bool T64::mountHostImage(const QString& hostPath)
     m_dirSize =
         quint16(uchar(m_bytes.at(slotCountOffset)) | uchar(m_bytes.at(slotCountOffset + 1)) << 8);
     m_status = IMAGE_OK;
-    m_name = QStringLiteral("Image: ") + hostPath;
+    m_name = QStringLiteral("Image: ") + name;
     return true;
 }
 
 // Reads the header, the directory and the data its slots name, nothing past the last of them:
 // an archive larger than its slot count allows is refused before anything is read.
-bool T64::readArchive(QFile& file)
+bool T64::readArchive(QIODevice& file, const QString& name)
 {
     const QByteArray header = file.read(directoryOffset);
     if (header.size() < smallestArchiveSize || !header.startsWith("C64"))
@@ -115,9 +130,10 @@ bool T64::readArchive(QFile& file)
     const int slotCount = uchar(header.at(slotCountOffset)) | uchar(header.at(slotCountOffset + 1))
                                                                   << 8;
     const qint64 directoryEnd = directoryOffset + qint64(slotCount) * slotSize;
-    if (!RegularFile::sizeWithin(
-            file, smallestArchiveSize, directoryEnd + qint64(slotCount) * largestFileSize,
-            QStringLiteral("a tape archive of %1 slots").arg(slotCount), facility))
+    if (!RegularFile::sizeWithin(file.size(), name, smallestArchiveSize,
+                                 directoryEnd + qint64(slotCount) * largestFileSize,
+                                 QStringLiteral("a tape archive of %1 slots").arg(slotCount),
+                                 facility))
         return false;
     const QByteArray directory = file.read(directoryEnd - directoryOffset);
     qint64 end = directoryOffset + directory.size();
@@ -131,7 +147,7 @@ bool T64::readArchive(QFile& file)
     if (end > largestArchiveRead) {
         Logging::Log(facility, Logging::error,
                      QStringLiteral("Refused %1: its slots name %2 bytes, more than %3.")
-                         .arg(file.fileName())
+                         .arg(name)
                          .arg(end)
                          .arg(largestArchiveRead));
         return false;
@@ -144,6 +160,7 @@ bool T64::readArchive(QFile& file)
 
 void T64::unmountHostImage()
 {
+    m_inMemory = false;
     m_open = false;
     m_bytes = QByteArray();
     m_status = 0;

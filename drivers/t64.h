@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-class QFile;
+class QIODevice;
 
 #include <array>
 
@@ -15,6 +15,7 @@ class T64 : public FileDriverBase
 public:
     const QStringList& extensions() const override;
     bool mountHostImage(const QString& hostPath) override;
+    bool mountMemoryImage(const QByteArray& bytes, const QString& label) override;
     void unmountHostImage() override;
     bool supportsListing() const override;
     bool readDirectory(const ListingFilter& filter, Directory& directory) override;
@@ -28,11 +29,14 @@ public:
     int getBytes(char* into, int maxBytes) override;
     bool isEOF() const override;
     bool close() override;
+    // A tape from an archive: not even a new image goes into the folder it seems to be in.
+    bool isReadOnly() const override { return m_inMemory; }
 
 private:
     using DirSlot = std::array<uchar, 32>;
 
-    bool readArchive(QFile& file);
+    bool mountFrom(QIODevice& device, const QString& name);
+    bool readArchive(QIODevice& device, const QString& name);
     void seek(qint64 offset);
     uchar readByte();
     qint64 read(uchar* into, qint64 count);
@@ -44,6 +48,7 @@ private:
     // The archive as the mount read it, served from memory: a seek in a buffered file drops
     // the buffer, and each size asked of an open file costs a system call.
     QString m_path;
+    bool m_inMemory = false;
     QByteArray m_bytes;
     qint64 m_archiveSize = 0; // the host file's size; m_bytes ends after the last slot's data
     qint64 m_offset = 0;

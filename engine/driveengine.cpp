@@ -339,7 +339,7 @@ int DriveEngine::swapTo(const DiskSet& set)
         return DosStatus::ok;
     }
     waitingSwap.reset();
-    if (!QFileInfo(set.currentDisk()).isFile()) {
+    if (!resolver.diskPresent(set.currentDisk())) {
         // The disk in the drive stays there.
         Log(facility, Logging::error,
             QStringLiteral("Disk %1 of the set is gone: %2")

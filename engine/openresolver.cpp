@@ -34,7 +34,7 @@ OpenResolver::OpenResolver()
         disks.push_back(std::make_unique<DiskDriver>(*format));
         drivers.append(disks.back().get());
     }
-    drivers += {&t64, &m2i, &x00fs};
+    drivers += {&t64, &m2i, &x00fs, &archiveFs};
     m2i.setConfinement(&hostFolder);
 }
 
@@ -94,12 +94,15 @@ void OpenResolver::unmountAll()
 
 void OpenResolver::serveHostFolder()
 {
+    // An image from an archive goes with the archive that held it.
     currentDriver->unmountHostImage();
+    archiveFs.unmountHostImage();
     currentDriver = &nativeFs;
 }
 
 void OpenResolver::dropMedium()
 {
+    archiveFs.unmountHostImage();
     currentDriver = &nativeFs;
     notify->imageUnmounted();
     dropDiskSet();
@@ -132,7 +135,8 @@ OpenResolver::Resolution OpenResolver::resolve(const QString& name, bool confine
         break;
     }
     const bool imageMounted = currentDriver != &nativeFs;
-    if (request.file.name.isEmpty() && !imageMounted)
+    // A move inside a medium with folders of its own leaves the medium mounted.
+    if (request.file.name.isEmpty() && (!imageMounted || request.movesFolder()))
         return request.movesFolder() ? found(OpenOutcome::Directory) : notFound(QString());
     return imageMounted ? openOnImage(request.file, target)
                         : openOnHost(request.file, confined, target);
@@ -155,7 +159,19 @@ OpenResolver::Resolution OpenResolver::openPicked(const QString& hostName)
 
 OpenResolver::Resolution OpenResolver::openOnImage(const DosName& request, Target target)
 {
-    // An image holds files only: none of them is a place to change to.
+    // A medium with folders of its own (an archive) is moved in as the host folder is, and its
+    // images mount.
+    if (currentDriver == &archiveFs && request.name == QLatin1String("..")) {
+        leaveDirectory(false);
+        return found(OpenOutcome::Directory);
+    }
+    if (currentDriver->enterFolder(request.name))
+        return found(OpenOutcome::Directory);
+    if (currentDriver == &archiveFs) {
+        if (std::optional<Resolution> mounted = mountMember(request))
+            return *mounted;
+    }
+    // Beside those, an image holds files only: none of them is a place to change to.
     if (target == Target::Place)
         return currentDriver->fileExists(request.name) ? notAPlace(request.name)
                                                        : notFound(request.name);
@@ -241,6 +257,52 @@ OpenResolver::Resolution OpenResolver::openOnHost(const DosName& request, bool c
     return failed;
 }
 
+std::optional<OpenResolver::Resolution> OpenResolver::mountMember(const DosName& request)
+{
+    const QString member = archiveFs.memberNamed(request.name);
+    FileDriverBase* driver = member.isEmpty() ? nullptr : driverForName(member);
+    if (!driver || driver == &archiveFs || !driver->supportsListing())
+        return std::nullopt;
+    QString name;
+    const QByteArray bytes = archiveFs.readMember(request.name, ArchiveFS::largestProgram, name);
+    const QString label = archiveFs.hostPath() + QLatin1Char('/') + name;
+    if (bytes.isNull() || !driver->mountMemoryImage(bytes, label)) {
+        Resolution failed = found(OpenOutcome::Failed);
+        failed.status = DosStatus::driveNotReady;
+        return failed;
+    }
+    currentDriver = driver;
+    Resolution mounted = found(OpenOutcome::Directory);
+    mounted.mountListing = MediumListing::of(*driver, {});
+    notify->imageMounted(
+        label, driver, mounted.mountListing->read ? mounted.mountListing->lines : DirectoryLines());
+    Log(facility, Logging::info, QStringLiteral("Mounted %1").arg(label));
+    const int position = currentSet.indexOf(label);
+    if (position >= 0)
+        currentSet.setPosition(position);
+    else
+        currentSet = DiskSet::fromMembers(label, archiveFs.fileNames());
+    announceDiskSet();
+    return mounted;
+}
+
+void OpenResolver::backToArchive()
+{
+    if (currentDriver != &archiveFs)
+        currentDriver->unmountHostImage();
+    currentDriver = &archiveFs;
+    dropDiskSet();
+    const MediumListing listing = MediumListing::of(archiveFs, {});
+    notify->imageMounted(archiveFs.hostPath(), &archiveFs,
+                         listing.read ? listing.lines : DirectoryLines());
+}
+
+bool OpenResolver::memberMounted() const
+{
+    return currentDriver != &archiveFs && currentDriver != &nativeFs &&
+           !archiveFs.hostPath().isEmpty();
+}
+
 OpenResolver::Resolution OpenResolver::notFound(const QString& name)
 {
     Log(facility, Logging::debug,
@@ -307,6 +369,12 @@ int OpenResolver::openSave(const OpenName& name, bool writeProtected)
 
 void OpenResolver::leaveDirectory(bool toRoot)
 {
+    if (!toRoot && currentDriver->leaveFolder())
+        return;
+    if (!toRoot && memberMounted()) {
+        backToArchive();
+        return;
+    }
     if (currentDriver == &nativeFs) {
         // The image folder is the floor: going up from it stays there.
         const QString parent = toRoot ? QString() : confinedHostName(QStringLiteral(".."));
@@ -316,8 +384,7 @@ void OpenResolver::leaveDirectory(bool toRoot)
     }
     // Leaving an image keeps the folder that holds it and nothing of the image: nothing stays in
     // memory, and a command meant for the folder never reaches the disk that was left.
-    currentDriver->unmountHostImage();
-    currentDriver = &nativeFs;
+    serveHostFolder();
     notify->imageUnmounted();
     dropDiskSet();
     if (toRoot) {
@@ -365,7 +432,7 @@ DiskSet OpenResolver::listedDisks(const QString& listPath, bool confined) const
 {
     QStringList diskExtensions;
     for (const FileDriverBase* driver : drivers) {
-        if (driver != &nativeFs && driver->supportsListing())
+        if (driver != &nativeFs && driver != &archiveFs && driver->supportsListing())
             diskExtensions += driver->extensions();
     }
     const DiskSet set =
@@ -397,6 +464,18 @@ OpenResolver::Resolution OpenResolver::mountSwapList(const QString& listPath, bo
     return set.isEmpty() ? notFound(listPath) : mountDisk(set);
 }
 
+bool OpenResolver::diskPresent(const QString& disk) const
+{
+    if (isArchiveMember(disk))
+        return archiveFs.fileNames().contains(QFileInfo(disk).fileName());
+    return QFileInfo(disk).isFile();
+}
+
+bool OpenResolver::isArchiveMember(const QString& disk) const
+{
+    return memberMounted() && disk.startsWith(archiveFs.hostPath() + QLatin1Char('/'));
+}
+
 OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
 {
     currentSet = set;
@@ -406,6 +485,18 @@ OpenResolver::Resolution OpenResolver::mountDisk(const DiskSet& set)
             .arg(set.position() + 1)
             .arg(set.count())
             .arg(QFileInfo(disk).fileName()));
+    // A set of an archive's disks changes the disk and keeps the archive.
+    if (isArchiveMember(disk)) {
+        currentDriver->unmountHostImage();
+        currentDriver = &archiveFs;
+        DosName member;
+        member.name = QFileInfo(disk).fileName();
+        const std::optional<Resolution> mounted = mountMember(member);
+        if (mounted && currentDriver != &archiveFs)
+            return *mounted;
+        backToArchive();
+        return mounted ? *mounted : notFound(disk);
+    }
     const bool imageWasMounted = currentDriver != &nativeFs;
     serveHostFolder();
     // The disk was vetted when the set was found: it is taken as it stands.

@@ -2,6 +2,7 @@
 // listing or a mounted image.
 #pragma once
 
+#include "drivers/archivefs.h"
 #include "drivers/diskdriver.h"
 #include "drivers/diskset.h"
 #include "drivers/dosname.h"
@@ -83,7 +84,8 @@ public:
 
     // Every medium unmounted, the host folder current (nobody is told).
     void unmountAll();
-    // The current medium unmounted, the host folder current (nobody is told).
+    // The current medium (and an archive it came from) unmounted, the host folder current
+    // (nobody is told).
     void serveHostFolder();
     // A medium that failed to close is given up: the host folder is current again.
     void dropMedium();
@@ -100,6 +102,9 @@ public:
     // The swap list of this name in the current folder, read; empty (and logged) when there
     // is none or it names no disk.
     DiskSet swapListNamed(const QString& name) const;
+    // Whether a disk of a set is there to be mounted: a host file, or a member of the archive
+    // in the drive.
+    bool diskPresent(const QString& disk) const;
     // Makes set the current one and mounts its current disk in place of the medium.
     Resolution mountDisk(const DiskSet& set);
     // No set is current (the user picked a folder or a file that is no disk).
@@ -108,6 +113,14 @@ public:
 private:
     Resolution openOnImage(const DosName& request, Target target);
     Resolution openOnHost(const DosName& request, bool confined, Target target);
+    // Mounts the image member a name in the archive names; none when it names no image.
+    std::optional<Resolution> mountMember(const DosName& request);
+    // An image from the archive is current: leaving it goes back to the archive.
+    bool memberMounted() const;
+    // A disk of a set of the archive in the drive.
+    bool isArchiveMember(const QString& disk) const;
+    // The image from the archive unmounted, the archive is current again (and announced).
+    void backToArchive();
     Resolution notFound(const QString& name);
     Resolution notAPlace(const QString& name);
     // Carries out the folder moves a name asks for.
@@ -128,6 +141,7 @@ private:
     M2I m2i;
     x00FS x00fs{hostFolder};
     NativeFS nativeFs{hostFolder};
+    ArchiveFS archiveFs;
     QList<FileDriverBase*> drivers;
     FileDriverBase* currentDriver = &nativeFs;
     DiskSet currentSet;

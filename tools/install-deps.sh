@@ -3,12 +3,13 @@
 # Usage: tools/install-deps.sh run|test|package
 set -euo pipefail
 
-# scdoc turns the manual pages into roff: every build makes them.
-packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev scdoc)
+# scdoc turns the manual pages into roff: every build makes them. KArchive reads the archives
+# served as folders (the packages take its library from shlibs).
+packages=(cmake ninja-build g++ qtbase5-dev libqt5serialport5-dev libkf5archive-dev scdoc)
 # Building the Debian package; the tests build and check it too.
 package_tools=(dpkg-dev file desktop-file-utils appstream pkg-config)
 case "${1:-run}" in
-test) packages+=(cc1541 cbmconvert xvfb xauth socat clang libclang-rt-14-dev clang-format lintian systemd systemd-container "${package_tools[@]}") ;;
+test) packages+=(cc1541 cbmconvert zip p7zip-full xz-utils xvfb xauth socat clang libclang-rt-14-dev clang-format lintian systemd systemd-container "${package_tools[@]}") ;;
 package) packages+=("${package_tools[@]}") ;;
 esac
 

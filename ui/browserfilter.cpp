@@ -27,6 +27,8 @@ bool isWildcard(const QString& text)
 void BrowserFilter::setPattern(const QString& text, bool regularExpression)
 {
     QString expression = text;
+    m_plain = !regularExpression && !isWildcard(text);
+    m_text = text;
     if (!regularExpression)
         expression = isWildcard(text) ? wildcardExpression(text) : QRegularExpression::escape(text);
     m_expression = QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption);
@@ -39,5 +41,7 @@ QString BrowserFilter::problem() const
 
 bool BrowserFilter::matches(const QString& name) const
 {
+    if (m_plain)
+        return name.contains(m_text, Qt::CaseInsensitive);
     return !isValid() || m_expression.match(name).hasMatch();
 }

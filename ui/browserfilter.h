@@ -20,4 +20,7 @@ public:
 
 private:
     QRegularExpression m_expression;
+    // Plain text is found without the expression engine: a keystroke tests every name.
+    bool m_plain = true;
+    QString m_text;
 };

@@ -3,13 +3,10 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "drivers/folderentries.h"
-#include "drivers/hostfolder.h"
 #include "logging/logger.h"
 #include "session/settingsstore.h"
 #include "ui/aboutdialog.h"
-#include "ui/browserfilter.h"
-#include "ui/browsernotice.h"
+#include "ui/imagebrowser.h"
 #include "ui/logview.h"
 #include "ui/screenview.h"
 #include "ui/settingsdialog.h"
@@ -20,18 +17,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileSystemWatcher>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QSettings>
-#include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -43,38 +33,11 @@ namespace {
 const QString facility = QStringLiteral("MAIN");
 // Room for five records under the dock's title and buttons, the rest for the screen.
 constexpr int defaultLogHeight = 190;
-const QString parentFolder = QStringLiteral("..");
 const QString localFsText = QStringLiteral("None, Local FS: ");
 const QString splitterFirstKey = QStringLiteral("splitterpos1_size");
 const QString splitterSecondKey = QStringLiteral("splitterpos2_size");
 const QString sortColumnKey = QStringLiteral("imageListSortColumn");
 const QString sortOrderKey = QStringLiteral("imageListSortOrder");
-
-const QStringList& headerTexts()
-{
-    static const QStringList headers{QObject::tr("Name"), QObject::tr("Size (KiB)")};
-    return headers;
-}
-
-QList<QStandardItem*> browserRow(const QFileInfo& entry)
-{
-    auto* name = new QStandardItem(entry.fileName());
-    // The whole name, where the column has room for its start and end only.
-    name->setToolTip(entry.fileName());
-    auto* size = new QStandardItem(entry.isDir() ? QStringLiteral("<DIR>")
-                                                 : QString::number(entry.size() / 1024.0, 'f', 1));
-    size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const QList<QStandardItem*> row{name, size};
-    for (QStandardItem* item : row) {
-        if (entry.isDir()) {
-            QFont font = item->font();
-            font.setWeight(75);
-            item->setFont(font);
-        }
-        item->setFlags((item->flags() & ~Qt::ItemIsEditable) | Qt::ItemIsSelectable);
-    }
-    return row;
-}
 
 // The platform's keys for a standard action, or the usual one where the platform has none.
 QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const char* fallback)
@@ -99,8 +62,7 @@ QString firstUsbSerialPort(const QList<QSerialPortInfo>& ports)
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
-    : QMainWindow(parent), ui(new Ui::MainWindow), overrides(overrides),
-      folderWatcher(new QFileSystemWatcher(this))
+    : QMainWindow(parent), ui(new Ui::MainWindow), overrides(overrides)
 {
     ui->setupUi(this);
     logView = new LogView(
@@ -109,13 +71,6 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     screen = new ScreenView(*ui->imageDirList, settings, this);
     transferDisplay = new TransferDisplay(*ui->progressInfoText, *ui->loadProgress,
                                           *ui->horizontalLayout_2, *screen, settings, this);
-    imageListReloadTimer = new QTimer(this);
-    imageListReloadTimer->setSingleShot(true);
-    connect(imageListReloadTimer, &QTimer::timeout, this, &MainWindow::reloadImageListWhenIdle);
-    imageListModel = new QStandardItemModel(0, headerTexts().size(), this);
-    ui->dirList->setModel(imageListModel);
-    // Row heights are not measured row by row.
-    ui->dirList->setUniformRowHeights(true);
     buildBrowser();
 
     Logging::Logger::instance().addTransport(logView);
@@ -150,15 +105,13 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     screen->offerLooks(ui->menuMachine, ui->menuEmulator_Palette);
     statusDisplay = new StatusDisplay(*statusBar(), drive, this);
     showDriveState();
-    initialized = true;
 
     hostDirectoryChanged(settings.imageDirectory);
     // The first list is there when the window first shows.
-    reloadImageList();
+    browser->reload();
+    browser->waitForRead();
     observeSession();
     screen->applyStyle();
-    ui->dirList->installEventFilter(this);
-    ui->imageFilter->installEventFilter(this);
     setAcceptDrops(true);
     // The list has the keys at start; nothing later moves them without the user.
     ui->dirList->setFocus();
@@ -176,10 +129,6 @@ MainWindow::MainWindow(QWidget* parent, const StartOverrides& overrides)
     statusDisplay->showConnection();
     if (firstRun)
         showWelcome();
-
-    connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &MainWindow::on_directoryChanged);
-    watchDirectory(settings.imageDirectory);
 
     Log(facility, Logging::success, QStringLiteral("Application Initialized."));
 }
@@ -280,278 +229,22 @@ void MainWindow::on_resetArduino_clicked()
 
 void MainWindow::buildBrowser()
 {
-    // The list and, in its place when it is empty, what it would say.
-    browserPages = new QStackedWidget(this);
-    browserPages->setObjectName(QStringLiteral("browserPages"));
-    browserNotice = new BrowserNotice(browserPages);
-    // The layout hands back the item that held the list; it is no longer the layout's.
-    const std::unique_ptr<QLayoutItem> listItem(
-        ui->verticalLayout->replaceWidget(ui->dirList, browserPages));
-    browserPages->addWidget(ui->dirList);
-    browserPages->addWidget(browserNotice);
-    connect(browserNotice, &BrowserNotice::settingsRequested, this,
+    browser = new ImageBrowser({*ui->dirList, *ui->imageFilter, *ui->imageFilterRegex,
+                                *ui->imageFilterCount, *ui->verticalLayout},
+                               settings, this);
+    // A re-read of a changed folder waits while a request is arriving.
+    browser->setBusyCheck([this] { return drive.link().pendingBytes() > 0; });
+    connect(browser, &ImageBrowser::mountRequested, this, &MainWindow::mountPath);
+    connect(browser, &ImageBrowser::settingsRequested, this,
             &MainWindow::on_actionSettings_triggered);
-
-    // The name takes the room and is shortened in the middle; the size always stays in view.
-    ui->dirList->setTextElideMode(Qt::ElideMiddle);
-    QHeaderView* header = ui->dirList->header();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    connect(header, &QHeaderView::sortIndicatorChanged, this,
-            [this](int column, Qt::SortOrder order) {
-                browserOrder.column = column;
-                browserOrder.order = order;
-                browserOrder.sort(folderEntries);
-                refreshImageList(false);
-            });
-}
-
-void MainWindow::setBrowserColumns()
-{
-    imageListModel->setColumnCount(headerTexts().size());
-    for (int column = 0; column < headerTexts().size(); ++column)
-        imageListModel->setHeaderData(column, Qt::Horizontal, headerTexts().at(column),
-                                      Qt::EditRole);
-    imageListModel->setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
-                                  Qt::TextAlignmentRole);
-    // A rebuilt model gives the header new sections: their modes are set again.
-    QHeaderView* header = ui->dirList->header();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::Fixed);
-    header->resizeSection(1, sizeColumnWidth());
-    const QSignalBlocker quiet(header);
-    header->setSortIndicator(browserOrder.column, browserOrder.order);
-}
-
-int MainWindow::sizeColumnWidth() const
-{
-    const QFontMetrics header = ui->dirList->header()->fontMetrics();
-    const QFontMetrics rows = ui->dirList->fontMetrics();
-    // The header text with its sort arrow, or the widest size the list shows.
-    const int text = qMax(header.horizontalAdvance(headerTexts().at(1)) + header.height(),
-                          rows.horizontalAdvance(QStringLiteral("99999.9")));
-    return text + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ui->dirList) + 8;
-}
-
-bool MainWindow::browsingSubfolder() const
-{
-    return QDir(browsedFolder) != QDir(settings.imageDirectory);
-}
-
-// What the list says instead of rows: a first start's welcome, or why it is empty.
-void MainWindow::showBrowserNotice(int names)
-{
-    if (firstRun) {
-        browserNotice->showWelcome();
-    } else if (names > 0) {
-        browserNotice->showReason(names == 1 ? tr("The filter hides the only file.")
-                                             : tr("The filter hides all %1 files.").arg(names),
-                                  false);
-    } else if (!QFileInfo(browsedFolder).isDir()) {
-        browserNotice->showReason(
-            tr("The image folder %1 cannot be read. Choose another one in Settings.")
-                .arg(QDir::toNativeSeparators(browsedFolder)),
-            true);
-    } else if (!settings.showDirectories &&
-               !QDir(browsedFolder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty()) {
-        browserNotice->showReason(tr("No images here. Folders are hidden: show them in Settings."),
-                                  true);
-    } else {
-        browserNotice->showReason(tr("No images here. Copy disk images or programs into %1, or "
-                                     "choose another folder in Settings.")
-                                      .arg(QDir::toNativeSeparators(browsedFolder)),
-                                  true);
-    }
-    browserPages->setCurrentWidget(browserNotice);
 }
 
 void MainWindow::showWelcome()
 {
-    showBrowserNotice(0);
+    browser->setWelcome(true);
     screen->print(QStringLiteral("WELCOME TO KORVENT.\nCHOOSE THE IMAGE FOLDER AND THE\n"
                                  "PORT OF THE BOARD IN SETTINGS.\nREADY."),
                   true);
-}
-
-void MainWindow::refreshImageList(bool reloadFromDisk)
-{
-    if (!initialized)
-        return;
-
-    if (reloadFromDisk) {
-        // The entries the drive shows of the folder, below the image folder as the top.
-        HostFolder shown;
-        if (shown.serve(settings.imageDirectory) && shown.enter(browsedFolder))
-            folderEntries =
-                FolderEntries(settings.imageFilters, settings.showDirectories).of(shown);
-        else
-            folderEntries.clear();
-        // Without folders in the list a subfolder still needs its way back up.
-        if (!settings.showDirectories && browsingSubfolder())
-            folderEntries.prepend(QFileInfo(QDir(browsedFolder), parentFolder));
-        browserOrder.sort(folderEntries);
-    }
-
-    BrowserFilter nameFilter;
-    nameFilter.setPattern(ui->imageFilter->text(), ui->imageFilterRegex->isChecked());
-    shownEntries.clear();
-    int names = 0;
-    int shownNames = 0;
-    for (const QFileInfo& entry : qAsConst(folderEntries)) {
-        // The way up is no name to find; it stays whatever the filter says.
-        if (entry.fileName() == parentFolder) {
-            shownEntries.append(entry);
-            continue;
-        }
-        ++names;
-        if (nameFilter.matches(entry.fileName())) {
-            shownEntries.append(entry);
-            ++shownNames;
-        }
-    }
-    ui->imageFilterCount->setText(nameFilter.isValid()
-                                      ? tr("%1 of %2 shown").arg(shownNames).arg(names)
-                                      : tr("Invalid pattern: %1").arg(nameFilter.problem()));
-
-    // The user's place in the list survives the rebuild: the selected name and the name at
-    // the top of the view.
-    const QString selected = selectedName();
-    const QString top = topVisibleName();
-    const int scrolled = ui->dirList->verticalScrollBar()->value();
-    imageListModel->clear();
-    if (shownEntries.isEmpty() || firstRun) {
-        showBrowserNotice(names);
-        return;
-    }
-    browserPages->setCurrentWidget(ui->dirList);
-    setBrowserColumns();
-    for (const QFileInfo& entry : qAsConst(shownEntries))
-        imageListModel->appendRow(browserRow(entry));
-    if (!selectName(selected))
-        highlightMountedImage();
-    restoreTopRow(top, scrolled);
-}
-
-int MainWindow::rowOfName(const QString& name) const
-{
-    if (name.isEmpty())
-        return -1;
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        if (shownEntries.at(row).fileName() == name)
-            return row;
-    }
-    return -1;
-}
-
-QString MainWindow::selectedName() const
-{
-    const QModelIndexList rows = ui->dirList->selectionModel()->selectedRows(0);
-    return rows.isEmpty() ? QString() : rows.first().data().toString();
-}
-
-QString MainWindow::topVisibleName() const
-{
-    return ui->dirList->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString();
-}
-
-bool MainWindow::selectName(const QString& name)
-{
-    const int row = rowOfName(name);
-    if (row < 0)
-        return false;
-    selectRow(row);
-    return true;
-}
-
-void MainWindow::selectRow(int row)
-{
-    ui->dirList->selectionModel()->setCurrentIndex(imageListModel->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
-}
-
-void MainWindow::restoreTopRow(const QString& name, int scrolled)
-{
-    const int row = rowOfName(name);
-    if (row >= 0)
-        ui->dirList->scrollTo(imageListModel->index(row, 0), QAbstractItemView::PositionAtTop);
-    else
-        ui->dirList->verticalScrollBar()->setValue(scrolled);
-}
-
-void MainWindow::watchDirectory(const QString& folder)
-{
-    const QStringList watched = folderWatcher->directories();
-    if (watched.contains(folder, Qt::CaseInsensitive))
-        return;
-    if (!watched.isEmpty())
-        folderWatcher->removePaths(watched);
-    folderWatcher->addPath(folder);
-}
-
-void MainWindow::on_imageFilter_textChanged(const QString& /*filter*/)
-{
-    refreshImageList(false);
-}
-
-void MainWindow::on_imageFilterRegex_toggled(bool /*checked*/)
-{
-    refreshImageList(false);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->dirList && event->type() == QEvent::KeyPress &&
-        handleBrowserKey(static_cast<const QKeyEvent&>(*event)))
-        return true;
-    // Esc backs out of the filter; it never quits.
-    if (watched == ui->imageFilter && event->type() == QEvent::KeyPress &&
-        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        ui->imageFilter->clear();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool MainWindow::handleBrowserKey(const QKeyEvent& event)
-{
-    switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        on_mountSelected_clicked();
-        return true;
-    case Qt::Key_Backspace:
-        // Up to the image folder, never above it.
-        if (browsingSubfolder())
-            mountPath(parentFolder);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void MainWindow::highlightMountedImage()
-{
-    ui->dirList->clearSelection();
-    if (mountedImage.isEmpty())
-        return;
-    // The exact name first: names that differ only in case are different disks. The board's
-    // own names need not match the host file's case, so a name in another case comes next.
-    int found = -1;
-    for (int row = 0; row < shownEntries.size(); ++row) {
-        const QString path = shownEntries.at(row).absoluteFilePath();
-        if (path == mountedImage) {
-            found = row;
-            break;
-        }
-        if (found < 0 && path.compare(mountedImage, Qt::CaseInsensitive) == 0)
-            found = row;
-    }
-    if (found < 0)
-        return;
-    selectRow(found);
-    ui->dirList->scrollTo(imageListModel->index(found, 0));
 }
 
 // The first dropped local file that some driver mounts, or an empty string.
@@ -600,45 +293,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::on_reloadImageDir_clicked()
 {
-    refreshImageList(true);
+    browser->reload();
     Log(facility, Logging::info, QStringLiteral("Program / Image directory reloaded."));
-}
-
-void MainWindow::on_directoryChanged(const QString& path)
-{
-    if (path.compare(browsedFolder, Qt::CaseInsensitive) != 0)
-        return;
-    // A burst of changes (images copied in) gives one re-read after it, not one per change.
-    folderChangeSeen = true;
-    scheduleImageListReload(folderReloadDelayMs);
-}
-
-void MainWindow::scheduleImageListReload(int delayMs)
-{
-    if (!imageListReloadTimer->isActive() || imageListReloadTimer->remainingTime() > delayMs)
-        imageListReloadTimer->start(delayMs);
-}
-
-void MainWindow::reloadImageListWhenIdle()
-{
-    // A request that has begun to arrive is answered first; the re-read waits for its reply,
-    // but not for ever behind bytes that never become a whole request.
-    if (drive.link().pendingBytes() > 0 && ++reloadDeferrals < maxReloadDeferrals) {
-        imageListReloadTimer->start(TransferDisplay::displayIntervalMs);
-        return;
-    }
-    reloadImageList();
-}
-
-void MainWindow::reloadImageList()
-{
-    imageListReloadTimer->stop();
-    reloadDeferrals = 0;
-    refreshImageList(true);
-    if (std::exchange(folderChangeSeen, false))
-        Log(facility, Logging::debug,
-            QStringLiteral(
-                "Directory of monitored CBM image list was changed, updated all items in view."));
 }
 
 void MainWindow::mountPath(const QString& path)
@@ -654,10 +310,9 @@ void MainWindow::mountPath(const QString& path)
 
 void MainWindow::on_mountSelected_clicked()
 {
-    const QModelIndexList rows = ui->dirList->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return;
-    mountPath(rows.first().data(Qt::DisplayRole).toString());
+    const QString name = browser->selectedName();
+    if (!name.isEmpty())
+        mountPath(name);
 }
 
 void MainWindow::on_dirList_doubleClicked(const QModelIndex& /*index*/)
@@ -696,9 +351,9 @@ void MainWindow::on_actionSettings_triggered()
         drive.serveConfiguredFolder();
         hostDirectoryChanged(drive.currentFolder());
         // The user's own change: the list follows at once.
-        reloadImageList();
+        browser->reload();
     } else if (welcomed) {
-        refreshImageList(false);
+        browser->setWelcome(false);
     }
     drive.applyLinkChange();
     statusDisplay->showConnection();
@@ -708,15 +363,11 @@ void MainWindow::on_actionSettings_triggered()
 void MainWindow::hostDirectoryChanged(const QString& path)
 {
     // Only the browsed folder moves; the image folder setting stays the user's choice.
-    browsedFolder = path;
+    browser->showFolder(path);
     if (mountedImage.isEmpty()) {
         ui->nowMounted->setElidedText(localFsText + path);
         showDriveState();
     }
-    // The watcher follows the folder so that changes in the new folder refresh the list too.
-    watchDirectory(path);
-    // Called while a request is served: the list is re-read after the reply.
-    scheduleImageListReload(0);
 }
 
 void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& listing)
@@ -729,7 +380,7 @@ void MainWindow::imageMounted(const QString& imageName, const DirectoryLines& li
     screen->showListing(listing);
     screen->print(QStringLiteral("READY."), false);
     ui->unmountCurrent->setEnabled(true);
-    highlightMountedImage();
+    browser->showMounted(mountedImage);
 }
 
 void MainWindow::imageUnmounted()
@@ -741,9 +392,9 @@ void MainWindow::imageUnmounted()
 void MainWindow::showLocalFolder()
 {
     mountedImage.clear();
-    ui->nowMounted->setElidedText(localFsText + browsedFolder);
+    ui->nowMounted->setElidedText(localFsText + browser->folder());
     ui->unmountCurrent->setEnabled(false);
-    highlightMountedImage();
+    browser->showMounted(mountedImage);
     showDriveState();
 }
 
@@ -768,7 +419,7 @@ void MainWindow::deviceReset()
 
 void MainWindow::showDriveState()
 {
-    statusDisplay->showDrive(mountedImage, browsedFolder);
+    statusDisplay->showDrive(mountedImage, browser->folder());
 }
 
 void MainWindow::loadSettings()
@@ -781,10 +432,11 @@ void MainWindow::loadSettings()
     settings = storedValues;
     StartOptions::apply(overrides, settings);
     ui->imageFilter->setText(store.value(QStringLiteral("imageFilter")).toString());
-    browserOrder.column = qBound(0, store.value(sortColumnKey, 0).toInt(), 1);
-    browserOrder.order = store.value(sortOrderKey, 0).toInt() == Qt::DescendingOrder
-                             ? Qt::DescendingOrder
-                             : Qt::AscendingOrder;
+    BrowserOrder order;
+    order.column = qBound(0, store.value(sortColumnKey, 0).toInt(), 1);
+    order.order = store.value(sortOrderKey, 0).toInt() == Qt::DescendingOrder ? Qt::DescendingOrder
+                                                                              : Qt::AscendingOrder;
+    browser->setOrder(order);
 
     ui->actionDisk_Write_Protected->setChecked(settings.diskWriteProtected);
 
@@ -818,8 +470,8 @@ void MainWindow::saveSettings()
         kept.portName = storedValues.portName;
     SettingsStore::save(store, kept);
     store.setValue(QStringLiteral("imageFilter"), ui->imageFilter->text());
-    store.setValue(sortColumnKey, browserOrder.column);
-    store.setValue(sortOrderKey, int(browserOrder.order));
+    store.setValue(sortColumnKey, browser->order().column);
+    store.setValue(sortOrderKey, int(browser->order().order));
 
     Logging::Logger::instance().saveFilters(store);
 }

@@ -5,24 +5,18 @@
 #include "engine/openoutcome.h"
 #include "session/drivesession.h"
 #include "session/startoptions.h"
-#include "ui/browserorder.h"
 #include "ui/simulation.h"
 
 #include <QFileInfoList>
 #include <QMainWindow>
 
-class BrowserNotice;
+class ImageBrowser;
 class LogView;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
-class QFileSystemWatcher;
-class QKeyEvent;
 class QMimeData;
 class QModelIndex;
-class QStackedWidget;
-class QStandardItemModel;
-class QTimer;
 class ScreenView;
 class StatusDisplay;
 class TransferDisplay;
@@ -39,10 +33,6 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // The image folder is re-read this long after the first change of a burst.
-    static constexpr int folderReloadDelayMs = 300;
-    // ... and held back at most this many display intervals behind a request still arriving.
-    static constexpr int maxReloadDeferrals = 25;
     // How long the status bar says why a drop was refused.
     static constexpr int dropMessageMs = 10000;
 
@@ -58,23 +48,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Enter and Backspace in the image list, Esc in its filter.
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Image files dropped on the window are mounted.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private slots:
     void on_resetArduino_clicked();
-    void on_imageFilter_textChanged(const QString& filter);
-    void on_imageFilterRegex_toggled(bool checked);
     void on_mountSelected_clicked();
     void on_actionAbout_triggered();
     void on_unmountCurrent_clicked();
     void on_actionSettings_triggered();
     void on_reloadImageDir_clicked();
     void on_dirList_doubleClicked(const QModelIndex& index);
-    void on_directoryChanged(const QString& path);
     void on_actionSingle_file_mount_triggered();
 
 private:
@@ -91,29 +76,11 @@ private:
 
     // Image browser.
     void buildBrowser();
-    void setBrowserColumns();
-    int sizeColumnWidth() const;
-    void refreshImageList(bool reloadFromDisk);
-    void showBrowserNotice(int names);
     void showWelcome();
-    int rowOfName(const QString& name) const;
-    QString selectedName() const;
-    QString topVisibleName() const;
-    bool selectName(const QString& name);
-    // Selects the row of the list as the current one.
-    void selectRow(int row);
-    void restoreTopRow(const QString& name, int scrolled);
-    bool browsingSubfolder() const;
-    bool handleBrowserKey(const QKeyEvent& event);
-    void highlightMountedImage();
     QString droppedImage(const QMimeData* data);
     QString refusedDrop(const QMimeData* data) const;
     void showLocalFolder();
-    void watchDirectory(const QString& folder);
     void mountPath(const QString& path);
-    void scheduleImageListReload(int delayMs);
-    void reloadImageListWhenIdle();
-    void reloadImageList();
 
     // The status bar's view of what is served.
     void showDriveState();
@@ -133,23 +100,11 @@ private:
     ScreenView* screen = nullptr;
     TransferDisplay* transferDisplay = nullptr;
     StatusDisplay* statusDisplay = nullptr;
-    QStandardItemModel* imageListModel = nullptr;
-    QStackedWidget* browserPages = nullptr;
-    BrowserNotice* browserNotice = nullptr;
-    BrowserOrder browserOrder;
+    ImageBrowser* browser = nullptr;
     // No image folder was ever stored: the window welcomes instead of listing.
     bool firstRun = false;
-    QFileInfoList shownEntries;
-    // The folder the browser and the engine are in; the image folder setting is its root.
-    QString browsedFolder;
     // Full path of the image the engine has mounted, empty on the host folder.
     QString mountedImage;
-    QFileInfoList folderEntries;
-    bool initialized = false;
     // A mount drew the image's listing since the last LOAD was answered.
     bool listingJustShown = false;
-    QFileSystemWatcher* folderWatcher = nullptr;
-    QTimer* imageListReloadTimer = nullptr;
-    bool folderChangeSeen = false;
-    int reloadDeferrals = 0;
 };

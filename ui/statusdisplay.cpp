@@ -2,6 +2,7 @@
 // the mounted image.
 #include "ui/statusdisplay.h"
 
+#include "drivers/mediaextensions.h"
 #include "session/drivesession.h"
 #include "ui/elidedlabel.h"
 
@@ -17,6 +18,20 @@ QLabel* addStatusLabel(QStatusBar& bar, const char* name, int stretch)
     label->setObjectName(QString::fromLatin1(name));
     bar.addPermanentWidget(label, stretch);
     return label;
+}
+
+// An archive, or an image mounted from one (named by the archive's path and the member's):
+// nothing of either can be written.
+bool fromArchive(const QString& mountedImage)
+{
+    for (QString path = mountedImage; !path.isEmpty() && path != QLatin1String("/");
+         path = QFileInfo(path).path()) {
+        if (MediaExtensions::isArchive(path) && QFileInfo(path).isFile())
+            return true;
+        if (QFileInfo(path).path() == path)
+            break;
+    }
+    return false;
 }
 
 } // namespace
@@ -52,7 +67,9 @@ void StatusDisplay::showDrive(const QString& mountedImage, const QString& folder
 {
     const AppSettings& settings = drive.settings();
     device->setText(tr("Device %1").arg(settings.deviceNumber));
-    protection->setText(settings.diskWriteProtected ? tr("Write protected") : tr("Writable"));
+    protection->setText(fromArchive(mountedImage)     ? tr("Read-only (archive)")
+                        : settings.diskWriteProtected ? tr("Write protected")
+                                                      : tr("Writable"));
     served->setText(mountedImage.isEmpty()
                         ? tr("Folder: %1").arg(folder)
                         : tr("Image: %1").arg(QFileInfo(mountedImage).fileName()));

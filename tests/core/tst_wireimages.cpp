@@ -496,7 +496,8 @@ void TestWireImages::d71AndD81MountByExtension()
     w.board.send("C");
     QCOMPARE(w.board.receiveCloseReply(), QByteArray("N\x05HELLO"));
     QCOMPARE(w.f.engine.imageExtensions(),
-             QStringList({"D64", "D71", "D81", "T64", "M2I", "P00", "R00", "S00", "LST"}));
+             QStringList({"D64", "D71", "D81", "T64", "M2I", "P00", "R00", "S00", "ZIP", "7Z",
+                          "TAR.GZ", "TGZ", "TAR.XZ", "TXZ", "LST"}));
 }
 
 void TestWireImages::m2iSaveLoadScratch()

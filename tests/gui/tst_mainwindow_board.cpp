@@ -3,6 +3,7 @@
 #include "boardsession.h"
 #include "externaltool.h"
 #include "fakeboard.h"
+#include "ui/imagebrowser.h"
 #include "windowfixture.h"
 
 #include <QItemSelectionModel>
@@ -148,18 +149,18 @@ private slots:
     {
         writeFile(images->filePath(QStringLiteral("DEMO.PRG")), 10);
         auto* view = widget<QTreeView>(*window, "dirList");
-        QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy rereads(window->findChild<ImageBrowser*>(), &ImageBrowser::folderRead);
         const QByteArray request = Requests::open(0, "DEMO.PRG");
         board->send(request.left(3));
         QCOMPARE(board->receiveFor(50), QByteArray());
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
+        QMetaObject::invokeMethod(window->findChild<ImageBrowser*>(), "folderChanged",
                                   Q_ARG(QString, images->path()));
 
-        QCOMPARE(board->receiveFor(2 * MainWindow::folderReloadDelayMs), QByteArray());
-        QCOMPARE(rebuilds.count(), 0);
+        QCOMPARE(board->receiveFor(2 * ImageBrowser::folderReloadDelayMs), QByteArray());
+        QCOMPARE(rereads.count(), 0);
         board->send(request.mid(3));
         QCOMPARE(board->receive(3), QByteArray(">\x02\r", 3));
-        QTRY_COMPARE(rebuilds.count(), 1);
+        QTRY_COMPARE(rereads.count(), 1);
         QCOMPARE(view->model()
                      ->match(view->model()->index(0, 0), Qt::DisplayRole, "DEMO.PRG", 1,
                              Qt::MatchExactly)

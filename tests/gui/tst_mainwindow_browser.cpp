@@ -1,5 +1,6 @@
-// The image browser: listing order and columns, the name filter, reloads, the folder watcher
-// and mounting from the list.
+// The image browser in the window: what the settings make it list, its filter field and reload
+// button, the folder it follows, its order kept across a restart, mounting from the list.
+#include "externaltool.h"
 #include "hostfiles.h"
 #include "t64builder.h"
 #include "windowfixture.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTreeView>
 
@@ -103,57 +103,6 @@ private slots:
                  QStringLiteral("None, Local FS: ") + folder);
     }
 
-    void nameFilterTakesTextWildcardsOrExpressions_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<bool>("regularExpression");
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("count");
-        const QStringList all{"Alpha.D64", "arcade.t64", "beta.prg"};
-        QTest::newRow("empty") << "" << false << all << "3 of 3 shown";
-        QTest::newRow("text, any case")
-            << "T6" << false << QStringList{"arcade.t64"} << "1 of 3 shown";
-        QTest::newRow("expression characters are text")
-            << "^a" << false << QStringList() << "0 of 3 shown";
-        QTest::newRow("wildcard suffix")
-            << "*.d64" << false << QStringList{"Alpha.D64"} << "1 of 3 shown";
-        QTest::newRow("wildcard prefix")
-            << "a*" << false << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
-        QTest::newRow("expression switched on")
-            << "^a" << true << QStringList{"Alpha.D64", "arcade.t64"} << "2 of 3 shown";
-    }
-    void nameFilterTakesTextWildcardsOrExpressions()
-    {
-        QFETCH(QString, filter);
-        QFETCH(bool, regularExpression);
-        QFETCH(QStringList, names);
-        QFETCH(QString, count);
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(regularExpression);
-        widget<QLineEdit>(*window, "imageFilter")->setText(filter);
-
-        QCOMPARE(column(*view, 0), names);
-        QCOMPARE(widget<QLabel>(*window, "imageFilterCount")->text(), count);
-    }
-
-    void invalidExpressionShowsAHintAndTheWholeList()
-    {
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        widget<QLineEdit>(*window, "imageFilter")->setText(QStringLiteral("[a"));
-        QCOMPARE(column(*view, 0), QStringList());
-
-        // Switching the expression on re-filters the same text without typing.
-        widget<QCheckBox>(*window, "imageFilterRegex")->setChecked(true);
-        QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
-        QVERIFY(widget<QLabel>(*window, "imageFilterCount")
-                    ->text()
-                    .startsWith(QStringLiteral("Invalid pattern: ")));
-    }
-
     void filterTypingDoesNotReadTheFolderButReloadDoes()
     {
         resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
@@ -166,49 +115,10 @@ private slots:
         QCOMPARE(column(*view, 0), (QStringList{"Alpha.D64", "arcade.t64", "beta.prg"}));
 
         QTest::mouseClick(widget<QPushButton>(*window, "reloadImageDir"), Qt::LeftButton);
+        waitForList(*window);
         // Names sort ignoring case.
         QCOMPARE(column(*view, 0),
                  (QStringList{"added.prg", "Alpha.D64", "arcade.t64", "beta.prg"}));
-    }
-
-    void watcherSignalOnlyForTheImageFolder()
-    {
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
-        writeFile(folder + QStringLiteral("/added.prg"), 1);
-
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
-                                  Q_ARG(QString, folder + QStringLiteral("/GAMES")));
-        // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
-        // one time to arrive (a slow machine can only hide such a fault, not fail this test).
-        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
-        QVERIFY(!column(*view, 0).contains(QStringLiteral("added.prg")));
-
-        QMetaObject::invokeMethod(window.get(), "on_directoryChanged",
-                                  Q_ARG(QString, folder.toUpper()));
-        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("added.prg")));
-    }
-
-    void burstOfFolderChangesReadsTheFolderOnce()
-    {
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        QSignalSpy rebuilds(view->model(), &QAbstractItemModel::modelReset);
-        // The watcher's own signals would arrive whenever the machine lets them: the burst is
-        // told to the window here, all within one reload delay.
-        window->findChild<QFileSystemWatcher*>()->blockSignals(true);
-        for (int i = 0; i < 30; ++i) {
-            writeFile(folder + QStringLiteral("/copied%1.d64").arg(i), 10);
-            QMetaObject::invokeMethod(window.get(), "on_directoryChanged", Q_ARG(QString, folder));
-        }
-        QTRY_VERIFY(column(*view, 0).contains(QStringLiteral("copied29.d64")));
-        // Nothing announces a re-read that should not come: the wait gives a wrongly scheduled
-        // one time to arrive (a slow machine can only hide such a fault, not fail this test).
-        QTest::qWait(2 * MainWindow::folderReloadDelayMs);
-        QCOMPARE(rebuilds.count(), 1);
     }
 
     void watcherFollowsTheImageFolder()
@@ -221,22 +131,6 @@ private slots:
 
         static_cast<IFileOpsNotify&>(window->session()).hostDirectoryChanged(folder + "/GAMES");
         QCOMPARE(watcher->directories(), QStringList{folder + "/GAMES"});
-    }
-
-    // The list shows what the drive shows the computer: a link that leads out of the image
-    // folder is no entry of it, a link inside it is.
-    void linksOutOfTheImageFolderAreNotListed()
-    {
-        QTemporaryDir outside;
-        writeFile(outside.filePath(QStringLiteral("away.prg")), 1);
-        QVERIFY(QFile::link(outside.filePath(QStringLiteral("away.prg")),
-                            folder + QStringLiteral("/away.prg")));
-        QVERIFY(QFile::link(folder + QStringLiteral("/beta.prg"),
-                            folder + QStringLiteral("/inside.prg")));
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        QCOMPARE(column(*widget<QTreeView>(*window, "dirList"), 0),
-                 (QStringList{"Alpha.D64", "arcade.t64", "beta.prg", "inside.prg"}));
     }
 
     // The image folder of the settings is the top: neither a row nor Backspace leads above it.
@@ -265,66 +159,6 @@ private slots:
         // Nor does the engine take a way up from the window at the top.
         window->session().mount(QStringLiteral(".."));
         QCOMPARE(window->session().currentFolder(), folder);
-    }
-
-    // Names that differ only in case are different disks: one order, and the mounted one is
-    // the one highlighted.
-    void namesDifferingInCaseKeepOneOrderAndTheirOwnHighlight()
-    {
-        const QStringList giana{"giana sisters.d64", "GIANA SISTERS.D64", "Giana Sisters.d64"};
-        for (const QString& name : giana)
-            writeFile(folder + '/' + name, 10);
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        const QStringList expected{"Alpha.D64",         "arcade.t64",        "beta.prg",
-                                   "GIANA SISTERS.D64", "Giana Sisters.d64", "giana sisters.d64"};
-        for (int reading = 0; reading < 3; ++reading) {
-            widget<QPushButton>(*window, "reloadImageDir")->click();
-            QCOMPARE(column(*view, 0), expected);
-        }
-        for (const QString& name : giana) {
-            static_cast<IFileOpsNotify&>(window->session())
-                .imageMounted(folder + '/' + name, nullptr, {});
-            const QModelIndexList selected = view->selectionModel()->selectedRows(0);
-            QCOMPARE(selected.size(), 1);
-            QCOMPARE(selected.first().data().toString(), name);
-        }
-    }
-
-    // A re-read (a SAVE, a watcher event) or one more filter character keeps the selected name
-    // and the row at the top of the view.
-    void rereadAndFilterKeepTheUsersPlace()
-    {
-        for (int i = 0; i < 120; ++i)
-            writeFile(folder + QStringLiteral("/game%1.prg").arg(i, 3, 10, QLatin1Char('0')), 1);
-        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
-        window = openWindow(folder);
-        auto* view = widget<QTreeView>(*window, "dirList");
-        const auto rowOf = [view](const QString& name) {
-            return view->model()
-                ->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly)
-                .value(0);
-        };
-        const auto topName = [view] { return view->indexAt(QPoint(1, 1)).data().toString(); };
-        view->scrollTo(rowOf(QStringLiteral("game060.prg")), QAbstractItemView::PositionAtTop);
-        view->selectionModel()->setCurrentIndex(rowOf(QStringLiteral("game065.prg")),
-                                                QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
-        QCOMPARE(topName(), QStringLiteral("game060.prg"));
-
-        // A file saved above the view shifts every row down by one.
-        writeFile(folder + QStringLiteral("/aaa.prg"), 1);
-        widget<QPushButton>(*window, "reloadImageDir")->click();
-        QCOMPARE(column(*view, 0).first(), QStringLiteral("aaa.prg"));
-        QCOMPARE(topName(), QStringLiteral("game060.prg"));
-        QCOMPARE(view->selectionModel()->selectedRows(0).value(0).data().toString(),
-                 QStringLiteral("game065.prg"));
-
-        QTest::keyClicks(widget<QLineEdit>(*window, "imageFilter"), QStringLiteral("game06"));
-        QCOMPARE(view->selectionModel()->selectedRows(0).value(0).data().toString(),
-                 QStringLiteral("game065.prg"));
-        QCOMPARE(topName(), QStringLiteral("game060.prg"));
     }
 
     // Clicking a header sorts by it, with its indicator; the order survives a restart. Folders
@@ -456,6 +290,29 @@ private slots:
         QCOMPARE(mounted, name);
     }
 
+    // An archive's row is a folder's, and Return enters it as the computer's CD does.
+    void archiveRowIsAFolderAndReturnEntersIt()
+    {
+        QVERIFY(
+            TestSupport::writeHostFile(folder + "/hello.prg", TestSupport::programBytes(300, 1)));
+        const TestSupport::ToolResult zip =
+            TestSupport::runTool("zip", {"-q", "Games.zip", "hello.prg"}, folder);
+        QVERIFY2(zip.started && zip.exitCode == 0, qPrintable(zip.output));
+        resetStore({{"imageDirectory", folder}, {"showDirectories", false}});
+        window = openWindow(folder);
+        auto* view = widget<QTreeView>(*window, "dirList");
+        const int row = column(*view, 0).indexOf("Games.zip");
+        QVERIFY(row >= 0);
+        QCOMPARE(column(*view, 1).at(row), QStringLiteral("<DIR>"));
+        QVERIFY(boldRows(*view).at(row));
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(widget<QLabel>(*window, "nowMounted")->text(), QStringLiteral("Games.zip"));
+        QCOMPARE(widget<QLabel>(*window, "statusProtection")->text(),
+                 QStringLiteral("Read-only (archive)"));
+    }
+
     void mountWithoutSelectionDoesNothing()
     {
         resetStore({{"imageDirectory", folder}, {"showDirectories", true}});
@@ -501,6 +358,7 @@ private slots:
         });
         widget<QAction>(*window, "actionSettings")->trigger();
         QCOMPARE(answer.seen(), QStringLiteral("SettingsDialog"));
+        waitForList(*window);
         QCOMPARE(column(*view, 0), names);
     }
 

@@ -199,6 +199,7 @@ private slots:
         widget<QAction>(*window, "actionSettings")->trigger();
         QCOMPARE(answer.seen(), QStringLiteral("SettingsDialog"));
         QCOMPARE(label(), QStringLiteral("None, Local FS: ") + other);
+        waitForList(*window);
         QCOMPARE(names(*list()), QStringList{"far away.d64"});
     }
 

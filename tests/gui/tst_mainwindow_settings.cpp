@@ -57,8 +57,8 @@ private slots:
             {"dataPin", "3"},
             {"resetPin", "7"},
             {"srqInPin", "2"},
-            {"imageFilters",
-             "*.D64,*.D71,*.D81,*.T64,*.M2I,*.P00,*.R00,*.S00,*.LST,*.PRG,*.SEQ,*.USR,*.REL,*.SID"},
+            {"imageFilters", "*.D64,*.D71,*.D81,*.T64,*.M2I,*.P00,*.R00,*.S00,*.LST,*.ZIP,*.7Z,"
+                             "*.TAR.GZ,*.TGZ,*.TAR.XZ,*.TXZ,*.PRG,*.SEQ,*.USR,*.REL,*.SID"},
             {"imageDirectory", folder},
             {"singleImageName", ""},
             {"showDirectories", "true"},

@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(openedIn, QDir(folder.path()).absolutePath());
         QCOMPARE(
             nameFilter,
-            QStringLiteral("CBM Images (*.d64 *.d71 *.d81 *.t64 *.m2i *.p00 *.r00 *.s00 *.lst)"));
+            QStringLiteral("CBM Images (*.d64 *.d71 *.d81 *.t64 *.m2i *.p00 *.r00 *.s00 *.zip *.7z "
+                           "*.tar.gz *.tgz *.tar.xz *.txz *.lst)"));
         QCOMPARE(QFileInfo(dialog.filePath()).absoluteFilePath(),
                  QFileInfo(choose ? other : current).absoluteFilePath());
 

@@ -2,6 +2,7 @@
 // helpers that answer the window's modal dialogs.
 #pragma once
 
+#include "ui/imagebrowser.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -75,6 +76,15 @@ inline std::unique_ptr<MainWindow> openWindow(const QString& folder)
     auto window = std::make_unique<MainWindow>();
     window->show();
     return window;
+}
+
+// Waits until the image list shows the latest reading of its folder (one runs in the
+// background after a reload, a folder change or new settings).
+inline void waitForList(MainWindow& window)
+{
+    const auto* browser = window.findChild<ImageBrowser*>();
+    QVERIFY(browser);
+    QTRY_VERIFY(!browser->isReading());
 }
 
 template <typename T> T* widget(QWidget& window, const char* name)

@@ -5,6 +5,7 @@
 #include "fuzzharnessworkarea.h"
 
 #include "dos/command.h"
+#include "drivers/archivefs.h"
 #include "drivers/directory.h"
 #include "drivers/diskdriver.h"
 #include "drivers/diskgeometry.h"
@@ -550,7 +551,7 @@ void checkDiskWrites(const char* target, DiskDriver& driver, const QString& path
 }
 
 // A medium the image targets mount an input as: one for each registered disk format, then the
-// tape, the container and the index.
+// tape, the container, the index and the archives.
 struct ImageTarget
 {
     QString name;      // the target's name, also its tests/fuzz-corpus folder
@@ -575,6 +576,9 @@ const QVector<ImageTarget>& imageTargets()
                      Fixtures::Bare, true});
         list.append({QStringLiteral("m2i"), QStringLiteral("M2I"),
                      [](const HostFolder&) { return std::make_unique<M2I>(); }, Fixtures::Index});
+        for (const QString& extension : {QStringLiteral("ZIP"), QStringLiteral("7Z")})
+            list.append({extension.toLower(), extension,
+                         [](const HostFolder&) { return std::make_unique<ArchiveFS>(); }});
         return list;
     }();
     return targets;

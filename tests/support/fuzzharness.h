@@ -39,8 +39,8 @@ void runDecoder(const QByteArray& input);
 // may move up with '_' and act there, but no name may reach out of the current folder).
 void runDosCommands(const QByteArray& input);
 
-// The image targets (one per registered disk format, then t64, x00 and m2i) mount the input
-// as an image of their medium, list it, give its media information and read every file it
+// The image targets (one per registered disk format, then t64, x00, m2i, zip and 7z) mount the
+// input as an image of their medium, list it, give its media information and read every file it
 // lists; on a disk image they also save, rename, scratch, copy and validate. Nothing beside
 // the scratch folder may change.
 
