@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 using TestSupport::writeHostFile;
 
 namespace {
@@ -52,18 +57,35 @@ BenchData::BenchData()
         return;
     }
     for (const QString& folder :
-         {serveFolder(), imageFolder(), largeImageFolder(), bigImagesFolder()})
+         {serveFolder(), imageFolder(), largeImageFolder(), bigImagesFolder(), manyFilesFolder()})
         QDir().mkpath(folder);
     makeServeFolder();
     makeImageFolder(imageFolder(), imageCount);
     makeImageFolder(largeImageFolder(), largeImageCount);
     makeBigImages();
+    makeManyFiles();
 }
 
 void BenchData::fail(const QString& why)
 {
     if (failure.isEmpty())
         failure = why;
+}
+
+void BenchData::makeManyFiles()
+{
+    for (int i = 0; i < manyFileCount; ++i) {
+        const QString name = QStringLiteral("Game %1.prg").arg(i, 5, 10, QLatin1Char('0'));
+        if (!writeHostFile(manyFilesFolder() + QLatin1Char('/') + name, gameBytes(200)))
+            return fail(QStringLiteral("cannot write ") + name);
+    }
+    // Changed an hour ago, as a collection is that the user is not filling right now.
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, QFile::encodeName(manyFilesFolder()).constData(), times, 0) != 0)
+        fail(QStringLiteral("cannot set the time of ") + manyFilesFolder());
 }
 
 void BenchData::makeServeFolder()

@@ -18,6 +18,8 @@ public:
     QString largeImageFolder() const { return root.path() + QStringLiteral("/large"); }
     // FULL.D64 (a full directory), MANY.T64 and BIG.M2I with its host files.
     QString bigImagesFolder() const { return root.path() + QStringLiteral("/big"); }
+    // manyFileCount program files named "Game NNNNN.prg", nothing else.
+    QString manyFilesFolder() const { return root.path() + QStringLiteral("/many"); }
     QString error() const { return failure; }
 
     static constexpr int imageCount = 10000;
@@ -26,12 +28,14 @@ public:
     static constexpr int d64Entries = 144;
     static constexpr int t64Slots = 1000;
     static constexpr int m2iEntries = 1000;
+    static constexpr int manyFileCount = 20000;
 
 private:
     BenchData();
     void makeServeFolder();
     void makeImageFolder(const QString& path, int count);
     void makeBigImages();
+    void makeManyFiles();
     void fail(const QString& why);
 
     QTemporaryDir root;

@@ -107,6 +107,20 @@ void openFile(benchmark::State& state, const Medium& medium)
     }
 }
 
+// An open of one of many host files by its name in another case than the host's.
+void openByAnotherCase(benchmark::State& state)
+{
+    ServedDrive drive(BenchData::instance().manyFilesFolder());
+    const QByteArray name = QByteArrayLiteral("GAME 10000.PRG");
+    for (auto _ : state) {
+        if (drive.openCode(name) != fileOpen)
+            state.SkipWithError("the file did not open");
+        state.PauseTiming();
+        drive.request("C");
+        state.ResumeTiming();
+    }
+}
+
 void statusText(benchmark::State& state)
 {
     ServedDrive drive(BenchData::instance().serveFolder());
@@ -157,6 +171,7 @@ void registerServingBenchmarks()
                        [&medium](benchmark::State& state) { closeAfterRead(state, medium); });
     }
     addTimedFigure("request/size", requestBudgetMs, sizeRequest);
+    addTimedFigure("request/open/native-other-case-20000", requestBudgetMs, openByAnotherCase);
     addTimedFigure("request/status-text", requestBudgetMs, statusText);
     addTimedFigure("request/status-read", requestBudgetMs, statusRead);
     addTimedFigure("request/write", requestBudgetMs, writeBlock);

@@ -5,6 +5,7 @@
 #include "drivers/directory.h"
 #include "drivers/dosstatus.h"
 #include "drivers/folderentries.h"
+#include "drivers/foldernameindex.h"
 #include "drivers/hostfilename.h"
 #include "drivers/hostfilesizes.h"
 #include "drivers/hostfolder.h"
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <cerrno>
@@ -36,49 +38,17 @@ const QString facility = QStringLiteral("NATIVEFS");
 const QByteArray dirText = QByteArrayLiteral("DIR");
 constexpr int headerNameLength = 23;
 
-struct ListedEntry
-{
-    QString name; // HostFileName text
-    bool isDir;
-    HostNameMap::Listed listed;
-};
+using ListedEntry = FolderNameIndex::Entry;
 
-// The current folder's entries in listing order: folders first, then names without regard to
-// case (names that differ only in case in their own order). No size is looked up: the caller
-// looks up all sizes at once.
-std::vector<ListedEntry> listedEntries(const HostFolder& folder, const HostNameMap& names,
-                                       const QString& nameFilters, bool showDirectories)
+// The entries of a listing in the index's order: those the filters and the folder setting show.
+std::vector<ListedEntry> shownEntries(const std::vector<ListedEntry>& every,
+                                      const QString& nameFilters, bool showDirectories)
 {
-    // Short names are given among every entry, so that a name lists and is found alike,
-    // whatever the patterns show.
-    std::vector<ListedEntry> entries;
-    const FolderEntries every(QString(), true);
-    for (const QFileInfo& info : every.of(folder)) {
-        const QString name = info.fileName();
-        entries.push_back({name, info.isDir(), names.listed(name, info.isDir())});
-    }
-    for (const QString& name : every.unreachableFilesOf(folder))
-        entries.push_back({name, false, names.listed(name, false)});
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-        if (a.isDir != b.isDir)
-            return a.isDir;
-        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a.name.compare(b.name) < 0;
-    });
-    QByteArrayList listedNames;
-    listedNames.reserve(int(entries.size()));
-    for (const ListedEntry& entry : entries)
-        listedNames.append(entry.listed.name);
-    listedNames = names.withShortNames(listedNames);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i].listed.name = listedNames.at(int(i));
-
     const FolderEntries shown(nameFilters, showDirectories);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&shown](const ListedEntry& entry) {
-                                     return !shown.lists(entry.name, entry.isDir);
-                                 }),
-                  entries.end());
+    std::vector<ListedEntry> entries;
+    std::copy_if(
+        every.begin(), every.end(), std::back_inserter(entries),
+        [&shown](const ListedEntry& entry) { return shown.lists(entry.name, entry.isDir); });
     return entries;
 }
 
@@ -226,25 +196,18 @@ QString NativeFS::matchingEntry(const QString& dosName) const
 
 QString NativeFS::entryNamed(const HostFolder& folder, const QString& dosName) const
 {
-    const std::vector<ListedEntry> entries = listedEntries(folder, m_names, QString(), true);
-    // The name the computer lists first; then a host name in any case, as host names were
-    // always found.
-    const QByteArray asListed = dosName.toLatin1();
-    for (const ListedEntry& entry : entries) {
-        if (entry.listed.name == asListed)
-            return entry.name;
-    }
-    for (const ListedEntry& entry : entries) {
-        if (entry.name.compare(dosName, Qt::CaseInsensitive) == 0)
-            return entry.name;
-    }
-    return QString();
+    if (folder.current() == m_folder.current())
+        return m_index.entryNamed(folder, m_names, dosName);
+    // Another folder's names are looked up once: the index stays the current folder's.
+    FolderNameIndex other;
+    return other.entryNamed(folder, m_names, dosName);
 }
 
 QStringList NativeFS::filesMatching(const QString& pattern) const
 {
     QStringList names;
-    for (const ListedEntry& entry : listedEntries(m_folder, m_names, m_nameFilters, false)) {
+    for (const ListedEntry& entry :
+         shownEntries(m_index.entriesOf(m_folder, m_names), m_nameFilters, false)) {
         if (!entry.isDir && patternMatches(pattern, entry))
             names.append(entry.name);
     }
@@ -256,7 +219,7 @@ bool NativeFS::readDirectory(const ListingFilter& filter, Directory& directory)
     readHeader(m_folder.current(), directory);
 
     std::vector<ListedEntry> entries =
-        listedEntries(m_folder, m_names, m_nameFilters, m_showDirectories);
+        shownEntries(m_index.entriesOf(m_folder, m_names), m_nameFilters, m_showDirectories);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&filter](const ListedEntry& entry) {
                                      return !filter.accepts(
@@ -404,8 +367,10 @@ int NativeFS::renameFile(const QString& oldName, const QString& newName)
     const QString& hostName = renamed.name;
     // Through the names' bytes: the old one need not be UTF-8.
     if (std::rename(HostFileName::toBytes(hostFile(existing)).constData(),
-                    HostFileName::toBytes(hostFile(hostName)).constData()) == 0)
+                    HostFileName::toBytes(hostFile(hostName)).constData()) == 0) {
+        m_index.invalidate();
         return DosStatus::ok;
+    }
     Log(facility, Logging::error,
         QStringLiteral("Could not rename %1 to %2 in %3: %4")
             .arg(existing, hostName, m_folder.current(), QString::fromLocal8Bit(strerror(errno))));
@@ -438,7 +403,9 @@ int NativeFS::copyFiles(const QStringList& sources, const QString& destination)
         if (!copyInto(target, input))
             break; // the commit fails and tells why
     }
-    return target.commit(QStringLiteral("the folder")) ? DosStatus::ok : target.status();
+    const bool copied = target.commit(QStringLiteral("the folder"));
+    m_index.invalidate();
+    return copied ? DosStatus::ok : target.status();
 }
 
 // Streams a source into a copy in blocks: a file of any size takes no more memory than one.
@@ -480,9 +447,10 @@ int NativeFS::scratchFiles(const ListingFilter& selection, QStringList& removed)
         if (QFileInfo(hostFile(name)).isDir() ||
             !selection.acceptsType(m_names.listed(name, false).type))
             continue;
-        if (removeScratched(name))
+        if (removeScratched(name)) {
             removed.append(name);
-        else if (existsOnHost(hostFile(name)))
+            m_index.invalidate();
+        } else if (existsOnHost(hostFile(name)))
             status = DosStatus::writeProtectOn; // the folder keeps it
     }
     return status;
@@ -553,8 +521,10 @@ bool NativeFS::putc(char c)
 bool NativeFS::close()
 {
     // The complete file replaces the old one only now; a failed one leaves it as it was.
-    if (m_save.isOpen())
+    if (m_save.isOpen()) {
         m_save.commit(QStringLiteral("the folder"));
+        m_index.invalidate();
+    }
     unmountHostImage();
     return true;
 }

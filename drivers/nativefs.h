@@ -3,6 +3,7 @@
 
 #include "drivers/filedriverbase.h"
 
+#include "drivers/foldernameindex.h"
 #include "drivers/hostload.h"
 #include "drivers/hostnamemap.h"
 #include "drivers/hostsave.h"
@@ -102,6 +103,8 @@ private:
     // A save goes to a temporary file beside its target and replaces it only when complete.
     HostSave m_save{QStringLiteral("NATIVEFS")};
     HostNameMap m_names;
+    // The current folder's names, kept between lookups; the drive's own changes drop them.
+    mutable FolderNameIndex m_index;
     QString m_nameFilters;
     bool m_showDirectories = false;
     bool m_scratchDeletesForGood = false;

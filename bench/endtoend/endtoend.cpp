@@ -1,8 +1,10 @@
 // End-to-end benchmark: the real korvent program with its own settings store, driven over a
 // pseudo-terminal as the board drives it, against a bare C peer on the same device path.
 // Every figure is printed with its ratio to the peer, fresh and after 100,000 log records; then
-// the time from the start of the program, and of korvent-serve, to its first reply.
+// the host folder's listing of a collection of 3,000 names per line, and the time from the start
+// of the program, and of korvent-serve, to its first reply.
 #include "boardsession.h"
+#include "collectionnames.h"
 #include "externaltool.h"
 #include "fakeboard.h"
 #include "korventprocess.h"
@@ -29,6 +31,7 @@ constexpr int smallSize = 200;
 constexpr int bigSize = 30000;
 constexpr int listingEntries = 144;
 constexpr int floodRecords = 100000;
+constexpr int collectionEntries = 3000;
 constexpr double bitsPerByte = 10.0; // 8N1
 constexpr double baud = 115200.0;
 constexpr int fileOpened = 2;
@@ -386,6 +389,51 @@ private:
     QProcess peer;
 };
 
+// The host folder's listing of a folder of collectionEntries collection names, per line, by a
+// program of its own serving that folder and by the peer replaying its frames.
+void printCollectionListing()
+{
+    QTemporaryDir folder;
+    check(folder.isValid(), "no temporary folder");
+    writeFile(folder.filePath("SMALL.PRG"), QByteArray(smallSize, 'x'));
+    writeFile(folder.filePath("BIG.PRG"), QByteArray(bigSize, 'y'));
+    for (const QString& name : collectionNames(collectionEntries))
+        writeFile(folder.filePath(name), name.toUtf8());
+    FakeBoard board;
+    FakeBoard peerBoard;
+    check(board.isOpen() && peerBoard.isOpen(), "no pseudo-terminal");
+    Client client(board);
+    Client peerClient(peerBoard);
+    BoardSession session(board);
+    KorventProcess program(QStringLiteral(KORVENT_PROGRAM));
+    program.writeSettings({{"portName", board.portName()},
+                           {"imageDirectory", folder.path()},
+                           {"lastProgramVersion", "0.5.0"}});
+    check(program.startAndWaitForPort(board.portName()), "korvent did not open the port");
+    check(session.handshake().startsWith("OK>"), "no handshake");
+    client.open("$");
+    const QByteArray frames = client.listing();
+    const int lines = frameCount(frames);
+    check(lines >= collectionEntries, "the collection's listing is short");
+    QTemporaryDir framesFolder;
+    check(framesFolder.isValid(), "no temporary folder");
+    const QString framesFile = framesFolder.filePath("listing.frames");
+    writeFile(framesFile, frames);
+    PeerProcess peer(peerBoard, framesFile);
+    const Medians listing = alternate({client, peerClient}, 5, [](Client& side) {
+        return timed(2, [&] {
+            side.open("$");
+            side.listing();
+        });
+    });
+    program.terminate();
+    std::printf("\nhost folder listing of %d collection names (%d lines), per line\n",
+                collectionEntries, lines);
+    std::printf("%-28s %8.4f ms peer, %8.4f ms korvent, ratio %5.2f, host %7.4f ms a line\n",
+                "listing a line", listing.peer / lines, listing.program / lines,
+                listing.program / listing.peer, (listing.program - listing.peer) / lines);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -442,6 +490,7 @@ int main(int argc, char* argv[])
         std::printf("\nhost time (program minus peer) against the wire time at 115200 baud\n");
         printHostShare("LOAD of 30,000 bytes", fresh.bigLoad, flooded.bigLoad, wire.bigLoad);
         printHostShare("listing of a 144-entry D64", fresh.listing, flooded.listing, wire.listing);
+        printCollectionListing();
         printFirstReplies();
     } catch (const Failure& failure) {
         std::printf("FAIL: %s\n", qPrintable(failure.what));

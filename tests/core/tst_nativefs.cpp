@@ -1,4 +1,5 @@
 // The host folder driver: listing header, entries and column alignment, files, copy, media info.
+#include "collectionnames.h"
 #include "drivers/hostfolder.h"
 #include "drivers/nativefs.h"
 #include "listingrecorder.h"
@@ -9,6 +10,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -26,6 +30,22 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets a folder's modification time to a moment long past (seconds since the epoch), as a
+// folder has that nothing changed lately.
+bool setFolderTime(const QString& path, time_t seconds)
+{
+    const timespec times[2]{{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+constexpr time_t longAgo = 1700000000;
+
+// The folder's entry a DOS name finds; empty when it finds none.
+QString entryFor(const NativeFS& fs, const QString& dosName)
+{
+    const NativeFS::HostName resolved = fs.resolveName(dosName);
+    return resolved.exists ? resolved.name : QString();
 }
 
 QString header(const QString& first16, const QString& last6)
@@ -126,25 +146,7 @@ private slots:
     // listed name finds its file.
     void collectionListsUniqueNames()
     {
-        const QStringList titles{"The Great Giana Sisters",
-                                 "Last Ninja 2 - Back with a Vengeance",
-                                 "Impossible Mission",
-                                 "Maniac Mansion",
-                                 "Boulder Dash",
-                                 "Wizball",
-                                 "Turrican II - The Final Fight",
-                                 "Elite"};
-        QStringList names;
-        for (int i = 0; names.size() < 3000; ++i) {
-            const QString name = QStringLiteral("%1 (%2)(Side %3)[cr Group %4].prg")
-                                     .arg(titles.at(i % titles.size()))
-                                     .arg(1982 + i % 11)
-                                     .arg(i % 2 + 1)
-                                     .arg(i);
-            names << name;
-            if (i % 10 == 0)
-                names << name.toUpper();
-        }
+        const QStringList names = collectionNames(3000);
         for (const QString& name : qAsConst(names))
             writeFile(path(name), "x");
         NativeFS fs(folder);
@@ -161,6 +163,79 @@ private slots:
         // The last of them, whose short name counts past all the others, leads to its file.
         const QString last = sink.lines[sink.lines.size() - 2].text.section(QLatin1Char('"'), 1, 1);
         QVERIFY2(names.contains(fs.resolveName(last).name), qPrintable(last));
+    }
+
+    // Names keep being found after the folder changed behind the drive's back, with the names
+    // of a folder that changed nothing lately kept between lookups.
+    void namesFollowChangesBehindTheDrive()
+    {
+        writeFile(path("Maniac Mansion.prg"), "mm");
+        writeFile(path("Boulder Dash (1984)(First Star Software).prg"), "bd");
+        QVERIFY(setFolderTime(root, longAgo));
+        NativeFS fs(folder);
+        QCOMPARE(entryFor(fs, "MANIAC MANSION"), QString("Maniac Mansion.prg"));
+        QCOMPARE(entryFor(fs, "boulder dash (1984)(first star software).PRG"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~1"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+
+        QVERIFY(QFile::rename(path("Maniac Mansion.prg"), path("Zak McKracken.prg")));
+        writeFile(path("Boulder Dash (1984)(First Star Software)(alt).prg"), "bd2");
+        // Changed later, yet long ago by now.
+        QVERIFY(setFolderTime(root, longAgo + 60));
+        QCOMPARE(entryFor(fs, "ZAK MCKRACKEN"), QString("Zak McKracken.prg"));
+        QCOMPARE(entryFor(fs, "MANIAC MANSION"), QString());
+        // The new file lists before the old one: their short names move.
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~1"),
+                 QString("Boulder Dash (1984)(First Star Software)(alt).prg"));
+        QCOMPARE(entryFor(fs, "BOULDER DASH (~2"),
+                 QString("Boulder Dash (1984)(First Star Software).prg"));
+    }
+
+    // The drive's own changes show in the next lookup, also where the file system left the
+    // folder's time as it was.
+    void drivesOwnChangesShowAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("gone");  // a DOS name found before, not after
+        QTest::addColumn<QString>("found"); // a DOS name found only after
+        QTest::newRow("save") << "save" << QString() << "NEW GAME";
+        QTest::newRow("rename") << "rename"
+                                << "ELITE"
+                                << "ELITE II";
+        QTest::newRow("scratch") << "scratch"
+                                 << "ELITE" << QString();
+        QTest::newRow("copy") << "copy" << QString() << "ELITE COPY";
+    }
+    void drivesOwnChangesShowAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, gone);
+        QFETCH(QString, found);
+        writeFile(path("Elite.prg"), "e");
+        QVERIFY(setFolderTime(root, longAgo));
+        NativeFS fs(folder);
+        fs.setScratchDeletesForGood(true);
+        QCOMPARE(entryFor(fs, "ELITE"), QString("Elite.prg"));
+        QVERIFY(found.isEmpty() || entryFor(fs, found).isEmpty());
+        QStringList removed;
+        if (change == "save") {
+            QCOMPARE(fs.fopenWrite(found, false, CbmFileType::Prg), 0);
+            QVERIFY(fs.putc('x'));
+            fs.close();
+        } else if (change == "rename") {
+            QCOMPARE(fs.renameFile(gone, found), 0);
+        } else if (change == "scratch") {
+            QCOMPARE(fs.scratchFiles(ListingFilter::parsePatterns(gone), removed), 0);
+        } else {
+            QCOMPARE(fs.copyFiles({"ELITE"}, found), 0);
+        }
+        // As a file system would leave it whose clock did not move.
+        QVERIFY(setFolderTime(root, longAgo));
+        if (!gone.isEmpty())
+            QCOMPARE(entryFor(fs, gone), QString());
+        if (!found.isEmpty())
+            QVERIFY2(!entryFor(fs, found).isEmpty(), qPrintable(found));
     }
 
     void filtersAndFolders_data()

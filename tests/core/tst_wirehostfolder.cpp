@@ -2,6 +2,7 @@
 // the trash, what a read-only folder answers, copies of huge files, names with a '/' (a path
 // on the host, a character inside an image), and the codes of writes the host cannot complete.
 #include "boardsession.h"
+#include "collectionnames.h"
 #include "drivers/petsciiname.h"
 #include "externaltool.h"
 #include "hostfiles.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +123,43 @@ private slots:
         QCOMPARE(typedNames(listingOf(w, "$:CA*")).size(), 2);
         for (const auto& file : files)
             QVERIFY(::unlink((QFile::encodeName(w.f.path()) + '/' + file.first).constData()) == 0);
+    }
+
+    // A collection of 3,000 names (long ones alike in their first characters, twins in another
+    // case) lists over the wire with no two listed names alike, and a sample of them, the last
+    // short name among them, each loads its own file.
+    void collectionListsUniqueNamesOverTheWire()
+    {
+        Wire w;
+        const QStringList names = collectionNames(3000);
+        for (const QString& name : names)
+            QVERIFY(writeHostFile(w.f.path(name), name.toUtf8()));
+        QVERIFY(w.handshake());
+
+        const QList<QPair<QByteArray, QByteArray>> entries = typedNames(listingOf(w, "$"));
+        QCOMPARE(entries.size(), names.size());
+        QSet<QByteArray> listed;
+        for (const auto& entry : entries) {
+            QVERIFY2(entry.first.size() <= 16, entry.first.constData());
+            QVERIFY2(!listed.contains(entry.first), entry.first.constData());
+            listed.insert(entry.first);
+        }
+        QSet<QByteArray> loaded;
+        QList<int> sample;
+        for (int i = 0; i < entries.size(); i += 300)
+            sample << i;
+        sample << entries.size() - 1;
+        for (const int i : qAsConst(sample)) {
+            const QByteArray name = entries.at(i).first;
+            const QByteArray file = w.load(name);
+            w.board.send("C");
+            w.board.receiveCloseReply();
+            // The file's host name begins as its listed name does, before a short name's '~'.
+            QVERIFY2(names.contains(QString::fromUtf8(file)), name.constData());
+            QVERIFY2(file.toUpper().startsWith(name.left(name.indexOf('~'))), name.constData());
+            QVERIFY2(!loaded.contains(file), name.constData());
+            loaded.insert(file);
+        }
     }
 
     // A name that is not UTF-8 is renamed and scratched through its bytes; what cannot reach

@@ -7,7 +7,7 @@ namespace TestSupport {
 namespace {
 const QByteArray connectLine("connect_arduino:2\r");
 constexpr int maxChunks = 10000;
-constexpr int maxFrames = 2000;
+constexpr int maxFrames = 4000;
 } // namespace
 
 QByteArray openReply(int code)
