@@ -4,6 +4,7 @@
 #include "drivers/hostfilename.h"
 #include "drivers/petsciiname.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVector>
 
@@ -76,16 +77,22 @@ QByteArrayList HostNameMap::withShortNames(const QByteArrayList& listedNames) co
         if (keeps.constLast())
             taken.insert(name);
     }
+    // Every number up to the last one given to a name of the same first characters is taken
+    // for the names after it, so the search goes on from there: a collection of hundreds of
+    // releases of one title costs one step a name, not one for each of its forerunners.
+    const int widestStem = CbmFile::nameLength - 2;
+    QHash<QByteArray, int> lastNumber;
     QByteArrayList names = listedNames;
     for (int i = 0; i < names.size(); ++i) {
         QByteArray& name = names[i];
         if (keeps.at(i))
             continue;
+        int& number = lastNumber[name.left(widestStem)];
         QByteArray shortName;
-        for (int number = 1; shortName.isEmpty() || taken.contains(shortName); ++number) {
-            const QByteArray digits = QByteArray::number(number);
+        do {
+            const QByteArray digits = QByteArray::number(++number);
             shortName = name.left(CbmFile::nameLength - 1 - digits.size()) + '~' + digits;
-        }
+        } while (taken.contains(shortName));
         taken.insert(shortName);
         name = shortName;
     }
