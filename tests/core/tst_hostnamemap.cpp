@@ -136,6 +136,20 @@ private slots:
                                  : "COLLECTION DI~" + QByteArray::number(i));
         }
         QTest::newRow("beyond nine, two digits") << many << shortened;
+        // Two titles alike in 13 characters share the two-digit forms: the second takes the
+        // numbers the first left free.
+        QByteArrayList twoTitles;
+        QByteArrayList twoShortened;
+        for (const char title : {'X', 'Y'}) {
+            for (int i = 1; i <= 11; ++i) {
+                twoTitles << QByteArray("ABCDEFGHIJKLM") + title + " SIDE " + QByteArray::number(i);
+                const int number = title == 'Y' && i >= 10 ? i + 2 : i;
+                twoShortened << (number < 10 ? QByteArray("ABCDEFGHIJKLM") + title + '~' +
+                                                   QByteArray::number(number)
+                                             : "ABCDEFGHIJKLM~" + QByteArray::number(number));
+            }
+        }
+        QTest::newRow("two titles share the two-digit forms") << twoTitles << twoShortened;
     }
     void shortNames()
     {
