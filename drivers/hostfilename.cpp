@@ -13,6 +13,8 @@ bool isContinuation(char byte)
     return (quint8(byte) & 0xC0) == 0x80;
 }
 
+} // namespace
+
 void appendCharacter(QString& text, uint c)
 {
     if (QChar::requiresSurrogates(c)) {
@@ -22,7 +24,6 @@ void appendCharacter(QString& text, uint c)
         text += QChar(c);
     }
 }
-} // namespace
 
 int utf8SequenceAt(const char* bytes, int available, uint& c)
 {

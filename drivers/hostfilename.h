@@ -18,6 +18,8 @@ int utf8SequenceAt(const char* bytes, int available, uint& c);
 QString fromBytes(const QByteArray& fileName);
 // The bytes a text made by fromBytes (or any other text) names on the file system.
 QByteArray toBytes(const QString& name);
+// Appends the code point c to text, as a surrogate pair where it needs one.
+void appendCharacter(QString& text, uint c);
 // Whether QFile and QDir reach the file of this name: a name fromBytes made of UTF-8 that
 // QFile::decodeName keeps as it is.
 bool qtCanReach(const QByteArray& fileName);

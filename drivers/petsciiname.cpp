@@ -91,16 +91,6 @@ const QHash<uint, char>& codesOfHostCharacters()
     return codes;
 }
 
-void appendCharacter(QString& text, uint c)
-{
-    if (QChar::requiresSurrogates(c)) {
-        text += QChar(QChar::highSurrogate(c));
-        text += QChar(QChar::lowSurrogate(c));
-    } else {
-        text += QChar(c);
-    }
-}
-
 void appendListed(QByteArray& listed, uint c)
 {
     const QHash<uint, char>& codes = codesOfHostCharacters();
@@ -118,7 +108,7 @@ void appendListed(QByteArray& listed, uint c)
     // the marks are dropped, which also lists a name stored decomposed like its composed form.
     // (Not built with QString::fromUcs4, which takes a leading U+FEFF for a byte order mark.)
     QString character;
-    appendCharacter(character, c);
+    HostFileName::appendCharacter(character, c);
     const QString folded = character.normalized(QString::NormalizationForm_KD).toUpper();
     for (const uint part : folded.toUcs4()) {
         if (QChar::isMark(part))
@@ -133,7 +123,7 @@ void appendListed(QByteArray& listed, uint c)
 QString PetsciiName::hostCharacter(quint8 code)
 {
     QString character;
-    appendCharacter(character, hostCharacters[code]);
+    HostFileName::appendCharacter(character, hostCharacters[code]);
     return character;
 }
 
@@ -142,7 +132,7 @@ QString PetsciiName::toHost(const QByteArray& petscii)
     QString host;
     host.reserve(petscii.size());
     for (const char byte : petscii)
-        appendCharacter(host, hostCharacters[quint8(byte)]);
+        HostFileName::appendCharacter(host, hostCharacters[quint8(byte)]);
     return host;
 }
 

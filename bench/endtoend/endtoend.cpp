@@ -316,6 +316,24 @@ void printHostShare(const char* name, const Medians& fresh, const Medians& flood
                 floodedHost, 100.0 * floodedHost / wireMs);
 }
 
+// The program's settings for serving folder to the board, as a first start of a user who set
+// them would leave them.
+void writeServingSettings(KorventProcess& program, const FakeBoard& board, const QString& folder)
+{
+    program.writeSettings({{"portName", board.portName()},
+                           {"imageDirectory", folder},
+                           {"lastProgramVersion", "0.5.0"}});
+}
+
+// Starts the program serving folder to the board, and waits for its handshake.
+void startServing(KorventProcess& program, FakeBoard& board, BoardSession& session,
+                  const QString& folder)
+{
+    writeServingSettings(program, board, folder);
+    check(program.startAndWaitForPort(board.portName()), "korvent did not open the port");
+    check(session.handshake().startsWith("OK>"), "no handshake");
+}
+
 // Milliseconds from a start of executable to its reply to the board's connection line, which
 // already waits on the pseudo-terminal as a board's does that was plugged in first; the median
 // of several starts.
@@ -327,9 +345,7 @@ double firstReply(const QString& executable, const QString& folder)
         FakeBoard board;
         check(board.isOpen(), "no pseudo-terminal");
         KorventProcess program(executable);
-        program.writeSettings({{"portName", board.portName()},
-                               {"imageDirectory", folder},
-                               {"lastProgramVersion", "0.5.0"}});
+        writeServingSettings(program, board, folder);
         board.send("connect_arduino:2\r");
         QElapsedTimer timer;
         timer.start();
@@ -406,11 +422,7 @@ void printCollectionListing()
     Client peerClient(peerBoard);
     BoardSession session(board);
     KorventProcess program(QStringLiteral(KORVENT_PROGRAM));
-    program.writeSettings({{"portName", board.portName()},
-                           {"imageDirectory", folder.path()},
-                           {"lastProgramVersion", "0.5.0"}});
-    check(program.startAndWaitForPort(board.portName()), "korvent did not open the port");
-    check(session.handshake().startsWith("OK>"), "no handshake");
+    startServing(program, board, session, folder.path());
     client.open("$");
     const QByteArray frames = client.listing();
     const int lines = frameCount(frames);
@@ -451,11 +463,7 @@ int main(int argc, char* argv[])
         BoardSession session(board);
 
         KorventProcess program(QStringLiteral(KORVENT_PROGRAM));
-        program.writeSettings({{"portName", board.portName()},
-                               {"imageDirectory", folder.path()},
-                               {"lastProgramVersion", "0.5.0"}});
-        check(program.startAndWaitForPort(board.portName()), "korvent did not open the port");
-        check(session.handshake().startsWith("OK>"), "no handshake");
+        startServing(program, board, session, folder.path());
         // The peer replays the listing frames the program sends.
         mountListedImage(client);
         client.open("$");
