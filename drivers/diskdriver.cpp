@@ -4,6 +4,7 @@
 #include "drivers/directory.h"
 #include "drivers/dirnamepattern.h"
 #include "drivers/dosstatus.h"
+#include "drivers/hostfilename.h"
 #include "drivers/hostsave.h"
 #include "drivers/isendline.h"
 #include "drivers/listingwriter.h"
@@ -65,6 +66,19 @@ bool selects(const ListingFilter& filter, const DiskImage::Entry& entry)
     });
 }
 
+// The host file looked at through its name's bytes: for a name that is not UTF-8, QFileInfo
+// would look at another file (one with '?' in its place).
+bool statOf(const QString& path, struct stat& info)
+{
+    return ::stat(HostFileName::toBytes(path).constData(), &info) == 0;
+}
+
+QDateTime modifiedAt(const struct stat& info)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 +
+                                          info.st_mtim.tv_nsec / 1000000);
+}
+
 } // namespace
 
 DiskDriver::DiskDriver(const DiskFormat& format) : m_format(format) {}
@@ -79,7 +93,7 @@ DiskDriver::FileIdentity DiskDriver::identityOf(const QString& path)
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (!statOf(path, info))
         return {};
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
@@ -157,9 +171,12 @@ bool DiskDriver::loadBytes(const QByteArray& bytes)
 
 void DiskDriver::rememberFileState()
 {
-    const QFileInfo info(m_path);
-    m_fileSize = info.size();
-    m_fileTime = info.lastModified();
+    struct stat info
+    {
+    };
+    const bool found = statOf(m_path, info);
+    m_fileSize = found ? qint64(info.st_size) : 0;
+    m_fileTime = found ? modifiedAt(info) : QDateTime();
     m_fileIdentity = identityOf(m_path);
 }
 
@@ -170,8 +187,8 @@ bool DiskDriver::hostFileIsTheOneRead() const
         return true;
     if (!(identityOf(m_path) == m_fileIdentity))
         return false;
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) && file.size() == m_saved.size() &&
+    QFile file;
+    return RegularFile::openForReading(file, m_path, m_facility) && file.size() == m_saved.size() &&
            file.readAll() == m_saved;
 }
 
@@ -184,9 +201,8 @@ bool DiskDriver::readAgain()
     struct stat info
     {
     };
-    const QString cause = ::stat(QFile::encodeName(m_path).constData(), &info) != 0
-                              ? QString::fromLocal8Bit(std::strerror(errno))
-                              : QStringLiteral("it is no image of its kind now");
+    const QString cause = !statOf(m_path, info) ? QString::fromLocal8Bit(std::strerror(errno))
+                                                : QStringLiteral("it is no image of its kind now");
     Log(m_facility, Logging::error,
         QStringLiteral("Image %1 can no longer be read: %2").arg(m_path, cause));
     m_status = 0;
@@ -205,8 +221,11 @@ void DiskDriver::refreshIfChanged()
 {
     if (!(m_status & IMAGE_OK) || m_writing || m_inMemory)
         return;
-    const QFileInfo info(m_path);
-    if (info.size() != m_fileSize || info.lastModified() != m_fileTime)
+    struct stat info
+    {
+    };
+    const bool found = statOf(m_path, info);
+    if (!found || qint64(info.st_size) != m_fileSize || modifiedAt(info) != m_fileTime)
         readAgain();
 }
 
@@ -290,6 +309,14 @@ int DiskDriver::changeRefusal(bool allocates)
     if (m_inMemory) {
         Log(m_facility, Logging::warning,
             QStringLiteral("%1 is not written: an image inside an archive is read-only.")
+                .arg(m_path));
+        return DosStatus::writeProtectOn;
+    }
+    // A change replaces the image by name through a temporary file, which Qt names in UTF-8
+    // only: it would replace another file. The image is read through its bytes alone.
+    if (!HostFileName::qtCanReach(HostFileName::toBytes(m_path))) {
+        Log(m_facility, Logging::warning,
+            QStringLiteral("%1 is not written: its name is not UTF-8, so it is read-only.")
                 .arg(m_path));
         return DosStatus::writeProtectOn;
     }
@@ -390,7 +417,10 @@ bool DiskDriver::sendMediaInfo(ISendLine& out)
     refreshIfChanged();
     Log(m_facility, Logging::debug, QStringLiteral("sendMediaInfo."));
     out.sendLine(0, QStringLiteral("%1 FS -> %2").arg(m_facility, m_path.toUpper()));
-    out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(QFileInfo(m_path).size()));
+    struct stat info
+    {
+    };
+    out.sendLine(1, QStringLiteral("FILE SIZE: %1").arg(statOf(m_path, info) ? info.st_size : 0));
     int used = 0;
     for (const DiskImage::Entry& entry : m_image.entries())
         used += entry.isUsed() ? 1 : 0;

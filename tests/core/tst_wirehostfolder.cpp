@@ -205,6 +205,73 @@ private slots:
         QCOMPARE(filesBelow(w.f.path()), files);
     }
 
+    // A disk image whose name is not UTF-8 mounts by its listed name (or a pattern), lists and
+    // loads its own files, and is never a twin of a valid name: not the decoded one, nor the
+    // one with '?' that Qt makes of it. A change to it cannot be written back through its bytes:
+    // it is refused and leaves both images as they were.
+    void imageWithANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("twin"); // the host name of the other image
+        QTest::addColumn<bool>("twinAlike");  // the twin holds the same bytes
+        QTest::addColumn<int>("disk");        // which of the two images the name mounts
+        QTest::addColumn<int>("saveStatus");
+        const QByteArray r(1, PetsciiName::replacement);
+        const QByteArray decoded("caf\xEF\xBF\xBD.d64");
+        QTest::newRow("not UTF-8") << QByteArray("CAF\xE9.D64") << decoded << false << 0 << 26;
+        QTest::newRow("by a pattern") << QByteArray("CAF\xE9.D?4") << decoded << false << 0 << 26;
+        QTest::newRow("the decoded twin")
+            << QByteArray("CAF" + r + ".D64") << decoded << false << 1 << 0;
+        QTest::newRow("a twin with '?' alike")
+            << QByteArray("CAF\xE9.D64") << QByteArray("caf?.d64") << true << 0 << 26;
+    }
+    void imageWithANameThatIsNotUtf8()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, twin);
+        QFETCH(bool, twinAlike);
+        QFETCH(int, disk);
+        QFETCH(int, saveStatus);
+        Wire w;
+        const QList<QByteArray> hostNames{"caf\xE9.d64", twin};
+        QList<QByteArray> images;
+        QTemporaryDir tools;
+        for (int i = 0; i < hostNames.size(); ++i) {
+            const int made = twinAlike ? 0 : i;
+            QVERIFY(writeHostFile(tools.filePath("hello.prg"), programBytes(700 + made, made)));
+            QVERIFY(toolSucceeds("cc1541", {"-q", "-f", "hello", "-w", "hello.prg", "disk.d64"},
+                                 tools.path()));
+            images << readHostFile(tools.filePath("disk.d64"));
+            const QByteArray path = QFile::encodeName(w.f.path()) + '/' + hostNames.at(i);
+            QVERIFY(::rename(QFile::encodeName(tools.filePath("disk.d64")).constData(),
+                             path.constData()) == 0);
+        }
+        QVERIFY(w.handshake());
+        QCOMPARE(typedNames(listingOf(w, "$:CAF*")).size(), 2);
+
+        w.board.send(Requests::open(0, name));
+        QCOMPARE(w.board.receive(3), openReply(3));
+        QCOMPARE(typedNames(w.listing()), (QList<QPair<QByteArray, QByteArray>>{{"HELLO", "PRG"}}));
+        QCOMPARE(w.load("HELLO"), programBytes(700 + disk, disk));
+        w.board.send("C");
+        w.board.receiveCloseReply();
+
+        QCOMPARE(save(w, "NEW", programBytes(300, 5)), saveStatus);
+        bool logged = false;
+        for (const LogRecord& record : w.f.log.records)
+            logged = logged || (record.facility == "D64" && record.message.contains("not UTF-8"));
+        QCOMPARE(logged, saveStatus != 0);
+        for (int i = 0; i < hostNames.size(); ++i) {
+            QFile file;
+            const QByteArray path = QFile::encodeName(w.f.path()) + '/' + hostNames.at(i);
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.readAll() == images.at(i), saveStatus != 0 || i != disk);
+            QVERIFY(::unlink(path.constData()) == 0);
+        }
+        QCOMPARE(filesBelow(w.f.path()), QStringList());
+    }
+
     // What the computer saves gets its type's extension and comes back in the listing as the
     // name it sent, with its type; the same name then loads, replaces, renames and scratches
     // that one host file.
