@@ -287,11 +287,16 @@ bool NativeFS::fopen(const QString& name)
 
 int NativeFS::fopenWrite(const QString& name, bool replace, CbmFileType type)
 {
+    return fopenWriteResolved(resolveName(name), name, replace, type);
+}
+
+int NativeFS::fopenWriteResolved(HostName target, const QString& name, bool replace,
+                                 CbmFileType type)
+{
     unmountHostImage();
     m_save.setStatus(DosStatus::ok);
     // A name that a LOAD would find exists, whatever its case and extension; a replace
     // overwrites that file. A new file's host name must not be taken in another case either.
-    HostName target = resolveName(name);
     if (!target.refused() && !target.exists)
         target = resolveName(newFileName(name, type));
     if (target.refused())

@@ -58,6 +58,8 @@ public:
     bool sendMediaInfo(ISendLine& out) override;
     bool fopen(const QString& name) override;
     int fopenWrite(const QString& name, bool replace, CbmFileType type) override;
+    // fopenWrite for a name resolveName has already resolved: target is what it gave for name.
+    int fopenWriteResolved(HostName target, const QString& name, bool replace, CbmFileType type);
     int fopenAppend(const QString& name, CbmFileType type) override;
     QString openedFileName() const override;
     qint64 openedFileSize() const override;

@@ -334,10 +334,12 @@ int OpenResolver::openSave(const OpenName& name, bool writeProtected)
     FileDriverBase* target = currentDriver;
     const bool onHost = target == &nativeFs;
     QString targetName = fileName;
+    NativeFS::HostName resolved;
     if (fileName.isEmpty())
         targetName = QLatin1String("");
     else if (onHost) {
-        targetName = confinedHostName(fileName);
+        resolved = nativeFs.resolveName(fileName);
+        targetName = resolved.name;
         // A container name saves a container, so the program loads again under that name.
         if (x00fs.matchesExtension(targetName))
             target = &x00fs;
@@ -359,9 +361,12 @@ int OpenResolver::openSave(const OpenName& name, bool writeProtected)
     }
     if (writeProtected)
         return DosStatus::writeProtectOn;
-    const int status = request.append
-                           ? target->fopenAppend(targetName, request.type)
-                           : target->fopenWrite(targetName, request.replace, request.type);
+    // The host name is resolved once: the driver opens what was resolved here.
+    const int status =
+        request.append ? target->fopenAppend(targetName, request.type)
+        : target == &nativeFs
+            ? nativeFs.fopenWriteResolved(resolved, targetName, request.replace, request.type)
+            : target->fopenWrite(targetName, request.replace, request.type);
     if (status == DosStatus::ok)
         currentDriver = target;
     return status;
