@@ -185,7 +185,8 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     // the root-relative '/' and the confinement to the image folder are for the board's names.
     // A folder is another matter: the image folder of the settings stays the top of what the
     // board is served, so the user's moves in the list stay below it as the board's do.
-    const bool folder = QFileInfo(resolver.hostFilePath(name)).isDir();
+    // Only the user's pick asks the disk whether the name is a folder; the board's names never do.
+    const bool folder = localMount && QFileInfo(resolver.hostFilePath(name)).isDir();
     const OpenResolver::Resolution resolution = localMount && !folder && QDir::isAbsolutePath(name)
                                                     ? resolver.openPicked(name)
                                                     : resolver.resolve(name, !localMount || folder);
