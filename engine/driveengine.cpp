@@ -297,10 +297,15 @@ void DriveEngine::processCloseFile()
     swapWaitingDisk();
 }
 
+DiskSet DriveEngine::comingDiskSet() const
+{
+    // A step or choice asked for while a swap waits goes on from the disk that swap puts in.
+    return waitingSwap.value_or(resolver.diskSet());
+}
+
 int DriveEngine::stepDisk(int delta)
 {
-    // A step asked for while a swap waits goes on from the disk that swap puts in.
-    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    DiskSet set = comingDiskSet();
     if (set.isEmpty()) {
         Log(facility, Logging::warning,
             QStringLiteral("No disk set is mounted: no disk to change to."));
@@ -312,7 +317,7 @@ int DriveEngine::stepDisk(int delta)
 
 int DriveEngine::chooseDisk(int number)
 {
-    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    DiskSet set = comingDiskSet();
     if (number < 1 || number > set.count()) {
         Log(facility, Logging::warning,
             QStringLiteral("No disk %1 in the mounted set of %2.").arg(number).arg(set.count()));
