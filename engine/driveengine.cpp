@@ -185,7 +185,8 @@ void DriveEngine::openForReading(const QString& name, bool localMount)
     // the root-relative '/' and the confinement to the image folder are for the board's names.
     // A folder is another matter: the image folder of the settings stays the top of what the
     // board is served, so the user's moves in the list stay below it as the board's do.
-    const bool folder = QFileInfo(resolver.hostFilePath(name)).isDir();
+    // Only the user's pick asks the disk whether the name is a folder; the board's names never do.
+    const bool folder = localMount && QFileInfo(resolver.hostFilePath(name)).isDir();
     const OpenResolver::Resolution resolution = localMount && !folder && QDir::isAbsolutePath(name)
                                                     ? resolver.openPicked(name)
                                                     : resolver.resolve(name, !localMount || folder);
@@ -296,10 +297,15 @@ void DriveEngine::processCloseFile()
     swapWaitingDisk();
 }
 
+DiskSet DriveEngine::comingDiskSet() const
+{
+    // A step or choice asked for while a swap waits goes on from the disk that swap puts in.
+    return waitingSwap.value_or(resolver.diskSet());
+}
+
 int DriveEngine::stepDisk(int delta)
 {
-    // A step asked for while a swap waits goes on from the disk that swap puts in.
-    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    DiskSet set = comingDiskSet();
     if (set.isEmpty()) {
         Log(facility, Logging::warning,
             QStringLiteral("No disk set is mounted: no disk to change to."));
@@ -311,7 +317,7 @@ int DriveEngine::stepDisk(int delta)
 
 int DriveEngine::chooseDisk(int number)
 {
-    DiskSet set = waitingSwap.value_or(resolver.diskSet());
+    DiskSet set = comingDiskSet();
     if (number < 1 || number > set.count()) {
         Log(facility, Logging::warning,
             QStringLiteral("No disk %1 in the mounted set of %2.").arg(number).arg(set.count()));

@@ -99,6 +99,7 @@ private:
     void endContainerLoad();
     void processCommandChannel(const QByteArray& name);
     void processStatusRead();
+    DiskSet comingDiskSet() const;
     int swapTo(const DiskSet& set);
     void swapWaitingDisk();
 
