@@ -313,8 +313,13 @@ void ImageBrowser::restore(const Place& kept)
 
 int ImageBrowser::rowOfName(const QString& name) const
 {
-    const int row = model->rowOf(name);
-    return row < 0 ? -1 : filtered->mapFromSource(model->index(row, 0)).row();
+    return shownIndex(model->rowOf(name)).row();
+}
+
+// A row of the folder's model as the filtered list shows it; invalid for -1 or a hidden row.
+QModelIndex ImageBrowser::shownIndex(int modelRow) const
+{
+    return filtered->mapFromSource(model->index(modelRow, 0));
 }
 
 QString ImageBrowser::selectedName() const
@@ -400,8 +405,7 @@ void ImageBrowser::highlightMountedImage()
         return;
     // The exact name first: names that differ only in case are different disks. The board's
     // own names need not match the host file's case, so a name in another case comes next.
-    const QModelIndex found =
-        filtered->mapFromSource(model->index(model->rowOfPath(mountedImage), 0));
+    const QModelIndex found = shownIndex(model->rowOfPath(mountedImage));
     if (!found.isValid())
         return;
     selectRow(found.row());

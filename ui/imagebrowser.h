@@ -6,6 +6,7 @@
 #include "ui/browserorder.h"
 
 #include <QFutureWatcher>
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -124,6 +125,7 @@ private:
     QString topVisibleName() const;
     // The row of the list that shows the name, -1 when none does.
     int rowOfName(const QString& name) const;
+    QModelIndex shownIndex(int modelRow) const;
     bool selectName(const QString& name);
     void selectRow(int row);
     bool handleKey(const QKeyEvent& event);
