@@ -205,26 +205,16 @@ void TestWireArchives::archiveIsEnteredListedAndLeft()
     w.board.send("C");
     w.board.receiveCloseReply();
 
-    QCOMPARE(w.load("HEL*"), m_hello);
-    w.board.send("C");
-    w.board.receiveCloseReply();
-    QCOMPARE(w.load("data.prg"), m_data);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("HEL*"), m_hello);
+    QCOMPARE(w.loadAndClose("data.prg"), m_data);
 
     QCOMPARE(w.command("CD:SUB"), 0);
-    QCOMPARE(w.load("INNER.PRG"), m_inner);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("INNER.PRG"), m_inner);
     // Up one folder inside the archive, then out of it with "..".
     QCOMPARE(w.command("CD_"), 0);
-    QCOMPARE(w.load("DATA.PRG"), m_data);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("DATA.PRG"), m_data);
     QCOMPARE(w.command("CD:.."), 0);
-    QCOMPARE(w.load("HOST.PRG"), m_data);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("HOST.PRG"), m_data);
 
     // "//" leaves it from a folder inside.
     QVERIFY(enter(w, name));
@@ -367,9 +357,7 @@ void TestWireArchives::diskInsideMountsReadOnly()
     QVERIFY(w.listing().contains(entryFrame(12, "HELLO", "PRG")));
     w.board.send("C");
     w.board.receiveCloseReply();
-    QCOMPARE(w.load("HELLO"), m_hello);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("HELLO"), m_hello);
 
     w.board.send(Requests::open(1, "NEW"));
     QCOMPARE(w.board.receive(3), openReply(26));
@@ -379,9 +367,7 @@ void TestWireArchives::diskInsideMountsReadOnly()
     for (const QByteArray& command : commands)
         QVERIFY2(w.command(command) == 26, command.constData());
     QCOMPARE(filesIn(w.f.path()), before);
-    QCOMPARE(w.load("HELLO"), m_hello);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("HELLO"), m_hello);
 
     // Up from the disk is the archive's folder; up from there the host folder.
     QCOMPARE(w.command("CD_"), 0);
@@ -442,9 +428,7 @@ void TestWireArchives::sidesInsideAreADiskSet()
         w.board.send("C");
         w.board.receiveCloseReply();
     }
-    QCOMPARE(w.load("HELLO"), m_hello);
-    w.board.send("C");
-    w.board.receiveCloseReply();
+    QCOMPARE(w.loadAndClose("HELLO"), m_hello);
     // Up from the disk is the archive, with no set.
     QCOMPARE(w.command("CD_"), 0);
     QCOMPARE(w.command("XS:+"), 62);

@@ -61,14 +61,6 @@ QByteArray save(Wire& w, const QByteArray& name, const QByteArray& data)
     return w.board.receiveCloseReply();
 }
 
-QByteArray loadAndClose(Wire& w, const QByteArray& name)
-{
-    const QByteArray data = w.load(name);
-    w.board.send("C");
-    w.board.receiveCloseReply();
-    return data;
-}
-
 } // namespace
 
 class TestWireIndex : public QObject
@@ -92,8 +84,8 @@ private slots:
         QCOMPARE(save(w, "@GAME V1.2", "second"), QByteArray("n\x09GAME V1.2"));
         QCOMPARE(save(w, "GAME V1.3", "third"), QByteArray("n\x09GAME V1.3"));
         QCOMPARE(listing(w), (QList<QByteArray>{"ELITE", "PIRATES", "GAME V1.2", "GAME V1.3"}));
-        QCOMPARE(loadAndClose(w, "GAME V1.2"), QByteArray("second"));
-        QCOMPARE(loadAndClose(w, "GAME V1.3"), QByteArray("third"));
+        QCOMPARE(w.loadAndClose("GAME V1.2"), QByteArray("second"));
+        QCOMPARE(w.loadAndClose("GAME V1.3"), QByteArray("third"));
         QVERIFY(readHostFile(w.f.path("GAMES.M2I")).endsWith(entryLine("GAME V1.3", "GAME V1.3")));
 
         QCOMPARE(w.command("S:GAME V1.2"), 1);
@@ -144,7 +136,7 @@ private slots:
         QCOMPARE(QDir(w.f.path()).entryList({"*.M2I", "*.m2i"}, QDir::Files), indexes);
         if (mounted) {
             QCOMPARE(listing(w), (QList<QByteArray>{"ELITE", "PIRATES"}));
-            QCOMPARE(loadAndClose(w, "ELITE"), QByteArray("elite"));
+            QCOMPARE(w.loadAndClose("ELITE"), QByteArray("elite"));
         }
     }
 
@@ -181,7 +173,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite) &&
                     file.setFileTime(written, QFileDevice::FileModificationTime));
         }
-        QCOMPARE(loadAndClose(w, names.last()), QByteArray(names.last() + ".PRG"));
+        QCOMPARE(w.loadAndClose(names.last()), QByteArray(names.last() + ".PRG"));
         QCOMPARE(listing(w), names);
         QCOMPARE(save(w, "SCORES", "top ten"), QByteArray("n\x06SCORES"));
         QCOMPARE(readHostFile(index), changed + entryLine("SCORES", "SCORES"));
@@ -231,9 +223,9 @@ private slots:
                                  uchar(frames.at(i).at(2)) | uchar(frames.at(i).at(3)) << 8);
         QCOMPARE(entries, (QList<QPair<QByteArray, int>>{{"ELITE", 3}, {"PIRATES", 6}}));
 
-        QCOMPARE(loadAndClose(w, "PIRATES"), QByteArray(1300, 'p'));
+        QCOMPARE(w.loadAndClose("PIRATES"), QByteArray(1300, 'p'));
         QCOMPARE(w.command("R:CORSAIR=PIRATES"), 0);
-        QCOMPARE(loadAndClose(w, "CORSAIR"), QByteArray(1300, 'p'));
+        QCOMPARE(w.loadAndClose("CORSAIR"), QByteArray(1300, 'p'));
         QVERIFY(QFile::exists(w.f.path("SUB/CORSAIR")));
         QVERIFY(readHostFile(w.f.path("SUB/GAMES.M2I")).contains(entryLine("CORSAIR", "CORSAIR")));
     }
@@ -283,7 +275,7 @@ private slots:
         QTEST(w.command(command), "status");
         QCOMPARE(readHostFile(folder.path() + "/MANY.M2I"), index);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
-        QCOMPARE(loadAndClose(w, "ENTRY0001"), QByteArray("first"));
+        QCOMPARE(w.loadAndClose("ENTRY0001"), QByteArray("first"));
         QCOMPARE(listing(w).size(), 1499);
     }
 };

@@ -60,6 +60,14 @@ QByteArray Wire::load(const QByteArray& name, quint8 chunkSize)
     return readOpenFile(chunkSize);
 }
 
+QByteArray Wire::loadAndClose(const QByteArray& name)
+{
+    const QByteArray data = load(name);
+    board.send("C");
+    board.receiveCloseReply();
+    return data;
+}
+
 QList<QByteArray> Wire::listing()
 {
     QList<QByteArray> frames;

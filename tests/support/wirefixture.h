@@ -29,6 +29,8 @@ struct Wire
     QByteArray readOpenFile(quint8 chunkSize = 0);
     // Opens a name on channel 0, expects a file (code 2) and reads it.
     QByteArray load(const QByteArray& name, quint8 chunkSize = 0);
+    // load, then closes channel 0 with 'C' and takes the close reply.
+    QByteArray loadAndClose(const QByteArray& name);
     // Fetches listing frames with 'L' up to and including the end marker 'l' (bounded; a frame
     // that does not arrive ends the list early).
     QList<QByteArray> listing();
