@@ -37,14 +37,6 @@ Q_DECLARE_METATYPE(TestSupport::BamLayout)
 
 namespace {
 
-bool tool(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    const ToolResult result = runTool(program, arguments, folder);
-    if (!result.started || result.exitCode != 0)
-        qWarning() << program << arguments << "failed:" << result.output;
-    return result.started && result.exitCode == 0;
-}
-
 // S: of one pattern through the driver; -1 when it is refused, else how many files went.
 int scratch(FileDriverBase& driver, const QString& pattern)
 {

@@ -21,14 +21,6 @@ Q_DECLARE_METATYPE(TestSupport::BamLayout)
 
 namespace {
 
-bool tool(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    const ToolResult result = runTool(program, arguments, folder);
-    if (!result.started || result.exitCode != 0)
-        qWarning() << program << arguments << "failed:" << result.output;
-    return result.started && result.exitCode == 0;
-}
-
 BamLayout formatOfName(const QString& name)
 {
     if (name.endsWith("D71", Qt::CaseInsensitive))

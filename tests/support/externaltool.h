@@ -16,5 +16,7 @@ struct ToolResult
 // Runs program with arguments in workingDirectory and waits for it (30 s at most).
 ToolResult runTool(const QString& program, const QStringList& arguments,
                    const QString& workingDirectory);
+// The same, true when the tool ran and succeeded; a failure is printed with the tool's output.
+bool tool(const QString& program, const QStringList& arguments, const QString& workingDirectory);
 
 } // namespace TestSupport
